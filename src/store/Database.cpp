@@ -1,0 +1,82 @@
+#include "store/Database.h"
+
+#include "store/JapaneseCollation.h"
+#include "store/StoreError.h"
+
+#include <sqlite3.h>
+
+namespace hmr {
+namespace {
+
+// Far above any real message, so that a runaway file fails cleanly instead of
+// exhausting memory.
+constexpr int MaxValueBytes = 256 * 1024 * 1024;
+constexpr int BusyTimeoutMs = 2000;
+
+} // namespace
+
+std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::CreateIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const StoreError error = errorFromSqlite(rc, db);
+        sqlite3_close_v2(db);
+        throw StoreFailure(error);
+    }
+    std::unique_ptr<Database> database(new Database(db, path));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    registerJapaneseCollation(db, JapaneseCollation);
+    // Reading the schema makes a damaged file or one that is not a database
+    // fail now.
+    database->exec("SELECT count(*) FROM sqlite_master");
+    return database;
+}
+
+Database::Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+Database::~Database()
+{
+    m_cache.clear();
+    sqlite3_close_v2(m_db);
+}
+
+Statement& Database::cached(const char* sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.emplace(sql, std::make_unique<Statement>(m_db, QString::fromUtf8(sql))).first;
+    it->second->reset();
+    return *it->second;
+}
+
+Statement Database::prepare(const QString& sql)
+{
+    return Statement(m_db, sql);
+}
+
+void Database::exec(const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, m_db);
+}
+
+bool Database::hasTable(const QString& name)
+{
+    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    query.bind(1, name);
+    const bool found = query.step();
+    query.reset();
+    return found;
+}
+
+} // namespace hmr

@@ -1,0 +1,95 @@
+#include "store/StoreError.h"
+
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace hmr {
+namespace {
+
+// The constraints of the schema are named TABLE_FIELD_RULE (see StoreSchema),
+// so that a refused value can be named in the user's terms.
+QString describeConstraint(const QString& engineText)
+{
+    const qsizetype colon = engineText.lastIndexOf(u':');
+    const QString name = colon < 0 ? QString() : engineText.mid(colon + 1).trimmed();
+    const QStringList parts = name.split(u'_');
+    if (parts.size() == 3) {
+        const QString field = parts[0] + u'.' + parts[1];
+        if (parts[2] == u"LENGTH")
+            return QStringLiteral("フィールド '%1' に入力した値が長すぎます（255 文字まで）。")
+                .arg(field);
+        if (parts[2] == u"EMPTY")
+            return QStringLiteral("フィールド '%1' には長さ 0 の文字列を入力できません。")
+                .arg(field);
+        if (parts[2] == u"RANGE")
+            return QStringLiteral("フィールド '%1' の値が範囲外です。").arg(field);
+    }
+    return QStringLiteral("値がフィールドの入力規則に違反しています。");
+}
+
+QString japaneseFor(int rc, const QString& engineText)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_CHECK)
+            return describeConstraint(engineText);
+        if (rc == SQLITE_CONSTRAINT_NOTNULL)
+            return QStringLiteral("必須フィールドに値が入力されていません。");
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+            return QStringLiteral("キーの値が重複しています。");
+        return QStringLiteral("値がフィールドの入力規則に違反しています。");
+    case SQLITE_FULL:
+        return QStringLiteral("ディスクまたはデータベースの空き領域が不足しています。");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("データベースは他のプロセスによってロックされています。");
+    case SQLITE_READONLY:
+        return QStringLiteral("データベースは読み取り専用のため、更新できません。");
+    case SQLITE_NOTADB:
+        return QStringLiteral("データベースの形式を認識できません。");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("データベースが壊れています。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("データベースファイルを開けません。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("データベースファイルへのアクセスが拒否されました。");
+    case SQLITE_IOERR:
+        return QStringLiteral("データベースファイルの読み書きに失敗しました。");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("値が大きすぎます。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("メモリが不足しています。");
+    case SQLITE_ERROR:
+        return QStringLiteral("データベースエラーが発生しました。");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+StoreError errorFromSqlite(int rc, sqlite3* db)
+{
+    int number = rc;
+    QString engineText;
+    if (db) {
+        number = sqlite3_extended_errcode(db);
+        if (number == SQLITE_OK)
+            number = rc;
+        engineText = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        engineText = QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    const QString japanese = japaneseFor(number, engineText);
+    if (japanese.isEmpty())
+        return {number, engineText};
+    return {number, japanese + QStringLiteral("（") + engineText + QStringLiteral("）")};
+}
+
+void throwSqlite(int rc, sqlite3* db)
+{
+    throw StoreFailure(errorFromSqlite(rc, db));
+}
+
+} // namespace hmr

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+struct sqlite3;
+
+namespace hmr {
+
+// A failure of the store or of an operation on it: a number (SQLite's extended
+// result code, or one of the program's own numbers below) and the text shown
+// to the user.
+struct StoreError
+{
+    int number = 0;
+    QString description;
+};
+
+// The program's own error numbers, for failures that do not come from SQLite.
+namespace ErrorNumber {
+constexpr int Aborted = -1;      // the user's Cancel during an import
+constexpr int Overflow = 6;      // a number outside the 32-bit range
+constexpr int TypeMismatch = 13; // a text that does not read as a number
+constexpr int FileNotFound = 53; // a past-log file that is not there
+constexpr int FileIo = 57;       // a past-log file that cannot be read
+constexpr int PermissionDenied = 70;
+constexpr int PathNotFile = 75; // a path that names a directory or the like
+} // namespace ErrorNumber
+
+// Thrown by the store's classes; operations catch it at their boundary, show
+// it and undo their work.
+class StoreFailure : public std::exception
+{
+public:
+    explicit StoreFailure(StoreError error) : m_error(std::move(error)) {}
+    StoreFailure(int number, QString description) : m_error{number, std::move(description)} {}
+
+    const StoreError& error() const noexcept { return m_error; }
+    int number() const noexcept { return m_error.number; }
+    const QString& description() const noexcept { return m_error.description; }
+    const char* what() const noexcept override { return "store failure"; }
+
+private:
+    StoreError m_error;
+};
+
+// The error of the last failed call on db (or of rc alone when db is null),
+// with a Japanese description for the failures the program foresees.
+StoreError errorFromSqlite(int rc, sqlite3* db);
+
+// Throws the failure errorFromSqlite describes.
+[[noreturn]] void throwSqlite(int rc, sqlite3* db);
+
+} // namespace hmr

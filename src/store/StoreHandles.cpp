@@ -1,0 +1,27 @@
+#include "store/StoreHandles.h"
+
+namespace hmr {
+
+std::unique_ptr<Database> StoreDatabase;
+std::unique_ptr<Workspace> StoreWorkspace;
+
+void OpenStoreHandles(const QString& path)
+{
+    ReleaseStoreHandles();
+    auto database = Database::open(path);
+    StoreWorkspace = std::make_unique<Workspace>(*database);
+    StoreDatabase = std::move(database);
+}
+
+void ReleaseStoreHandles()
+{
+    StoreDatabase.reset();
+    StoreWorkspace.reset();
+}
+
+bool StoreHandlesOpen()
+{
+    return StoreDatabase && StoreWorkspace;
+}
+
+} // namespace hmr

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/Workspace.h"
+
+#include <QString>
+#include <memory>
+
+namespace hmr {
+
+// The process-wide handles of the open store: every query goes through
+// StoreDatabase, every transaction through StoreWorkspace. Set at start-up,
+// released and set again by a compaction, released when the main window
+// unloads.
+extern std::unique_ptr<Database> StoreDatabase;
+extern std::unique_ptr<Workspace> StoreWorkspace;
+
+// Opens the store at path into both handles; throws StoreFailure.
+void OpenStoreHandles(const QString& path);
+// Releases StoreDatabase, then StoreWorkspace.
+void ReleaseStoreHandles();
+bool StoreHandlesOpen();
+
+} // namespace hmr

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace hmr {
+
+// The folder that holds the store: HMR_HOME when set; else the program's
+// folder when an HMR.mdb already lies there (a portable copy carried with its
+// store); else the per-user data folder, created when missing.
+QString StoreDirectory();
+
+QString StorePathIn(const QString& directory);     // directory + "/HMR.mdb"
+QString TemporaryPathIn(const QString& directory); // directory + "/Tmp.mdb"
+QString LockPathIn(const QString& directory);      // directory + "/HMR.lock"
+
+} // namespace hmr

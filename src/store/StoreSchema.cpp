@@ -1,0 +1,88 @@
+#include "store/StoreSchema.h"
+
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/Workspace.h"
+#include "ui/MessageBoxes.h"
+
+namespace hmr {
+namespace {
+
+// Constraints are named TABLE_FIELD_RULE; StoreError turns the name back into
+// a message about that field. Text fields hold at most 255 characters, long
+// integers 32 bits; CAT and NAME refuse empty text; the keys admit no Null.
+constexpr const char* LogTableSql =
+    "CREATE TABLE LOG ("
+    " CAT TEXT NOT NULL"
+    "  CONSTRAINT LOG_CAT_LENGTH CHECK (length(CAT) <= 255)"
+    "  CONSTRAINT LOG_CAT_EMPTY CHECK (CAT <> ''),"
+    " LNO INTEGER NOT NULL"
+    "  CONSTRAINT LOG_LNO_RANGE CHECK (LNO BETWEEN -2147483648 AND 2147483647),"
+    " TITLE TEXT CONSTRAINT LOG_TITLE_LENGTH CHECK (length(TITLE) <= 255),"
+    " HP TEXT CONSTRAINT LOG_HP_LENGTH CHECK (length(HP) <= 255),"
+    " MAIL TEXT CONSTRAINT LOG_MAIL_LENGTH CHECK (length(MAIL) <= 255),"
+    " USER TEXT CONSTRAINT LOG_USER_LENGTH CHECK (length(USER) <= 255),"
+    " DATE TEXT,"
+    " RES INTEGER CONSTRAINT LOG_RES_RANGE CHECK (RES BETWEEN -2147483648 AND 2147483647),"
+    " CONTENT TEXT,"
+    " FILE TEXT CONSTRAINT LOG_FILE_LENGTH CHECK (length(FILE) <= 255),"
+    " PRIMARY KEY (CAT, LNO));"
+    "CREATE INDEX RES ON LOG (CAT, RES);";
+
+constexpr const char* CategoryTableSql =
+    "CREATE TABLE CAT ("
+    " NAME TEXT NOT NULL"
+    "  CONSTRAINT CAT_NAME_LENGTH CHECK (length(NAME) <= 255)"
+    "  CONSTRAINT CAT_NAME_EMPTY CHECK (NAME <> ''),"
+    " ALIAS TEXT CONSTRAINT CAT_ALIAS_LENGTH CHECK (length(ALIAS) <= 255),"
+    " PRIMARY KEY (NAME));";
+
+} // namespace
+
+void createLogTable(Database& database)
+{
+    database.exec(LogTableSql);
+}
+
+void createCategoryTable(Database& database)
+{
+    database.exec(CategoryTableSql);
+}
+
+bool CreateStore(const QString& path)
+{
+    try {
+        auto database = Database::open(path, Database::OpenMode::CreateIfMissing);
+        Workspace workspace(*database);
+        Transaction transaction(workspace);
+        createLogTable(*database);
+        transaction.commit();
+        return true;
+    } catch (const StoreFailure&) {
+        return false;
+    }
+}
+
+bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes)
+{
+    auto database = Database::open(path); // not caught: the caller ends the program
+    try {
+        const bool needsLog = !database->hasTable(QStringLiteral("LOG"));
+        const bool needsCat = !database->hasTable(QStringLiteral("CAT"));
+        if (!needsLog && !needsCat)
+            return true;
+        Workspace workspace(*database);
+        Transaction transaction(workspace);
+        if (needsLog)
+            createLogTable(*database);
+        if (needsCat)
+            createCategoryTable(*database);
+        transaction.commit();
+        return true;
+    } catch (const StoreFailure& failure) {
+        boxes.error(failure.number(), failure.description());
+        return false;
+    }
+}
+
+} // namespace hmr

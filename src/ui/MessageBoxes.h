@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace hmr {
+
+enum class MessageIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Critical,
+    Question
+};
+enum class MessageButtons
+{
+    Ok,
+    OkCancel,
+    YesNo
+};
+enum class MessageAnswer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
+
+// Every question and notice the program shows, and the file-open dialog, go
+// through this one seam: the windows implement it with real boxes, the tests
+// script the answers and read back what was shown, and the command line
+// writes the texts to standard error.
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+
+    // The title of a box that names none.
+    static QString applicationTitle() { return QStringLiteral("HMR"); }
+
+    virtual MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                               MessageButtons buttons) = 0;
+
+    // Several existing files chosen by the user, as full paths; empty when
+    // the dialog was cancelled.
+    virtual QStringList chooseFiles(const QString& title, const QString& filter) = 0;
+
+    MessageAnswer notice(const QString& text, MessageIcon icon = MessageIcon::Information)
+    {
+        return show(text, applicationTitle(), icon, MessageButtons::Ok);
+    }
+    MessageAnswer ask(const QString& text, MessageButtons buttons,
+                      MessageIcon icon = MessageIcon::Information)
+    {
+        return show(text, applicationTitle(), icon, buttons);
+    }
+    // An engine error: its description as the text, its number as the title.
+    void error(int number, const QString& description)
+    {
+        show(description, QString::number(number), MessageIcon::Critical, MessageButtons::Ok);
+    }
+};
+
+} // namespace hmr

@@ -1,0 +1,44 @@
+#include "support/ScriptedMessageBoxes.h"
+
+namespace hmr::test {
+
+MessageAnswer ScriptedMessageBoxes::show(const QString& text, const QString& title,
+                                         MessageIcon icon, MessageButtons buttons)
+{
+    m_shown.append({text, title, icon, buttons});
+    if (!m_answers.empty()) {
+        const MessageAnswer answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+        return MessageAnswer::Yes;
+    }
+    return MessageAnswer::Ok;
+}
+
+QStringList ScriptedMessageBoxes::chooseFiles(const QString& title, const QString& filter)
+{
+    ++dialogCount;
+    lastDialogTitle = title;
+    lastDialogFilter = filter;
+    if (m_files.empty())
+        return {};
+    QStringList files = m_files.front();
+    m_files.pop_front();
+    return files;
+}
+
+QStringList ScriptedMessageBoxes::texts() const
+{
+    QStringList result;
+    for (const Shown& box : m_shown)
+        result.append(box.text);
+    return result;
+}
+
+} // namespace hmr::test

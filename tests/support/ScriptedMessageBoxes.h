@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/MessageBoxes.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+namespace hmr::test {
+
+// A message-box double: answers questions from a queue (the first button's
+// answer when the queue is empty), hands out queued file choices, and records
+// every box shown.
+class ScriptedMessageBoxes : public MessageBoxes
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString title;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override;
+    QStringList chooseFiles(const QString& title, const QString& filter) override;
+
+    void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
+    void queueFiles(QStringList files) { m_files.push_back(std::move(files)); }
+
+    const QList<Shown>& shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+    // The title and filter of the last file dialog.
+    QString lastDialogTitle;
+    QString lastDialogFilter;
+    int dialogCount = 0;
+
+private:
+    std::deque<MessageAnswer> m_answers;
+    std::deque<QStringList> m_files;
+    QList<Shown> m_shown;
+};
+
+} // namespace hmr::test
