@@ -79,4 +79,13 @@ bool Database::hasTable(const QString& name)
     return found;
 }
 
+bool Database::hasIndex(const QString& name)
+{
+    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+    query.bind(1, name);
+    const bool found = query.step();
+    query.reset();
+    return found;
+}
+
 } // namespace hmr

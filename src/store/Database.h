@@ -40,6 +40,7 @@ public:
     void exec(const char* sql);
 
     bool hasTable(const QString& name);
+    bool hasIndex(const QString& name);
 
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }

@@ -8,6 +8,10 @@
 namespace hmr {
 namespace {
 
+// The import's duplicate check and the deletion by file look rows up by
+// FILE; without this index each would read the whole table.
+constexpr const char* FileIndexSql = "CREATE INDEX IF NOT EXISTS FILE ON LOG (FILE);";
+
 // Constraints are named TABLE_FIELD_RULE; StoreError turns the name back into
 // a message about that field. Text fields hold at most 255 characters, long
 // integers 32 bits; CAT and NAME refuse empty text; the keys admit no Null.
@@ -42,6 +46,7 @@ constexpr const char* CategoryTableSql =
 void createLogTable(Database& database)
 {
     database.exec(LogTableSql);
+    database.exec(FileIndexSql);
 }
 
 void createCategoryTable(Database& database)
@@ -69,7 +74,8 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes)
     try {
         const bool needsLog = !database->hasTable(QStringLiteral("LOG"));
         const bool needsCat = !database->hasTable(QStringLiteral("CAT"));
-        if (!needsLog && !needsCat)
+        const bool needsFileIndex = !needsLog && !database->hasIndex(QStringLiteral("FILE"));
+        if (!needsLog && !needsCat && !needsFileIndex)
             return true;
         Workspace workspace(*database);
         Transaction transaction(workspace);
@@ -77,6 +83,8 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes)
             createLogTable(*database);
         if (needsCat)
             createCategoryTable(*database);
+        if (needsFileIndex)
+            database->exec(FileIndexSql);
         transaction.commit();
         return true;
     } catch (const StoreFailure& failure) {

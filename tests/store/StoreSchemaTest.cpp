@@ -63,6 +63,7 @@ TEST(StoreStartup, FirstStartInEmptyFolderMakesBothTables)
         "SELECT group_concat(name, ',') FROM pragma_index_info('RES') ORDER BY seqno"));
     ASSERT_TRUE(index.step());
     EXPECT_EQ(index.text(0), QStringLiteral("CAT,RES"));
+    EXPECT_TRUE(db.hasIndex(QStringLiteral("FILE")));
 }
 
 TEST(StoreStartup, ConstraintsRefuseWhatTheFieldsDoNotAllow)
@@ -115,10 +116,12 @@ TEST(StoreStartup, OlderStoreWithoutCategoryTableGetsItAndKeepsRows)
         auto db = Database::open(store.storePath());
         EXPECT_FALSE(db->hasTable(QStringLiteral("CAT")));
         db->exec("INSERT INTO LOG (CAT, LNO, TITLE) VALUES ('free', 1, 'kept')");
+        db->exec("DROP INDEX FILE");  // stores of earlier versions had no such index
     }
     ScriptedMessageBoxes boxes;
     ASSERT_TRUE(StartStore(store.storePath(), boxes));
     EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("CAT")));
+    EXPECT_TRUE(StoreDatabase->hasIndex(QStringLiteral("FILE")));
     Statement row = StoreDatabase->prepare(QStringLiteral("SELECT TITLE FROM LOG"));
     ASSERT_TRUE(row.step());
     EXPECT_EQ(row.text(0), QStringLiteral("kept"));
