@@ -1,0 +1,467 @@
+#include "ArchiveGenerator.h"
+
+#include "ArchiveVocabulary.h"
+#include "Cp932Encoder.h"
+#include "Random.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hmr::bench {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A template split at its "{}", both halves encoded.
+struct Template
+{
+    std::string before;
+    std::string after;
+};
+using Templates = std::vector<Template>;
+
+struct Poster
+{
+    std::string name;
+    std::string mail;
+    std::string homePage;
+};
+
+// One earlier message a reply may answer.
+struct ThreadEntry
+{
+    std::int32_t number = 0;
+    std::uint32_t depth = 0;
+    std::uint16_t titleTemplate = 0; // of the thread's first message
+    std::uint16_t titleTopic = 0;
+};
+
+constexpr std::uint32_t RecentMessages = 64; // candidates for a reply's parent
+constexpr std::uint32_t MaxThreadDepth = 40;
+constexpr std::uint32_t PosterCount = 240;
+constexpr std::int64_t FirstDay = 10957;                // 2000-01-01, days after 1970-01-01
+constexpr std::int64_t SpanMinutes = 5 * 365 * 24 * 60; // a category's messages span five years
+constexpr std::string_view Separator = "===--+--+--+--+--+--+--+--+--+--+--+--+--===";
+
+// The vocabulary in code page 932, encoded once so that writing a message is
+// only copying bytes.
+struct EncodedVocabulary
+{
+    std::string number, title, homePage, mail, poster, date, replyTo, note;
+    std::array<std::string, 7> weekdays; // Sunday first
+    std::string reply;                   // the "Re: " in front of a reply's title
+    std::string quote;                   // a quoted line's mark
+    std::string indent;                  // an ideographic space
+    std::vector<Strings> topics;         // per category
+    Templates threadTitles, topicSentences;
+    Strings replyTitles, greetings, sentences, replySentences, tails, asciiLines, closings;
+    Strings pipeLines; // body lines with "||" once or three times, which a reader drops
+    Strings notes;     // values of a label the reader does not know
+    std::vector<Poster> posters;
+};
+
+std::string label(Cp932Encoder& encoder, std::string_view name)
+{
+    return "||" + encoder.encode(name) + "||";
+}
+
+Strings encodeAll(Cp932Encoder& encoder, std::span<const std::string_view> texts)
+{
+    Strings result;
+    result.reserve(texts.size());
+    for (auto text : texts)
+        result.push_back(encoder.encode(text));
+    return result;
+}
+
+Templates encodeTemplates(Cp932Encoder& encoder, std::span<const std::string_view> texts)
+{
+    Templates result;
+    for (auto text : texts) {
+        const auto slot = text.find("{}");
+        if (slot == std::string_view::npos)
+            throw std::logic_error("template without a slot: " + std::string(text));
+        result.push_back(
+            {encoder.encode(text.substr(0, slot)), encoder.encode(text.substr(slot + 2))});
+    }
+    return result;
+}
+
+template <typename List> const auto& pick(Random& random, const List& list)
+{
+    return list[random.below(static_cast<std::uint32_t>(list.size()))];
+}
+
+std::vector<Poster> makePosters(Cp932Encoder& encoder, Random& random)
+{
+    const auto names = encodeAll(encoder, ArchiveVocabulary::names());
+    const auto suffixes = encodeAll(encoder, ArchiveVocabulary::nameSuffixes());
+    const auto mailNames = ArchiveVocabulary::mailNames();
+    const auto domains = ArchiveVocabulary::mailDomains();
+    const auto homePages = ArchiveVocabulary::homePages();
+    std::vector<Poster> posters;
+    for (std::uint32_t i = 0; i < PosterCount; ++i) {
+        Poster poster;
+        poster.name = names[i % names.size()] + pick(random, suffixes);
+        std::string user(pick(random, mailNames));
+        if (random.chance(500))
+            user += std::to_string(random.between(1, 999));
+        if (random.chance(450))
+            poster.mail = user + std::string(pick(random, domains));
+        if (random.chance(200)) {
+            const std::string_view page = pick(random, homePages);
+            const auto slot = page.find("{}");
+            poster.homePage =
+                std::string(page.substr(0, slot)) + user + std::string(page.substr(slot + 2));
+        }
+        posters.push_back(std::move(poster));
+    }
+    return posters;
+}
+
+EncodedVocabulary encodeVocabulary(std::uint64_t seed)
+{
+    Cp932Encoder encoder;
+    EncodedVocabulary v;
+    v.number = label(encoder, "番号");
+    v.title = label(encoder, "題名");
+    v.homePage = label(encoder, "ホームページ");
+    v.mail = label(encoder, "メール");
+    v.poster = label(encoder, "投稿者");
+    v.date = label(encoder, "投稿日");
+    v.replyTo = label(encoder, "レス元");
+    v.note = label(encoder, "備考");
+    static constexpr std::string_view Weekdays[] = {"（日）", "（月）", "（火）", "（水）",
+                                                    "（木）", "（金）", "（土）"};
+    for (std::size_t i = 0; i < 7; ++i)
+        v.weekdays[i] = encoder.encode(Weekdays[i]);
+    v.reply = "Re: ";
+    v.quote = encoder.encode("＞");
+    v.indent = encoder.encode("　");
+    for (const auto& category : ArchiveVocabulary::categories())
+        v.topics.push_back(encodeAll(encoder, category.topics));
+    v.threadTitles = encodeTemplates(encoder, ArchiveVocabulary::threadTitles());
+    v.topicSentences = encodeTemplates(encoder, ArchiveVocabulary::topicSentences());
+    v.replyTitles = encodeAll(encoder, ArchiveVocabulary::replyTitles());
+    v.greetings = encodeAll(encoder, ArchiveVocabulary::greetings());
+    v.sentences = encodeAll(encoder, ArchiveVocabulary::sentences());
+    v.replySentences = encodeAll(encoder, ArchiveVocabulary::replySentences());
+    v.tails = encodeAll(encoder, ArchiveVocabulary::tails());
+    v.asciiLines = encodeAll(encoder, ArchiveVocabulary::asciiLines());
+    v.closings = encodeAll(encoder, ArchiveVocabulary::closings());
+    static constexpr std::string_view PipeLines[] = {"パイプ記号||はこう書きます", "||←これ何？",
+                                                     "||  ||  ||  ||", "A||B||C||D", "ｺｺ||ｿｺ"};
+    v.pipeLines = encodeAll(encoder, PipeLines);
+    static constexpr std::string_view Notes[] = {"", "転載", "携帯から", "sage"};
+    v.notes = encodeAll(encoder, Notes);
+    Random random(seed ^ 0x5EED0F0057E45ull);
+    v.posters = makePosters(encoder, random);
+    return v;
+}
+
+// Year, month and day of a day counted from 1970-01-01.
+struct CivilDate
+{
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(std::int64_t days)
+{
+    days += 719468;
+    const std::int64_t era = days / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+void appendNumber(std::string& out, std::int64_t value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void appendTwoDigits(std::string& out, unsigned value)
+{
+    out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void appendLineEnd(std::string& out)
+{
+    out.append("\r\n", 2);
+}
+
+class CategoryWriter
+{
+public:
+    CategoryWriter(const EncodedVocabulary& vocabulary, std::uint32_t category,
+                   std::uint64_t messages, std::uint64_t seed)
+        : m_v(vocabulary), m_topics(vocabulary.topics[category]),
+          m_random(seed * 0x100000001B3ull + category + 1),
+          m_minute(FirstDay * 1440 + category * 97),
+          m_averageGap(
+              std::max<std::int64_t>(1, SpanMinutes / std::max<std::uint64_t>(1, messages)))
+    {}
+
+    std::uint32_t deepestThread() const { return m_deepest; }
+
+    void writeMessage(std::string& out)
+    {
+        const ThreadEntry entry = nextEntry();
+        const Poster& poster = m_v.posters[m_random.skewed(PosterCount)];
+        const bool isReply = entry.depth > 0;
+
+        out += m_v.number;
+        out.push_back('#');
+        appendNumber(out, entry.number);
+        appendLineEnd(out);
+
+        out += m_v.title;
+        if (isReply && m_random.chance(150)) {
+            out += m_v.reply;
+            out += pick(m_random, m_v.replyTitles);
+        } else {
+            if (isReply)
+                out += m_v.reply;
+            const Template& title = m_v.threadTitles[entry.titleTemplate];
+            out += title.before;
+            out += m_topics[entry.titleTopic];
+            out += title.after;
+        }
+        appendLineEnd(out);
+
+        out += m_v.homePage;
+        out += poster.homePage;
+        appendLineEnd(out);
+        out += m_v.mail;
+        out += poster.mail;
+        appendLineEnd(out);
+        out += m_v.poster;
+        out += poster.name;
+        appendLineEnd(out);
+        out += m_v.date;
+        appendDate(out);
+        appendLineEnd(out);
+        out += m_v.replyTo;
+        if (isReply) {
+            out.push_back('#');
+            appendNumber(out, m_parent);
+        }
+        appendLineEnd(out);
+        if (m_random.chance(3)) {
+            out += m_v.note;
+            out += pick(m_random, m_v.notes);
+            appendLineEnd(out);
+        }
+
+        writeBody(out, isReply);
+
+        if (m_random.chance(2))
+            out.append("  ", 2); // a separator with spaces around it still ends the block
+        out += Separator;
+        appendLineEnd(out);
+    }
+
+private:
+    // Numbers the message, places it in a thread and remembers it as a
+    // possible parent of later replies.
+    ThreadEntry nextEntry()
+    {
+        ThreadEntry entry;
+        entry.number = ++m_lastNumber;
+        const auto known = std::min<std::uint32_t>(m_lastNumber - 1, RecentMessages);
+        bool startsThread = known == 0 || m_random.chance(300);
+        if (!startsThread) {
+            // Recent messages are answered most, so threads grow deep.
+            const std::uint32_t back = m_random.skewed(known);
+            const ThreadEntry& parent = m_recent[(m_lastNumber - 2 - back) % RecentMessages];
+            if (parent.depth >= MaxThreadDepth) {
+                startsThread = true;
+            } else {
+                m_parent = parent.number;
+                entry.depth = parent.depth + 1;
+                entry.titleTemplate = parent.titleTemplate;
+                entry.titleTopic = parent.titleTopic;
+            }
+        }
+        if (startsThread) {
+            m_parent = 0;
+            entry.titleTemplate = static_cast<std::uint16_t>(
+                m_random.below(static_cast<std::uint32_t>(m_v.threadTitles.size())));
+            entry.titleTopic = static_cast<std::uint16_t>(
+                m_random.below(static_cast<std::uint32_t>(m_topics.size())));
+        }
+        m_deepest = std::max(m_deepest, entry.depth);
+        m_recent[(m_lastNumber - 1) % RecentMessages] = entry;
+        return entry;
+    }
+
+    // "2000/10/24（火）11:04", a few minutes after the previous message.
+    void appendDate(std::string& out)
+    {
+        m_minute += m_random.between(1, static_cast<std::uint32_t>(2 * m_averageGap - 1));
+        const std::int64_t days = m_minute / 1440;
+        const auto minuteOfDay = static_cast<unsigned>(m_minute % 1440);
+        const CivilDate date = civilFromDays(days);
+        appendNumber(out, date.year);
+        out.push_back('/');
+        appendTwoDigits(out, date.month);
+        out.push_back('/');
+        appendTwoDigits(out, date.day);
+        out += m_v.weekdays[static_cast<std::size_t>((days + 4) % 7)];
+        appendTwoDigits(out, minuteOfDay / 60);
+        out.push_back(':');
+        appendTwoDigits(out, minuteOfDay % 60);
+    }
+
+    void appendSentence(std::string& out, bool isReply)
+    {
+        const std::uint32_t kind = m_random.below(100);
+        if (kind < 45) {
+            const Template& sentence = pick(m_random, m_v.topicSentences);
+            out += sentence.before;
+            out += pick(m_random, m_topics);
+            out += sentence.after;
+        } else if (isReply && kind < 60) {
+            out += pick(m_random, m_v.replySentences);
+        } else {
+            out += pick(m_random, m_v.sentences);
+        }
+        out += pick(m_random, m_v.tails);
+    }
+
+    void writeBody(std::string& out, bool isReply)
+    {
+        // Most messages are short; a few run long.
+        const std::uint32_t lines =
+            m_random.chance(400) ? m_random.between(3, 8) : m_random.between(3, 15);
+        for (std::uint32_t line = 0; line < lines; ++line) {
+            if (line == 0) {
+                if (isReply && m_random.chance(350)) {
+                    out += m_v.quote;
+                    appendSentence(out, false);
+                } else {
+                    out += pick(m_random, m_v.greetings);
+                    if (m_random.chance(600))
+                        appendSentence(out, isReply);
+                }
+            } else if (line + 1 == lines && m_random.chance(400)) {
+                out += pick(m_random, m_v.closings);
+            } else {
+                const std::uint32_t kind = m_random.below(1000);
+                if (kind < 80) {
+                    // an empty line
+                } else if (kind < 120) {
+                    out += pick(m_random, m_v.asciiLines);
+                } else if (kind < 124) {
+                    out += pick(m_random, m_v.pipeLines);
+                } else {
+                    if (kind < 140)
+                        out += m_v.indent;
+                    appendSentence(out, isReply);
+                    if (m_random.chance(150))
+                        appendSentence(out, isReply);
+                }
+            }
+            appendLineEnd(out);
+        }
+    }
+
+    const EncodedVocabulary& m_v;
+    const Strings& m_topics;
+    Random m_random;
+    std::int64_t m_minute;
+    std::int64_t m_averageGap;
+    std::uint32_t m_lastNumber = 0;
+    std::int32_t m_parent = 0;
+    std::uint32_t m_deepest = 0;
+    std::array<ThreadEntry, RecentMessages> m_recent{};
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot create " + path.string());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// Messages per category: the first categories are the busiest.
+std::vector<std::uint64_t> shareMessages(std::uint64_t messages, std::uint32_t categories)
+{
+    std::vector<std::uint64_t> weights;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < categories; ++i) {
+        weights.push_back(10000 / (10 + 3 * i));
+        total += weights.back();
+    }
+    std::vector<std::uint64_t> shares;
+    std::uint64_t given = 0;
+    for (auto weight : weights) {
+        shares.push_back(messages * weight / total);
+        given += shares.back();
+    }
+    for (std::uint32_t i = 0; given < messages; i = (i + 1) % categories, ++given)
+        ++shares[i];
+    return shares;
+}
+
+} // namespace
+
+std::uint32_t availableCategories()
+{
+    return static_cast<std::uint32_t>(ArchiveVocabulary::categories().size());
+}
+
+ArchiveSummary writeArchive(const ArchiveOptions& options)
+{
+    if (options.categories == 0 || options.categories > availableCategories())
+        throw std::invalid_argument("categories must be between 1 and " +
+                                    std::to_string(availableCategories()));
+    if (options.messagesPerFile == 0)
+        throw std::invalid_argument("messages per file must be above 0");
+    const EncodedVocabulary vocabulary = encodeVocabulary(options.seed);
+    std::filesystem::create_directories(options.directory);
+
+    ArchiveSummary summary;
+    const auto shares = shareMessages(options.messages, options.categories);
+    std::string buffer;
+    for (std::uint32_t category = 0; category < options.categories; ++category) {
+        CategoryWriter writer(vocabulary, category, shares[category], options.seed);
+        const std::string name(ArchiveVocabulary::categories()[category].name);
+        std::uint64_t left = shares[category];
+        for (std::uint32_t fileNumber = 1; left > 0; ++fileNumber) {
+            const std::uint64_t count = std::min<std::uint64_t>(left, options.messagesPerFile);
+            buffer.clear();
+            buffer.reserve(count * 640);
+            for (std::uint64_t i = 0; i < count; ++i)
+                writer.writeMessage(buffer);
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_%04u.txt", fileNumber);
+            writeFile(options.directory / (name + suffix), buffer);
+            left -= count;
+            ++summary.files;
+            summary.messages += count;
+            summary.bytes += buffer.size();
+        }
+        summary.deepestThread = std::max(summary.deepestThread, writer.deepestThread());
+    }
+    return summary;
+}
+
+} // namespace hmr::bench

@@ -1,0 +1,258 @@
+// hmr-bench-import-floor ARCHIVE_DIR STORE_PATH
+//
+// The least an import of a past-log archive can cost on this machine: each
+// file is read and decoded from code page 932 to UTF-16 with ICU, then its
+// rows go into a new store of the program's schema through one prepared
+// INSERT in one transaction per file. Splitting the text into rows happens
+// outside the timed parts, and nothing is looked up before it is written, so
+// a real importer, which must do both, cannot be faster than the sum printed
+// here.
+
+#include "PastLogBlocks.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/StoreSchema.h"
+#include "store/Workspace.h"
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <unicode/ucnv.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr const char* InsertMessageSql =
+    "INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* InsertCategorySql = "INSERT OR IGNORE INTO CAT (NAME) VALUES (?1)";
+
+struct Timings
+{
+    double decode = 0; // reading the file and decoding it
+    double parse = 0;  // splitting into rows: not part of the floor
+    double insert = 0; // binding, stepping and committing
+};
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void check(int rc, sqlite3* db, int expected = SQLITE_OK)
+{
+    if (rc != expected)
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+class PreparedStatement
+{
+public:
+    PreparedStatement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr), db);
+    }
+    ~PreparedStatement() { sqlite3_finalize(m_stmt); }
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    void run()
+    {
+        check(sqlite3_step(m_stmt), m_db, SQLITE_DONE);
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void bindText(sqlite3_stmt* stmt, int index, std::u16string_view text)
+{
+    // An empty value is empty text, never Null.
+    const void* data = text.empty() ? static_cast<const void*>(u"") : text.data();
+    sqlite3_bind_text16(stmt, index, data, static_cast<int>(text.size() * sizeof(char16_t)),
+                        SQLITE_STATIC);
+}
+
+void bindUtf8(sqlite3_stmt* stmt, int index, const std::string& text)
+{
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void readFile(const fs::path& path, std::string& bytes)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot open " + path.string());
+    bytes.resize(fs::file_size(path));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        throw std::runtime_error("cannot read " + path.string());
+}
+
+class Decoder
+{
+public:
+    Decoder()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_converter = ucnv_open("windows-31j", &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error("cannot open the windows-31j converter");
+    }
+    ~Decoder() { ucnv_close(m_converter); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Each byte of code page 932 text gives at most one UTF-16 unit.
+    void decode(const std::string& bytes, std::u16string& text)
+    {
+        text.resize(bytes.size() + 1);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            ucnv_toUChars(m_converter, text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("cannot decode: ") + u_errorName(status));
+        text.resize(static_cast<std::size_t>(length));
+    }
+
+private:
+    UConverter* m_converter = nullptr;
+};
+
+std::vector<fs::path> archiveFiles(const fs::path& directory)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int run(const fs::path& archive, const fs::path& storePath)
+{
+    const auto files = archiveFiles(archive);
+    if (files.empty())
+        throw std::runtime_error("no .txt files in " + archive.string());
+    if (fs::exists(storePath))
+        throw std::runtime_error(storePath.string() + " exists; the floor needs a new store");
+
+    auto database = hmr::Database::open(QString::fromStdString(storePath.string()),
+                                        hmr::Database::OpenMode::CreateIfMissing);
+    hmr::Workspace workspace(*database);
+    {
+        hmr::Transaction transaction(workspace);
+        hmr::createLogTable(*database);
+        hmr::createCategoryTable(*database);
+        transaction.commit();
+    }
+    sqlite3* db = database->handle();
+    PreparedStatement insertMessage(db, InsertMessageSql);
+    sqlite3_stmt* stmt = insertMessage.get();
+
+    Decoder decoder;
+    Timings timings;
+    std::string bytes;
+    std::u16string text;
+    std::vector<hmr::bench::MessageRow> rows;
+    std::set<std::string> categories;
+    std::uint64_t totalBytes = 0;
+    std::uint64_t totalRows = 0;
+
+    for (const auto& path : files) {
+        auto start = Clock::now();
+        readFile(path, bytes);
+        decoder.decode(bytes, text);
+        timings.decode += secondsSince(start);
+        totalBytes += bytes.size();
+
+        start = Clock::now();
+        rows.clear();
+        hmr::bench::parseBlocks(text, rows);
+        const std::string fileName = path.filename().string();
+        const std::string category = hmr::bench::categoryOf(fileName);
+        categories.insert(category);
+        timings.parse += secondsSince(start);
+
+        start = Clock::now();
+        hmr::Transaction transaction(workspace);
+        for (const auto& row : rows) {
+            bindUtf8(stmt, 1, category);
+            sqlite3_bind_int(stmt, 2, row.number);
+            bindText(stmt, 3, row.title);
+            bindText(stmt, 4, row.homePage);
+            bindText(stmt, 5, row.mail);
+            bindText(stmt, 6, row.poster);
+            sqlite3_bind_text(stmt, 7, row.date, 19, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 8, row.replyTo);
+            bindText(stmt, 9, row.content);
+            bindUtf8(stmt, 10, fileName);
+            insertMessage.run();
+        }
+        transaction.commit();
+        timings.insert += secondsSince(start);
+        totalRows += rows.size();
+    }
+
+    // The import run registers the categories once at its end.
+    const auto start = Clock::now();
+    {
+        PreparedStatement insertCategory(db, InsertCategorySql);
+        hmr::Transaction transaction(workspace);
+        for (const auto& category : categories) {
+            bindUtf8(insertCategory.get(), 1, category);
+            insertCategory.run();
+        }
+        transaction.commit();
+    }
+    timings.insert += secondsSince(start);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("files           %zu\n", files.size());
+    std::printf("messages        %llu\n", static_cast<unsigned long long>(totalRows));
+    std::printf("bytes           %llu\n", static_cast<unsigned long long>(totalBytes));
+    std::printf("decode_s        %.3f\n", timings.decode);
+    std::printf("insert_s        %.3f\n", timings.insert);
+    std::printf("total_s         %.3f\n", timings.decode + timings.insert);
+    std::printf("parse_s         %.3f  (not counted)\n", timings.parse);
+    std::printf("peak_rss_kb     %ld\n", usage.ru_maxrss);
+    std::printf("store_bytes     %llu\n",
+                static_cast<unsigned long long>(fs::file_size(storePath)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: hmr-bench-import-floor ARCHIVE_DIR STORE_PATH\n"
+                             "  STORE_PATH must not exist yet\n");
+        return 2;
+    }
+    try {
+        return run(argv[1], argv[2]);
+    } catch (const hmr::StoreFailure& failure) {
+        std::fprintf(stderr, "hmr-bench-import-floor: store error %d: %s\n", failure.number(),
+                     failure.description().toUtf8().constData());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "hmr-bench-import-floor: %s\n", error.what());
+    }
+    return 1;
+}

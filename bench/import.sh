@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Import benchmark: for each archive size, the time and peak memory of
+# "hmr-cli import" against the floor an importer cannot beat.
+#
+#   bench/import.sh [MESSAGES...]        (default: 100000 1000000)
+#
+# Environment:
+#   BUILD_DIR    build tree with the programs (default /work/main/build-bench)
+#   ARCHIVE_DIR  folder that keeps the generated archives archive-<messages>
+#                between runs (default: this script's folder)
+#   WORK_DIR     scratch space for the stores (default a new folder in /tmp)
+#   SEED         archive seed (default 1)
+#   KEEP_STORES  when set, the stores hmr-cli made are left in WORK_DIR
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${BUILD_DIR:-/work/main/build-bench}
+seed=${SEED:-1}
+generate=$build/bench/hmr-bench-generate
+floor=$build/bench/hmr-bench-import-floor
+cli=$build/src/app/cli/hmr-cli
+
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
+
+for tool in "$generate" "$floor"; do
+    if [ ! -x "$tool" ]; then
+        echo "missing $tool: build the targets hmr-bench-generate and hmr-bench-import-floor" >&2
+        exit 1
+    fi
+done
+have_cli=1
+if [ ! -x "$cli" ]; then
+    have_cli=0
+    echo "note: $cli not found; the hmr-cli columns are left empty" >&2
+fi
+timer=
+if [ -x /usr/bin/time ]; then
+    timer=/usr/bin/time
+else
+    echo "note: /usr/bin/time not found; peak memory is not measured" >&2
+fi
+
+work=${WORK_DIR:-$(mktemp -d /tmp/hmr-bench-import.XXXXXX)}
+mkdir -p "$work"
+echo "scratch: $work" >&2
+
+# Runs a command, leaving its wall seconds and peak RSS (KB) in $run_s and $run_kb.
+measure() {
+    local log=$work/measure.txt
+    if [ -n "$timer" ]; then
+        "$timer" -f '%e %M' -o "$log" "$@"
+        read -r run_s run_kb <"$log"
+    else
+        local start end
+        start=$(date +%s.%N)
+        "$@"
+        end=$(date +%s.%N)
+        run_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+        run_kb=
+    fi
+}
+
+mb() { [ -n "$1" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' || echo "-"; }
+
+rows=()
+for n in "${sizes[@]}"; do
+    archive=$here/archive-$n
+    [ -z "${ARCHIVE_DIR:-}" ] || archive=$ARCHIVE_DIR/archive-$n
+    stamp="$archive/.complete"
+    wanted="messages=$n seed=$seed"
+    if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+        rm -rf "$archive"
+        echo "generating $n messages into $archive" >&2
+        "$generate" "$archive" "$n" --seed "$seed" >"$work/generate-$n.txt"
+        echo "$wanted" >"$stamp"
+        sed 's/^/  /' "$work/generate-$n.txt" >&2
+    else
+        echo "using the archive in $archive" >&2
+    fi
+    mapfile -t files < <(find "$archive" -maxdepth 1 -name '*.txt' | sort)
+    size=$(du -sm "$archive" | cut -f1)
+
+    cli_s=- cli_kb=
+    if [ $have_cli = 1 ]; then
+        home=$work/cli-$n
+        rm -rf "$home"
+        mkdir -p "$home"
+        echo "hmr-cli import of $n messages" >&2
+        if measure "$cli" --home "$home" import "${files[@]}" >"$work/cli-$n.out" 2>"$work/cli-$n.err"; then
+            cli_s=$run_s
+            cli_kb=$run_kb
+        else
+            echo "hmr-cli failed; see $work/cli-$n.err" >&2
+            cli_s=failed
+        fi
+        [ -n "${KEEP_STORES:-}" ] || rm -rf "$home"
+    fi
+
+    echo "floor for $n messages" >&2
+    store=$work/floor-$n.db
+    rm -f "$store" "$store-journal"
+    measure "$floor" "$archive" "$store" >"$work/floor-$n.txt"
+    sed 's/^/  /' "$work/floor-$n.txt" >&2
+    floor_s=$(awk '$1 == "total_s" { print $2 }' "$work/floor-$n.txt")
+    floor_kb=$(awk '$1 == "peak_rss_kb" { print $2 }' "$work/floor-$n.txt")
+    rm -f "$store"
+
+    ratio=-
+    if [[ $cli_s =~ ^[0-9.]+$ ]]; then
+        ratio=$(awk -v a="$cli_s" -v b="$floor_s" 'BEGIN { printf "%.1f", a / b }')
+    fi
+    rows+=("$(printf '%9s %8s %14s %9s %7s %14s %12s' "$n" "$size" "$cli_s" "$floor_s" \
+        "$ratio" "$(mb "$cli_kb")" "$(mb "$floor_kb")")")
+done
+
+printf '%9s %8s %14s %9s %7s %14s %12s\n' messages "MB" "hmr-cli s" "floor s" ratio \
+    "hmr-cli RSS MB" "floor RSS MB"
+printf '%s\n' "${rows[@]}"
+[ $have_cli = 1 ] || echo "(hmr-cli not built: $cli)"
