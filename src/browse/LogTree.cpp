@@ -1,0 +1,173 @@
+#include "browse/LogTree.h"
+
+#include "store/CategoryRegistry.h"
+#include "store/Database.h"
+
+#include <QSet>
+
+namespace hmr {
+namespace {
+
+// The distinct categories, each step seeking the next larger CAT on the
+// primary key (cheap however many messages there are), then the few of them
+// sorted in the Japanese collating order.
+constexpr const char* CategoryLevelSql =
+    "WITH RECURSIVE c(cat) AS ("
+    " SELECT min(CAT) FROM LOG"
+    " UNION ALL"
+    " SELECT (SELECT min(CAT) FROM LOG WHERE CAT > c.cat) FROM c WHERE c.cat IS NOT NULL)"
+    " SELECT cat FROM c WHERE cat IS NOT NULL ORDER BY cat COLLATE JAPANESE";
+
+// The index RES on (CAT, RES) finds the rows, which are then sorted by LNO.
+// The "+" keeps the planner from walking the whole category along the
+// primary key to spare that sort: on a large category it made expanding a
+// message with one reply take 100 ms instead of 0.1 ms. CAT and RES equal
+// the bound values in every row, so only LNO and TITLE are read back.
+constexpr const char* ChildrenSql =
+    "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND RES = ?2 ORDER BY +LNO";
+
+constexpr const char* ParentSql = "SELECT RES FROM LOG WHERE CAT = ?1 AND LNO = ?2";
+constexpr const char* CategoryExistsSql = "SELECT 1 FROM LOG WHERE CAT = ?1 LIMIT 1";
+
+constexpr int ProgressStep = 100;
+
+struct Walk
+{
+    QList<qint32> chain;
+    bool reachesThread = false;
+};
+
+// Follows RES upwards from number; throws StoreFailure with walk holding the
+// chain read so far.
+void walkUp(Database& database, const QString& category, qint32 number, Walk& walk)
+{
+    walk.chain = {number};
+    QSet<qint32> seen{number};
+    Statement& query = database.cached(ParentSql);
+    for (;;) {
+        query.reset();
+        query.bind(1, category).bind(2, walk.chain.last());
+        if (!query.step() || query.isNull(0))
+            break;
+        const auto res = qint32(query.int64(0));
+        if (res == 0) {
+            walk.reachesThread = true;
+            break;
+        }
+        if (seen.contains(res))
+            break;
+        seen.insert(res);
+        walk.chain.append(res);
+    }
+    query.reset();
+}
+
+bool categoryExists(Database& database, const QString& category)
+{
+    Statement& query = database.cached(CategoryExistsSql);
+    query.bind(1, category);
+    const bool found = query.step();
+    query.reset();
+    return found;
+}
+
+QStringList linesOf(const std::vector<TreeNode>& nodes)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(nodes.size()));
+    for (const TreeNode& node : nodes)
+        lines.append(node.key + u'\t' + node.text);
+    return lines;
+}
+
+} // namespace
+
+std::vector<TreeNode> CategoryNodes(Database& database)
+{
+    QStringList categories;
+    {
+        Statement& query = database.cached(CategoryLevelSql);
+        while (query.step())
+            categories.append(query.text(0));
+        query.reset();
+    }
+    std::vector<TreeNode> nodes;
+    nodes.reserve(size_t(categories.size()));
+    for (const QString& category : categories) {
+        TreeNode& node = nodes.emplace_back();
+        node.key = CategoryKey(category);
+        node.text = GetCategoryAlias(database, category);
+        node.category = category;
+        node.image = QStringLiteral("Cat");
+    }
+    return nodes;
+}
+
+NodeFill ChildNodes(Database& database, const QString& category, qint32 number,
+                    const std::function<void(int count)>& progress)
+{
+    NodeFill fill;
+    const QString prefix = CategoryKey(category) + u'@';
+    const QString image = QStringLiteral("Log1");
+    const QString selectedImage = QStringLiteral("Log2");
+    try {
+        Statement& query = database.cached(ChildrenSql);
+        query.bind(1, category).bind(2, number);
+        while (query.step()) {
+            const auto lno = qint32(query.int64(0));
+            const QString digits = QString::number(lno);
+            TreeNode& node = fill.nodes.emplace_back();
+            node.key = prefix + digits;
+            node.text = digits + u'-' + query.text(1);
+            node.category = category;
+            node.number = lno;
+            node.image = image;
+            node.selectedImage = selectedImage;
+            const int count = int(fill.nodes.size());
+            if (progress && count % ProgressStep == 0)
+                progress(count);
+        }
+        query.reset();
+    } catch (const StoreFailure& failure) {
+        fill.error = failure.error();
+    }
+    return fill;
+}
+
+QList<qint32> AncestorChain(Database& database, const QString& category, qint32 number)
+{
+    Walk walk;
+    try {
+        walkUp(database, category, number, walk);
+    } catch (const StoreFailure&) {
+        // The chain ends where the store could not be read.
+    }
+    return walk.chain;
+}
+
+bool MessageInTree(Database& database, const QString& category, qint32 number)
+{
+    Walk walk;
+    walkUp(database, category, number, walk);
+    return walk.reachesThread;
+}
+
+std::optional<QStringList> TreeLines(Database& database, const QString& key)
+{
+    if (key.isEmpty())
+        return linesOf(CategoryNodes(database));
+    const std::optional<NodeKey> node = ParseNodeKey(key);
+    if (!node || node->kind == NodeKind::Placeholder)
+        return std::nullopt;
+    const bool present = node->kind == NodeKind::Category
+                             ? categoryExists(database, node->category)
+                             : MessageInTree(database, node->category, node->number);
+    if (!present)
+        return std::nullopt;
+    NodeFill fill = ChildNodes(database, node->category, node->number);
+    if (fill.error)
+        throw StoreFailure(*fill.error);
+    return linesOf(fill.nodes);
+}
+
+} // namespace hmr

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "browse/NodeKey.h"
+#include "store/StoreError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace hmr {
+
+class Database;
+
+// One node for the log tree to add. Every category node and every message
+// node is added with one placeholder child, key placeholderKey() and text
+// PlaceholderText(), which marks it as not yet filled.
+struct TreeNode
+{
+    QString key;
+    QString text;
+    QString category;
+    qint32 number = 0;     // the node number kept in the node's Tag
+    QString image;         // "Cat" or "Log1"
+    QString selectedImage; // empty (not set) for a category, "Log2" for a message
+
+    QString placeholderKey() const { return PlaceholderKey(key); }
+};
+
+// The category level: one node per distinct category of LOG, in the Japanese
+// collating order, its text from GetCategoryAlias. Store errors throw
+// StoreFailure.
+std::vector<TreeNode> CategoryNodes(Database& database);
+
+// The children of a node read on its first expansion: the messages of
+// category whose RES is number, in ascending LNO. A store error stops the
+// reading; the nodes read before it are kept and the error is handed back.
+struct NodeFill
+{
+    std::vector<TreeNode> nodes;
+    std::optional<StoreError> error;
+};
+
+// progress, when given, is called with the count of nodes read each time
+// that count reaches a multiple of 100.
+NodeFill ChildNodes(Database& database, const QString& category, qint32 number,
+                    const std::function<void(int count)>& progress = {});
+
+// The message's chain through the store for revealing it: its own number,
+// then the number it answers, and so on up to the top of its thread (the
+// first row with RES 0), or up to the first number that has no row in the
+// category. The walk also stops before a number would repeat, at a Null RES
+// and at a store error; it never fails.
+QList<qint32> AncestorChain(Database& database, const QString& category, qint32 number);
+
+// Whether the message is reachable from a thread of its category, that is,
+// has a node once the levels above it are expanded. Store errors throw
+// StoreFailure.
+bool MessageInTree(Database& database, const QString& category, qint32 number);
+
+// The tree as "key\ttext" lines: with an empty key the category level, else
+// the nodes under the node KEY once it is expanded. Nothing when the tree
+// would hold no node of that key. Store errors throw StoreFailure.
+std::optional<QStringList> TreeLines(Database& database, const QString& key);
+
+} // namespace hmr

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace hmr {
+
+class Database;
+struct MessageRow;
+
+// The whole text of the message pane for one message: five labelled header
+// lines, a rule of 80 hyphens, each ending in CR LF, then the body exactly as
+// stored. Empty or Null fields leave their label line with nothing after it.
+QString ComposeMessageText(const MessageRow& row);
+
+// DATE as the pane writes it, "yyyy/mm/dd hh:nn" on the 24-hour clock; a
+// stored text of another shape is given back as it is.
+QString MessageDateText(const QString& storedDate);
+
+// The pane's text for the message (category, number); empty when the store
+// holds no such message. Store errors throw StoreFailure, for the window to
+// show.
+QString MessageText(Database& database, const QString& category, qint32 number);
+
+} // namespace hmr

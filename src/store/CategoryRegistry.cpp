@@ -1,0 +1,98 @@
+#include "store/CategoryRegistry.h"
+
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/Workspace.h"
+#include "ui/MessageBoxes.h"
+
+#include <QStringList>
+
+namespace hmr {
+namespace {
+
+// The distinct categories of LOG in binary order. Each step seeks the next
+// larger CAT on the primary key, so the cost grows with the number of
+// categories, not of messages (a GROUP BY would read every row).
+constexpr const char* DistinctCategoriesSql =
+    "WITH RECURSIVE c(cat) AS ("
+    " SELECT min(CAT) FROM LOG"
+    " UNION ALL"
+    " SELECT (SELECT min(CAT) FROM LOG WHERE CAT > c.cat) FROM c WHERE c.cat IS NOT NULL)"
+    " SELECT cat FROM c WHERE cat IS NOT NULL";
+
+constexpr const char* FindCategorySql = "SELECT 1 FROM CAT WHERE NAME = ?1";
+constexpr const char* AddCategorySql = "INSERT INTO CAT (NAME) VALUES (?1)";
+constexpr const char* AliasSql = "SELECT ALIAS FROM CAT WHERE NAME = ?1";
+
+// Leaves a cached statement reset, so that no read stays open on the
+// connection after the caller is done with it.
+class ResetOnExit
+{
+public:
+    explicit ResetOnExit(Statement& statement) : m_statement(statement) {}
+    ~ResetOnExit() { m_statement.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    Statement& m_statement;
+};
+
+QStringList distinctCategories(Database& database)
+{
+    Statement& query = database.cached(DistinctCategoriesSql);
+    ResetOnExit done(query);
+    QStringList names;
+    while (query.step())
+        names.append(query.text(0));
+    return names;
+}
+
+} // namespace
+
+bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
+{
+    Database& database = workspace.database();
+    try {
+        Transaction transaction(workspace);
+        for (const QString& name : distinctCategories(database)) {
+            Statement& find = database.cached(FindCategorySql);
+            bool known = false;
+            {
+                ResetOnExit done(find);
+                find.bind(1, name);
+                known = find.step();
+            }
+            if (!known) {
+                Statement& add = database.cached(AddCategorySql);
+                ResetOnExit done(add);
+                add.bind(1, name);
+                add.run();
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const StoreFailure& failure) {
+        // The transaction guard has already rolled back, so the store is not
+        // held locked while the box is up.
+        boxes.error(failure.number(), failure.description());
+        return false;
+    }
+}
+
+QString GetCategoryAlias(Database& database, const QString& name)
+{
+    QString alias;
+    try {
+        Statement& query = database.cached(AliasSql);
+        ResetOnExit done(query);
+        query.bind(1, name);
+        if (query.step())
+            alias = query.text(0);
+    } catch (const StoreFailure&) {
+        // The name stands in for an alias that cannot be read.
+    }
+    return alias.isEmpty() ? name : alias;
+}
+
+} // namespace hmr

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace hmr {
+
+class Database;
+class Workspace;
+class MessageBoxes;
+
+// Adds a CAT row (NAME set, ALIAS Null) for every category of LOG that has
+// none yet, all in one transaction on workspace and its connection. A row
+// that exists is left as it is, alias included. True when committed; on any
+// store error the error box is shown through boxes, the transaction rolled
+// back and false returned.
+bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes);
+
+// The text shown for a category: its alias when the alias is non-empty text
+// (blanks count), else the name itself. Never fails: a store error gives the
+// name too.
+QString GetCategoryAlias(Database& database, const QString& name);
+
+} // namespace hmr

@@ -1,0 +1,208 @@
+#include "browse/LogTree.h"
+
+#include "BrowseFixture.h"
+#include "browse/MessageView.h"
+#include "store/StoreError.h"
+
+#include <QList>
+#include <QStringList>
+#include <sqlite3.h>
+
+using namespace hmr;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList keysOf(const std::vector<TreeNode>& nodes)
+{
+    QStringList keys;
+    for (const TreeNode& node : nodes)
+        keys.append(node.key);
+    return keys;
+}
+
+class LogTree : public test::BrowseStore
+{
+protected:
+    // Category abc: threads 1, 3 and 10 (inserted out of order), 2 answers 1,
+    // 4 answers 2; 5 answers a missing 99, 6 answers itself, 7 and 8 answer
+    // each other. Category abd holds a reply to its own 1.
+    void addThreads()
+    {
+        addMessage(u8("abc"), 10, 0, u8("ten"));
+        addMessage(u8("abc"), 4, 2, u8("re re"));
+        addMessage(u8("abc"), 1, 0, u8("first"));
+        addMessage(u8("abc"), 3, 0, QString());
+        addMessage(u8("abc"), 2, 1, u8("re"));
+        addMessage(u8("abc"), 5, 99, u8("orphan"));
+        addMessage(u8("abc"), 6, 6, u8("self"));
+        addMessage(u8("abc"), 7, 8, u8("loop a"));
+        addMessage(u8("abc"), 8, 7, u8("loop b"));
+        addMessage(u8("abd"), 1, 0, u8("other"));
+        addMessage(u8("abd"), 2, 1, u8("other re"));
+    }
+
+    void setAlias(const QString& name, const QString& alias)
+    {
+        Statement insert =
+            db().prepare(QStringLiteral("INSERT INTO CAT (NAME, ALIAS) VALUES (?1, ?2)"));
+        insert.bind(1, name).bind(2, alias).run();
+    }
+};
+
+TEST_F(LogTree, EmptyStoreHasNoCategories)
+{
+    EXPECT_TRUE(CategoryNodes(db()).empty());
+    EXPECT_EQ(TreeLines(db(), QString()), QStringList());
+}
+
+TEST_F(LogTree, CategoryLevelFollowsTheJapaneseOrderAndShowsAliases)
+{
+    // Binary order would give B a a@b いぬ アニメ.
+    for (const char* name : {"いぬ", "B", "アニメ", "a@b", "a"}) {
+        addMessage(u8(name), 1, 0, u8("t"));
+        addMessage(u8(name), 2, 0, u8("t"));
+    }
+    setAlias(u8("a"), u8("エー"));
+
+    const std::vector<TreeNode> nodes = CategoryNodes(db());
+    EXPECT_EQ(keysOf(nodes), (QStringList{u8("a"), u8("a@@b"), u8("B"), u8("アニメ"), u8("いぬ")}));
+    ASSERT_EQ(nodes.size(), 5u);
+    const TreeNode& a = nodes[0];
+    EXPECT_EQ(a.text, u8("エー"));
+    EXPECT_EQ(a.category, u8("a"));
+    EXPECT_EQ(a.number, 0);
+    EXPECT_EQ(a.image, u8("Cat"));
+    EXPECT_TRUE(a.selectedImage.isEmpty());
+    EXPECT_EQ(a.placeholderKey(), u8("a@"));
+    EXPECT_EQ(nodes[1].text, u8("a@b"));
+    EXPECT_EQ(nodes[1].category, u8("a@b"));
+    EXPECT_EQ(nodes[1].placeholderKey(), u8("a@@b@"));
+}
+
+TEST_F(LogTree, ChildrenAreTheRowsAnsweringTheNodeInNumberOrder)
+{
+    addThreads();
+    const NodeFill threads = ChildNodes(db(), u8("abc"), 0);
+    ASSERT_FALSE(threads.error);
+    EXPECT_EQ(keysOf(threads.nodes), (QStringList{u8("abc@1"), u8("abc@3"), u8("abc@10")}));
+    ASSERT_EQ(threads.nodes.size(), 3u);
+    const TreeNode& first = threads.nodes[0];
+    EXPECT_EQ(first.text, u8("1-first"));
+    EXPECT_EQ(first.category, u8("abc"));
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(first.image, u8("Log1"));
+    EXPECT_EQ(first.selectedImage, u8("Log2"));
+    EXPECT_EQ(first.placeholderKey(), u8("abc@1@"));
+    EXPECT_EQ(threads.nodes[1].text, u8("3-")); // a Null title adds nothing
+
+    const struct
+    {
+        const char* category;
+        int number;
+        QStringList keys;
+    } cases[] = {
+        {"abc", 1, {u8("abc@2")}},
+        {"abc", 2, {u8("abc@4")}},
+        {"abc", 4, {}},
+        {"abd", 1, {u8("abd@2")}},
+        {"ab", 0, {}},
+    };
+    for (const auto& c : cases) {
+        const NodeFill fill = ChildNodes(db(), u8(c.category), c.number);
+        EXPECT_FALSE(fill.error);
+        EXPECT_EQ(keysOf(fill.nodes), c.keys) << c.category << " " << c.number;
+    }
+}
+
+TEST_F(LogTree, CategoryHoldingAtBrowsesUnderItsOwnName)
+{
+    addMessage(u8("a"), 1, 0, u8("plain"));
+    addMessage(u8("a@b"), 1, 0, u8("own"));
+    addMessage(u8("a@b"), 2, 1, u8("own re"));
+
+    EXPECT_EQ(TreeLines(db(), QString()), (QStringList{u8("a\ta"), u8("a@@b\ta@b")}));
+    EXPECT_EQ(TreeLines(db(), u8("a@@b")), QStringList{u8("a@@b@1\t1-own")});
+    EXPECT_EQ(TreeLines(db(), u8("a@@b@1")), QStringList{u8("a@@b@2\t2-own re")});
+    EXPECT_EQ(TreeLines(db(), u8("a")), QStringList{u8("a@1\t1-plain")});
+
+    // The node's key leads back to its own message.
+    const NodeFill fill = ChildNodes(db(), CategoryOfKey(u8("a@@b")), 0);
+    ASSERT_EQ(fill.nodes.size(), 1u);
+    const TreeNode& node = fill.nodes[0];
+    EXPECT_EQ(CategoryOfKey(node.key), u8("a@b"));
+    EXPECT_TRUE(MessageText(db(), CategoryOfKey(node.key), node.number)
+                    .startsWith(u8("タイトル：own\r\n")));
+    EXPECT_EQ(AncestorChain(db(), CategoryOfKey(u8("a@@b@2")), 2), (QList<qint32>{2, 1}));
+}
+
+TEST_F(LogTree, AncestorChainClimbsToTheThreadAndStopsOnBrokenChains)
+{
+    addThreads();
+    const struct
+    {
+        int number;
+        QList<qint32> chain;
+        bool inTree;
+    } cases[] = {
+        {4, {4, 2, 1}, true}, {1, {1}, true},     {5, {5, 99}, false},
+        {6, {6}, false},      {7, {7, 8}, false}, {50, {50}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AncestorChain(db(), u8("abc"), c.number), c.chain) << c.number;
+        EXPECT_EQ(MessageInTree(db(), u8("abc"), c.number), c.inTree) << c.number;
+    }
+    // The other category's numbers do not mix in.
+    EXPECT_EQ(AncestorChain(db(), u8("abd"), 2), (QList<qint32>{2, 1}));
+}
+
+TEST_F(LogTree, TreeLinesListOnlyNodesTheTreeHolds)
+{
+    addThreads();
+    EXPECT_EQ(TreeLines(db(), QString()), (QStringList{u8("abc\tabc"), u8("abd\tabd")}));
+    EXPECT_EQ(TreeLines(db(), u8("abc")),
+              (QStringList{u8("abc@1\t1-first"), u8("abc@3\t3-"), u8("abc@10\t10-ten")}));
+    EXPECT_EQ(TreeLines(db(), u8("abc@2")), QStringList{u8("abc@4\t4-re re")});
+    EXPECT_EQ(TreeLines(db(), u8("abc@4")), QStringList());
+    // A node the tree never has: an unreachable message, a placeholder, a
+    // missing category or message, a malformed key.
+    for (const char* key : {"abc@5", "abc@7", "abc@", "abc@1@", "zzz", "abc@50", "abc@01"})
+        EXPECT_EQ(TreeLines(db(), u8(key)), std::nullopt) << key;
+}
+
+TEST_F(LogTree, LargeFillReportsEveryHundredAndKeepsRowsReadBeforeAnError)
+{
+    for (int n = 1; n <= 250; ++n)
+        addMessage(u8("big"), n, 0, u8("thread"));
+
+    QList<int> marks;
+    const NodeFill whole = ChildNodes(db(), u8("big"), 0, [&](int count) { marks.append(count); });
+    EXPECT_FALSE(whole.error);
+    EXPECT_EQ(whole.nodes.size(), 250u);
+    EXPECT_EQ(marks, (QList<int>{100, 200}));
+
+    // An interruption at the hundredth node makes the next read fail.
+    const NodeFill cut =
+        ChildNodes(db(), u8("big"), 0, [&](int) { sqlite3_interrupt(db().handle()); });
+    ASSERT_TRUE(cut.error);
+    EXPECT_EQ(cut.error->number, SQLITE_INTERRUPT);
+    ASSERT_EQ(cut.nodes.size(), 100u);
+    EXPECT_EQ(cut.nodes.back().key, u8("big@100"));
+
+    // The statement is usable again afterwards.
+    EXPECT_EQ(ChildNodes(db(), u8("big"), 0).nodes.size(), 250u);
+}
+
+TEST_F(LogTree, StoreErrorsReachTheCallerOfTheCategoryLevel)
+{
+    db().exec("DROP TABLE LOG");
+    EXPECT_THROW(CategoryNodes(db()), StoreFailure);
+    EXPECT_TRUE(ChildNodes(db(), u8("abc"), 0).error);
+    EXPECT_EQ(AncestorChain(db(), u8("abc"), 4), QList<qint32>{4});
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "store/CategoryRegistry.h"
+
+#include "store/Database.h"
+#include "store/StoreHandles.h"
+#include "store/Workspace.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
+#include <utility>
+
+using namespace hmr;
+using hmr::test::ScriptedMessageBoxes;
+using hmr::test::TempStore;
+
+namespace {
+
+using CatRow = std::pair<QString, std::optional<QString>>;
+
+class CategoryRegistry : public testing::Test
+{
+protected:
+    void SetUp() override { store.open(); }
+
+    Database& db() { return *StoreDatabase; }
+    Workspace& workspace() { return *StoreWorkspace; }
+
+    void addLog(const QString& category, int number)
+    {
+        Statement insert =
+            db().prepare(QStringLiteral("INSERT INTO LOG (CAT, LNO, RES) VALUES (?1, ?2, 0)"));
+        insert.bind(1, category).bind(2, number).run();
+    }
+
+    void addCat(const QString& name, const std::optional<QString>& alias)
+    {
+        Statement insert =
+            db().prepare(QStringLiteral("INSERT INTO CAT (NAME, ALIAS) VALUES (?1, ?2)"));
+        insert.bind(1, name);
+        if (alias)
+            insert.bind(2, *alias);
+        else
+            insert.bindNull(2);
+        insert.run();
+    }
+
+    QList<CatRow> catRows()
+    {
+        Statement query = db().prepare(QStringLiteral("SELECT NAME, ALIAS FROM CAT ORDER BY NAME"));
+        QList<CatRow> rows;
+        while (query.step()) {
+            std::optional<QString> alias;
+            if (!query.isNull(1))
+                alias = query.text(1);
+            rows.append({query.text(0), alias});
+        }
+        return rows;
+    }
+
+    TempStore store;
+    ScriptedMessageBoxes boxes;
+};
+
+TEST_F(CategoryRegistry, EmptyLogCommitsNothingAndSucceeds)
+{
+    EXPECT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(catRows().isEmpty());
+    EXPECT_FALSE(workspace().inTransaction());
+}
+
+TEST_F(CategoryRegistry, AddsEachCategoryOnceWithNullAliasAndIsIdempotent)
+{
+    const QString apostrophe = QStringLiteral("it's");
+    for (int n = 1; n <= 3; ++n) {
+        addLog(QStringLiteral("abc"), n);
+        addLog(apostrophe, n);
+    }
+    addLog(QStringLiteral("雑談"), 1);
+
+    const QList<CatRow> expected{{QStringLiteral("abc"), std::nullopt},
+                                 {apostrophe, std::nullopt},
+                                 {QStringLiteral("雑談"), std::nullopt}};
+    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(catRows(), expected);
+    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(catRows(), expected);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(workspace().inTransaction());
+}
+
+TEST_F(CategoryRegistry, ExistingRowKeepsItsAliasEvenAfterItsMessagesGo)
+{
+    addCat(QStringLiteral("abc"), QStringLiteral("エービーシー"));
+    addCat(QStringLiteral("old"), QString());
+    addLog(QStringLiteral("abc"), 1);
+    addLog(QStringLiteral("new"), 1);
+    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(catRows(), (QList<CatRow>{{QStringLiteral("abc"), QStringLiteral("エービーシー")},
+                                        {QStringLiteral("new"), std::nullopt},
+                                        {QStringLiteral("old"), QString()}}));
+
+    db().exec("DELETE FROM LOG WHERE CAT = 'abc'");
+    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(catRows().first(), CatRow(QStringLiteral("abc"), QStringLiteral("エービーシー")));
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
+}
+
+TEST_F(CategoryRegistry, AliasIsShownOnlyWhenNonEmpty)
+{
+    addCat(QStringLiteral("null"), std::nullopt);
+    addCat(QStringLiteral("empty"), QString());
+    addCat(QStringLiteral("blanks"), QStringLiteral("  "));
+    addCat(QStringLiteral("set"), QStringLiteral("別名"));
+    addCat(QStringLiteral("it's"), QStringLiteral("アポストロフィ"));
+
+    const struct
+    {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("none"), QStringLiteral("none")},
+        {QStringLiteral("null"), QStringLiteral("null")},
+        {QStringLiteral("empty"), QStringLiteral("empty")},
+        {QStringLiteral("blanks"), QStringLiteral("  ")},
+        {QStringLiteral("set"), QStringLiteral("別名")},
+        {QStringLiteral("it's"), QStringLiteral("アポストロフィ")},
+        // The lookup compares exactly: another letter case is another name.
+        {QStringLiteral("SET"), QStringLiteral("SET")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetCategoryAlias(db(), c.name), c.shown) << c.name.toStdString();
+}
+
+TEST_F(CategoryRegistry, AliasLookupFallsBackToTheNameWhenTheStoreFails)
+{
+    db().exec("DROP TABLE CAT");
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("abc"));
+}
+
+TEST_F(CategoryRegistry, StoreErrorShowsTheErrorBoxAndRollsBackEveryRow)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        addLog(QString::fromUtf8(name), 1);
+    // The third insertion fails, after two rows have gone in.
+    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT WHEN NEW.NAME = 'c'"
+              " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+
+    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const auto& box = boxes.shown().first();
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(box.title, QString::number(SQLITE_CONSTRAINT_TRIGGER));
+    EXPECT_TRUE(box.text.contains(QStringLiteral("refused by test"))) << box.text.toStdString();
+    EXPECT_TRUE(catRows().isEmpty());
+    EXPECT_FALSE(workspace().inTransaction());
+
+    // The registry works again once the cause is gone.
+    db().exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(catRows().size(), 4);
+}
+
+TEST_F(CategoryRegistry, MissingCategoryTableIsReportedNotThrown)
+{
+    addLog(QStringLiteral("abc"), 1);
+    db().exec("DROP TABLE CAT");
+    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().title, QString::number(SQLITE_ERROR));
+    EXPECT_FALSE(workspace().inTransaction());
+}
+
+TEST_F(CategoryRegistry, OpenTransactionOfAnotherOperationIsLeftAlone)
+{
+    addLog(QStringLiteral("abc"), 1);
+    workspace().begin();
+    addLog(QStringLiteral("pending"), 1);
+    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    ASSERT_TRUE(workspace().inTransaction());
+    workspace().commit();
+    Statement count = db().prepare(QStringLiteral("SELECT count(*) FROM LOG"));
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 2);
+}
+
+} // namespace
