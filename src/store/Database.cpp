@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "store/JapaneseCollation.h"
+#include "store/LikeMatcher.h"
 #include "store/StoreError.h"
 
 #include <sqlite3.h>
@@ -33,6 +34,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     registerJapaneseCollation(db, JapaneseCollation);
+    registerLikeMatcher(db);
     // Reading the schema makes a damaged file or one that is not a database
     // fail now.
     database->exec("SELECT count(*) FROM sqlite_master");

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace hmr {
+
+// The field an extraction searches: the messages' titles (optFilter(0)) or
+// their contents (optFilter(1)).
+enum class ExtractionField
+{
+    Title,
+    Content
+};
+
+// The text frmFilter shows when OK is pressed on an empty condition.
+QString emptyConditionMessage();
+
+// The condition with the spaces at its ends removed: the ordinary space
+// U+0020 and the ideographic space U+3000.
+QString trimConditionSpaces(const QString& text);
+
+// True when the condition holds nothing but those spaces; frmFilter refuses it.
+bool isEmptyCondition(const QString& condition);
+
+// The complete statement over LOG for a condition typed in frmFilter: every
+// field of the rows whose field contains the condition's phrases, joined by
+// the AND, OR and parentheses of the condition, ordered by LNO. A phrase is
+// the run of words between two operators; it is searched for with the
+// store's LIKE as *phrase*, so pattern characters in it keep their meaning,
+// and it enters the statement as a literal with each single quote doubled.
+// Operators pass in the case typed; their order and the balance of the
+// parentheses are not checked, so the store may refuse the statement.
+// An empty condition (isEmptyCondition) gives an empty text.
+QString buildExtractionStatement(const QString& condition, ExtractionField field);
+
+} // namespace hmr

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace hmr {
+
+// The store's pattern language for LIKE, on UTF-8 text:
+//
+//   *        any run of characters, the empty run included
+//   ?        any one character
+//   #        any one digit
+//   [list]   any one character of the list; a-z inside a list is a range
+//   [!list]  any one character not in the list
+//
+// Every other character stands for itself. Matching ignores letter case and
+// character width: the text and the literal parts of the pattern are compared
+// after NFKC normalisation with case folding (ICU's nfkc_cf), so ＡＢＣ, ABC
+// and abc find each other and ﾊﾟｿｺﾝ finds パソコン. The pattern characters are
+// recognised before folding: a full-width ＊ or ？ is an ordinary character.
+//
+// Details of the language:
+// - Characters are those of the folded text: ? takes one character of it
+//   (ﾊﾟ folds to the single パ; ß folds to ss, two characters).
+// - # takes one character that is 0 to 9 after folding: the ASCII digits and
+//   their full-width, superscript and circled forms (０, ², ①), but not the
+//   decimal digits of other scripts, which folding leaves as they are.
+// - A list's items are folded one at a time, a range's ends likewise; [Ａ-Ｚ]
+//   is [a-z]. An item or range end whose folded form is not exactly one
+//   character (ß, ﬁ) matches nothing; a range whose ends come in descending
+//   order matches nothing.
+// - Inside a list, *, ?, # and [ stand for themselves; - stands for itself
+//   first or last in the list. The list ends at the first ]; [] matches the
+//   empty text, [!] any one character. A [ with no ] after it stands for
+//   itself, as does a ] outside a list.
+// - Text that is not valid UTF-8 is read with U+FFFD for each bad sequence.
+class LikePattern
+{
+public:
+    explicit LikePattern(std::string_view pattern);
+
+    // Folds text with the caller's buffer as scratch, then matches it.
+    bool matches(std::string_view text, std::string& buffer) const;
+    bool matches(std::string_view text) const;
+    // Matches text that foldForLike has already folded.
+    bool matchesFolded(std::string_view folded) const;
+
+private:
+    enum class Kind
+    {
+        Literal,
+        AnyChar,
+        Digit,
+        List,
+        Star
+    };
+    struct Range
+    {
+        char32_t first;
+        char32_t last;
+    };
+    struct Element
+    {
+        Kind kind;
+        std::string literal;       // Literal: the folded text
+        std::vector<Range> ranges; // List: single characters are ranges of one
+        bool negated = false;      // List: [!...]
+    };
+
+    void addLiteral(std::string_view raw);
+    void addElement(Element element);
+    static std::size_t matchOne(const Element& element, std::string_view text, std::size_t at);
+
+    std::vector<Element> m_elements;
+};
+
+// The folded form of text that matching compares: NFKC with case folding, bad
+// UTF-8 sequences replaced by U+FFFD. Text that folding leaves unchanged comes
+// back as it is; otherwise the result is written to buffer.
+std::string_view foldForLike(std::string_view text, std::string& buffer);
+
+// Registers the pattern language on a connection as SQL's like(pattern, text),
+// so that X LIKE 'pattern' uses it. The ESCAPE form, like(pattern, text,
+// escape), is refused with an error: the language escapes with lists ([*]).
+void registerLikeMatcher(sqlite3* db);
+
+} // namespace hmr

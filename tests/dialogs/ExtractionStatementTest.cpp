@@ -1,0 +1,175 @@
+#include "dialogs/ExtractionStatement.h"
+
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/StoreSchema.h"
+#include "support/TempStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace hmr;
+using hmr::test::TempStore;
+
+namespace {
+
+QString where(const char* condition)
+{
+    return QStringLiteral(" SELECT * FROM   LOG WHERE ") + QString::fromUtf8(condition) +
+           QStringLiteral(" ORDER BY LNO");
+}
+
+QString build(const char* condition, ExtractionField field = ExtractionField::Title)
+{
+    return buildExtractionStatement(QString::fromUtf8(condition), field);
+}
+
+} // namespace
+
+TEST(ExtractionStatement, WorkedExamples)
+{
+    EXPECT_EQ(build("abc def", ExtractionField::Title),
+              QStringLiteral(" SELECT * FROM   LOG WHERE TITLE LIKE '*abc def*' ORDER BY LNO"));
+    EXPECT_EQ(build("(foo OR bar) and baz", ExtractionField::Content),
+              QStringLiteral(" SELECT * FROM   LOG WHERE ( CONTENT LIKE '*foo*' OR CONTENT LIKE"
+                             " '*bar*' ) and CONTENT LIKE '*baz*' ORDER BY LNO"));
+}
+
+TEST(ExtractionStatement, TokensPhrasesAndOperators)
+{
+    struct Case
+    {
+        const char* condition;
+        const char* expected; // the part after WHERE
+    };
+    const Case cases[] = {
+        {"abc", "TITLE LIKE '*abc*'"},
+        // operators in any letter case, kept as typed
+        {"a and b Or c AND d oR e", "TITLE LIKE '*a*' and TITLE LIKE '*b*' Or TITLE LIKE '*c*' AND"
+                                    " TITLE LIKE '*d*' oR TITLE LIKE '*e*'"},
+        {"abcAND def", "TITLE LIKE '*abcAND def*'"},
+        {"(abc)", "( TITLE LIKE '*abc*' )"},
+        {"( abc )", "( TITLE LIKE '*abc*' )"},
+        // a closing and an opening parenthesis with an operator between them
+        // and no spaces make one word
+        {"((a))OR(b)", "( ( TITLE LIKE '*a*' ) TITLE LIKE '*)OR( b*' )"},
+        // inner spacing of a phrase stays; only U+0020 splits
+        {"a  b", "TITLE LIKE '*a  b*'"},
+        {"a   b AND c", "TITLE LIKE '*a   b*' AND TITLE LIKE '*c*'"},
+        {"東京　大阪", "TITLE LIKE '*東京　大阪*'"},
+        {"  abc  ", "TITLE LIKE '*abc*'"},
+        {"　abc　", "TITLE LIKE '*abc*'"},
+        {"a AND 　b", "TITLE LIKE '*a*' AND TITLE LIKE '*b*'"},
+        // quotes doubled; pattern characters pass through
+        {"it's", "TITLE LIKE '*it''s*'"},
+        {"''", "TITLE LIKE '*''''*'"},
+        {"a*b ?[x]#", "TITLE LIKE '*a*b ?[x]#*'"},
+        // no checks of order or balance
+        {"AND", "AND"},
+        {"abc OR", "TITLE LIKE '*abc*' OR"},
+        {"(abc", "( TITLE LIKE '*abc*'"},
+        {"()", "( )"},
+        {"a AND AND b", "TITLE LIKE '*a*' AND AND TITLE LIKE '*b*'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(build(c.condition), where(c.expected));
+    }
+    EXPECT_EQ(build("x", ExtractionField::Content), where("CONTENT LIKE '*x*'"));
+}
+
+TEST(ExtractionStatement, EmptyConditionIsRefused)
+{
+    for (const char* condition : {"", " ", "   ", "　", " 　 "}) {
+        SCOPED_TRACE(condition);
+        EXPECT_TRUE(isEmptyCondition(QString::fromUtf8(condition)));
+        EXPECT_TRUE(build(condition).isEmpty());
+    }
+    EXPECT_FALSE(isEmptyCondition(QStringLiteral(" a ")));
+    EXPECT_FALSE(isEmptyCondition(QStringLiteral("AND")));
+    EXPECT_EQ(emptyConditionMessage(), QStringLiteral("条件入力して下さい"));
+}
+
+TEST(ExtractionStatement, StoreRunsOrRefusesEveryStatement)
+{
+    TempStore store;
+    auto db = Database::open(store.storePath(), Database::OpenMode::CreateIfMissing);
+    createLogTable(*db);
+    db->exec("INSERT INTO LOG (CAT, LNO, TITLE, CONTENT) VALUES"
+             " ('c', 1, 'it''s fine', 'x'), ('c', 2, 'plain', 'y'), ('c', 3, '50% off', 'z');");
+
+    QStringList conditions = {
+        QStringLiteral("AND"),
+        QStringLiteral("OR"),
+        QStringLiteral("("),
+        QStringLiteral(")"),
+        QStringLiteral("((abc"),
+        QStringLiteral("abc))"),
+        QStringLiteral(") abc ("),
+        QStringLiteral("abc AND"),
+        QStringLiteral("OR abc"),
+        QStringLiteral("AND OR"),
+        QStringLiteral("()"),
+        QStringLiteral("a AND AND b"),
+        QStringLiteral("(a OR (b AND c))"),
+        QStringLiteral("'"),
+        QStringLiteral("''"),
+        QStringLiteral("it's"),
+        QStringLiteral("'; DROP TABLE LOG; --"),
+        QStringLiteral("' OR '1'='1"),
+        QStringLiteral("\""),
+        QStringLiteral("\\"),
+        QStringLiteral("["),
+        QStringLiteral("]"),
+        QStringLiteral("[!"),
+        QStringLiteral("[a-"),
+        QStringLiteral("[z-a]"),
+        QStringLiteral("*"),
+        QStringLiteral("?"),
+        QStringLiteral("#"),
+        QStringLiteral("a*b?c [x] #"),
+        QStringLiteral("%"),
+        QStringLiteral("_"),
+        QStringLiteral("a\u0000b"),
+        QString(10000, u'x'),
+        QString(100000, u'あ'),
+        QStringLiteral("x AND ").repeated(2000) + QStringLiteral("x"),
+        QStringLiteral("(").repeated(3000) + QStringLiteral("x") +
+            QStringLiteral(")").repeated(3000),
+    };
+    int ran = 0;
+    int refused = 0;
+    for (const QString& condition : conditions) {
+        SCOPED_TRACE(condition.left(40).toStdString());
+        for (const ExtractionField field : {ExtractionField::Title, ExtractionField::Content}) {
+            const QString sql = buildExtractionStatement(condition, field);
+            try {
+                Statement query = db->prepare(sql);
+                while (query.step()) {
+                }
+                ++ran;
+            } catch (const StoreFailure& failure) {
+                EXPECT_NE(failure.number(), 0);
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(ran, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(db->hasTable(QStringLiteral("LOG")));
+
+    // Quotes and SQL's own wildcards are searched for as characters.
+    auto numbers = [&](const char* condition) {
+        Statement query = db->prepare(build(condition));
+        QString found;
+        while (query.step())
+            found += query.text(1);
+        return found;
+    };
+    EXPECT_EQ(numbers("it's"), QStringLiteral("1"));
+    // ' OR '1'='1 is the phrases ' and '1'='1: only the row holding a quote.
+    EXPECT_EQ(numbers("' OR '1'='1"), QStringLiteral("1"));
+    EXPECT_EQ(numbers("%"), QStringLiteral("3"));
+    EXPECT_EQ(numbers("PLAIN OR fine"), QStringLiteral("12"));
+    EXPECT_THROW(db->prepare(build("AND")), StoreFailure);
+    EXPECT_THROW(db->prepare(build("(abc")), StoreFailure);
+}

@@ -1,0 +1,218 @@
+#include "store/LikeMatcher.h"
+
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "support/TempStore.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+using namespace hmr;
+using hmr::test::TempStore;
+
+namespace {
+
+struct LikeCase
+{
+    const char* pattern;
+    const char* text;
+    bool expected;
+};
+
+// clang-format off
+const LikeCase Cases[] = {
+    // plain characters and the empty pattern
+    {"abc", "abc", true},       {"abc", "abcd", false},     {"abc", "ab", false},
+    {"", "", true},             {"", "a", false},
+    // *
+    {"*", "", true},            {"*", "あいう", true},      {"**", "x", true},
+    {"*b*", "abc", true},       {"*b*", "ac", false},       {"a*c", "abbbc", true},
+    {"a*c", "abcb", false},     {"*c", "abc", true},        {"a*", "xa", false},
+    {"*a*a*b", "aaab", true},   {"*ab*ab", "abxab", true},  {"*ab*ab", "abab x", false},
+    {"*東京*", "今日は東京へ", true},
+    // ?
+    {"?", "", false},           {"?", "あ", true},          {"??", "あ", false},
+    {"a?c", "a本c", true},      {"*?", "", false},          {"*?", "x", true},
+    // #: a digit after folding
+    {"#", "5", true},           {"#", "a", false},          {"#", "５", true},
+    {"a#b", "a1b", true},       {"##", "1", false},         {"#", "\u0663", false},
+    // lists and ranges
+    {"[abc]", "b", true},       {"[abc]", "d", false},      {"[a-c]", "b", true},
+    {"[a-c]", "", false},       {"[!a-c]", "b", false},     {"[!a-c]", "d", true},
+    {"[!a-c]", "", false},      {"[a-]", "-", true},        {"[-a]", "-", true},
+    {"[a-c-]", "-", true},      {"[z-a]", "m", false},      {"[*]", "*", true},
+    {"[*]", "a", false},        {"[?]", "?", true},         {"[#]", "#", true},
+    {"[#]", "1", false},        {"[[]", "[", true},         {"a[]b", "ab", true},
+    {"[!]", "x", true},         {"[!]", "", false},         {"x[0-9]y", "x7y", true},
+    {"*[ア-ン]*", "ｶﾒﾗ", true}, {"[Ａ-Ｚ]", "m", true},     {"[A-Z]", "q", true},
+    {"[あい]", "う", false},    {"[!あい]", "う", true},
+    // a [ with no ] and a lone ] are ordinary characters
+    {"[", "[", true},           {"a[b", "a[b", true},       {"[!", "[!", true},
+    {"]", "]", true},           {"*[*", "x[y", true},
+    // letter case and character width
+    {"ABC", "abc", true},       {"abc", "ABC", true},       {"ＡＢＣ", "abc", true},
+    {"abc", "ＡＢＣ", true},    {"*abc*", "xxＡbＣxx", true},
+    {"*ﾊﾟｿｺﾝ*", "新しいパソコン", true},                  {"*パソコン*", "ﾊﾟｿｺﾝ通信", true},
+    // full-width pattern characters are ordinary characters
+    {"＊", "abc", false},       {"＊", "＊", true},         {"a＊", "a*", true},
+    {"？", "x", false},         {"＃", "1", false},         {"［a］", "a", false},
+    // ? takes one character of the folded text: ß folds to ss
+    {"?", "ß", false},          {"??", "ß", true},
+};
+// clang-format on
+
+// The reference folding, straight from ICU, for checking the ASCII shortcut.
+std::string icuFolded(const std::string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    std::string out;
+    n->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return out;
+}
+
+class LikeSql : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = Database::open(store.path(QStringLiteral("like.db")),
+                            Database::OpenMode::CreateIfMissing);
+    }
+
+    // 1, 0 or -1 for Null.
+    int like(const char* pattern, const char* text)
+    {
+        Statement query = db->prepare(QStringLiteral("SELECT ?2 LIKE ?1"));
+        query.bind(1, QString::fromUtf8(pattern)).bind(2, QString::fromUtf8(text));
+        EXPECT_TRUE(query.step());
+        return query.isNull(0) ? -1 : int(query.int64(0));
+    }
+
+    int scalar(const char* sql)
+    {
+        Statement query = db->prepare(QString::fromUtf8(sql));
+        EXPECT_TRUE(query.step());
+        return query.isNull(0) ? -1 : int(query.int64(0));
+    }
+
+    TempStore store;
+    std::unique_ptr<Database> db;
+};
+
+} // namespace
+
+TEST(LikePattern, MatchesEveryElementOfTheLanguage)
+{
+    for (const LikeCase& c : Cases) {
+        SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
+        EXPECT_EQ(LikePattern(c.pattern).matches(c.text), c.expected);
+    }
+}
+
+TEST(LikePattern, ShortcutsFoldAsIcuDoes)
+{
+    // Every character of the Basic Multilingual Plane alone and among
+    // neighbours that take the shortcuts (kana, a capital, a small letter).
+    int mismatches = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string one = QString::fromUcs4(&c, 1).toStdString();
+        for (const std::string& text : {one, "Aか" + one + "b", one + one}) {
+            std::string buffer;
+            if (std::string(foldForLike(text, buffer)) != icuFolded(text) && ++mismatches < 10)
+                ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(LikePattern, BadUtf8ReadsAsReplacementCharacters)
+{
+    EXPECT_TRUE(LikePattern("?").matches("\xff"));
+    EXPECT_TRUE(LikePattern("a?b").matches("a\xe3\x81"
+                                           "b"));
+    EXPECT_TRUE(LikePattern("*\xef\xbf\xbd*").matches("x\xc0y"));
+    EXPECT_TRUE(LikePattern("\xff*").matches("\xef\xbf\xbdz"));
+    EXPECT_FALSE(LikePattern("*\xff*").matches("abc"));
+}
+
+TEST(LikePattern, PathologicalPatternsStayLinear)
+{
+    const std::string as(1'000'000, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LikePattern("*a*a*a*a*b").matches(as));
+    EXPECT_FALSE(LikePattern("*a*a*a*a*a*a*a*a*a*a*a*a*").matches(std::string(11, 'a')));
+    EXPECT_TRUE(LikePattern("*a*a*a*a*a*a*a*a*a*a*a*a*").matches(std::string(12, 'a')));
+    EXPECT_FALSE(LikePattern("*?a*?a*?a*?a*[b]").matches(as));
+    EXPECT_FALSE(LikePattern("*aaaaaaaaaaaaaaaaaaaab*").matches(as));
+    EXPECT_TRUE(LikePattern("*a*a*a*a*a").matches(as));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)
+{
+    for (const LikeCase& c : Cases) {
+        SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
+        EXPECT_EQ(like(c.pattern, c.text), c.expected ? 1 : 0);
+    }
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE '*B*'"), 1);
+    // SQL's own wildcards are ordinary characters here.
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a%'"), 0);
+    EXPECT_EQ(scalar("SELECT 'a%' LIKE 'a%'"), 1);
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a_c'"), 0);
+    EXPECT_EQ(scalar("SELECT 'abc' NOT LIKE '*z*'"), 1);
+    // Numbers are matched as their text.
+    EXPECT_EQ(scalar("SELECT 1234 LIKE '1#3*'"), 1);
+}
+
+TEST_F(LikeSql, NullGivesNull)
+{
+    EXPECT_EQ(scalar("SELECT NULL LIKE '*'"), -1);
+    EXPECT_EQ(scalar("SELECT 'a' LIKE NULL"), -1);
+    EXPECT_EQ(scalar("SELECT like(NULL, NULL)"), -1);
+}
+
+TEST_F(LikeSql, EscapeIsRefused)
+{
+    EXPECT_THROW(scalar("SELECT 'a*' LIKE 'a!*' ESCAPE '!'"), StoreFailure);
+}
+
+TEST_F(LikeSql, PatternThatChangesFromRowToRowIsCompiledForEachRow)
+{
+    db->exec("CREATE TABLE T (N INTEGER, P TEXT, S TEXT);"
+             "INSERT INTO T VALUES (1, '*b*', 'abc'), (2, '*b*', 'xyz'), (3, 'x*', 'xyz'),"
+             " (4, 'x*', 'abc'), (5, '[!a]*', 'abc'), (6, NULL, 'abc'), (7, '*', 'q');");
+    Statement query = db->prepare(QStringLiteral("SELECT N, S LIKE P FROM T ORDER BY N"));
+    std::string results;
+    while (query.step())
+        results += query.isNull(1) ? 'N' : char('0' + query.int64(1));
+    EXPECT_EQ(results, "1010"
+                       "0N1");
+}
+
+TEST_F(LikeSql, ColumnSearchFindsRowsWithAndWithoutFolding)
+{
+    db->exec("CREATE TABLE T (N INTEGER, S TEXT);"
+             "INSERT INTO T VALUES (1, '中古のﾊﾟｿｺﾝを買った'), (2, 'パソコン'), (3, 'PASOKON'),"
+             " (4, NULL), (5, 'ぱそこん');");
+    auto found = [&](const char* pattern) {
+        Statement query = db->prepare(QStringLiteral("SELECT N FROM T WHERE S LIKE ?1 ORDER BY N"));
+        query.bind(1, QString::fromUtf8(pattern));
+        std::string numbers;
+        while (query.step())
+            numbers += char('0' + query.int64(0));
+        return numbers;
+    };
+    EXPECT_EQ(found("*パソコン*"), "12");
+    EXPECT_EQ(found("*ﾊﾟｿｺﾝ*"), "12");
+    EXPECT_EQ(found("*pasokon*"), "3");
+    EXPECT_EQ(found("*"), "1235");
+}
