@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+class QApplication;
+
+namespace hmr {
+
+class MessageBoxes;
+
+// The viewer from start to end: ends at once when another instance runs,
+// starts the store (creating it in an empty folder), shows the main window and
+// runs the event loop until it closes. arguments is the command line without
+// the program; settings is the per-user settings store (the viewer's own when
+// null). Returns the program's exit status.
+int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
+              std::unique_ptr<QSettings> settings = nullptr);
+
+} // namespace hmr

@@ -1,0 +1,15 @@
+#include "app/hmr/Viewer.h"
+#include "ui/QtMessageBoxes.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("hmr"));
+    hmr::QtMessageBoxes boxes;
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return hmr::runViewer(app, arguments, boxes);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/MessageBoxes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace hmr {
+
+// The message boxes and the file-open dialog on screen. A box is owned by the
+// given parent window, or by the active window when none was given.
+class QtMessageBoxes : public MessageBoxes
+{
+public:
+    explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override;
+    QStringList chooseFiles(const QString& title, const QString& filter) override;
+
+    // A filter of description|pattern pairs ("*.txt|*.txt") in the form the
+    // file dialog reads ("*.txt (*.txt)"); a filter without "|" is kept.
+    static QString dialogFilter(const QString& filter);
+
+private:
+    QWidget* owner() const;
+
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace hmr

@@ -1,0 +1,599 @@
+#include "ui/frmHMR.h"
+
+#include "store/StoreHandles.h"
+#include "ui/ImageLists.h"
+#include "ui/MessageBoxes.h"
+#include "ui/WaitPanel.h"
+#include "ui/WindowSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace hmr {
+
+namespace {
+
+// The design rectangles of the controls, in twips.
+constexpr double DesignClientWidth = 7020;
+constexpr double DesignClientHeight = 4125;
+constexpr TwipsRect DesignTree{75, 750, 2190, 1440};
+constexpr TwipsRect DesignMessage{2325, 750, 2415, 1440};
+constexpr TwipsRect DesignList{75, 2325, 4665, 915};
+constexpr TwipsRect DesignWaitPanel{2925, 75, 3690, 390};
+// The width of the FileCount panel.
+constexpr double FileCountWidth = 1440;
+// One pixel at the usual 15 twips per pixel: the gap of the etched rule.
+constexpr double EtchOffset = 15;
+
+QAction* menuItem(QWidget* owner, const QString& caption, const QString& name,
+                  const QKeySequence& shortcut = {})
+{
+    auto* item = new QAction(caption, owner);
+    item->setObjectName(name);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    return item;
+}
+
+QAction* separatorItem(QWidget* owner, const QString& name)
+{
+    QAction* item = menuItem(owner, QStringLiteral("-"), name);
+    item->setSeparator(true);
+    return item;
+}
+
+QString itemName(const char* array, int index)
+{
+    return QString::fromLatin1(array) + u'_' + QString::number(index);
+}
+
+} // namespace
+
+frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QStringList arguments,
+               QWidget* parent)
+    : QMainWindow(parent), m_boxes(boxes), m_settings(std::move(settings)),
+      m_arguments(std::move(arguments))
+{
+    setObjectName(QStringLiteral("frmHMR"));
+    setWindowTitle(DesignCaption());
+    if (!m_settings)
+        m_settings = OpenSettings();
+    m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
+    m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    buildPanes();
+    placeDesignRectangles();
+
+#ifndef QT_NO_SESSIONMANAGER
+    // The session asks to save its data before it ends: from then on the
+    // window closes when it is told to, busy or not.
+    m_appConnections << connect(qApp, &QGuiApplication::commitDataRequest, this,
+                                [this](QSessionManager&) { setSessionEnding(true); });
+#endif
+    m_appConnections << connect(qApp, &QApplication::focusChanged, this,
+                                [this] { updateNodeMenu(); });
+}
+
+frmHMR::~frmHMR()
+{
+    // The controls go before the window's QObject part does: no focus change
+    // among them may reach the menus any more.
+    for (const QMetaObject::Connection& connection : m_appConnections)
+        disconnect(connection);
+    if (m_busyCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<QSettings> frmHMR::OpenSettings()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("hmr"), QStringLiteral("hmr"));
+}
+
+QString frmHMR::DesignCaption()
+{
+    return QStringLiteral("Hamaruログビューワー");
+}
+
+QString frmHMR::VersionSuffix()
+{
+    return QStringLiteral(" Ver") + QString::number(HMR_VERSION_MAJOR) + u'.' +
+           QString::number(HMR_VERSION_MINOR) + u'.' + QString::number(HMR_VERSION_PATCH);
+}
+
+bool frmHMR::GreenModeRequested(const QStringList& arguments)
+{
+    return arguments.size() == 1 && arguments.front() == QLatin1String("/DIG");
+}
+
+void frmHMR::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    m_mnuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    m_mnuF = {menuItem(this, QStringLiteral("読込(R)"), itemName("mnuF", 0),
+                       QKeySequence(Qt::CTRL | Qt::Key_R)),
+              menuItem(this, QStringLiteral("中止"), itemName("mnuF", 1)),
+              separatorItem(this, itemName("mnuF", 2)),
+              menuItem(this, QStringLiteral("終了(&Q)"), itemName("mnuF", 3),
+                       QKeySequence(Qt::CTRL | Qt::Key_Q))};
+
+    m_mnuSerach = bar->addMenu(QStringLiteral("検索(&S)"));
+    m_mnuSerach->setObjectName(QStringLiteral("mnuSerach"));
+    m_mnuS = {menuItem(this, QStringLiteral("抽出条件(&F)"), itemName("mnuS", 0),
+                       QKeySequence(Qt::CTRL | Qt::Key_F)),
+              separatorItem(this, itemName("mnuS", 1)),
+              menuItem(this, QStringLiteral("ツリー連動"), itemName("mnuS", 2))};
+    m_mnuS[2]->setCheckable(true);
+
+    m_mnuNode = bar->addMenu(QStringLiteral("ノード(&N)"));
+    m_mnuNode->setObjectName(QStringLiteral("mnuNode"));
+    m_mnuN = {menuItem(this, QStringLiteral("以下のノードを展開(&E)"), itemName("mnuN", 0),
+                       QKeySequence(Qt::CTRL | Qt::Key_E))};
+
+    m_mnuTool = bar->addMenu(QStringLiteral("ツール(&T)"));
+    m_mnuTool->setObjectName(QStringLiteral("mnuTool"));
+    m_mnuT = {menuItem(this, QStringLiteral("設定(&S)"), itemName("mnuT", 0)),
+              separatorItem(this, itemName("mnuT", 1)),
+              menuItem(this, QStringLiteral("データベース最適化"), itemName("mnuT", 2)),
+              separatorItem(this, itemName("mnuT", 3)),
+              menuItem(this, QStringLiteral("でかアイコン"), itemName("mnuT", 4))};
+    m_mnuT[4]->setCheckable(true);
+
+    // A checkable item flips its check mark before it reports the choice;
+    // the commands flip their own check marks, so that flip is undone first
+    // and a command run from code behaves as one chosen from the menu.
+    const auto connectItems = [this](const auto& items, QMenu* menu, void (frmHMR::*click)(int)) {
+        for (int index = 0; index < int(items.size()); ++index) {
+            QAction* item = items[std::size_t(index)];
+            menu->addAction(item);
+            addAction(item); // the shortcut keys act while the menu is closed
+            if (item->isSeparator())
+                continue;
+            connect(item, &QAction::triggered, this, [this, item, index, click] {
+                if (item->isCheckable())
+                    item->setChecked(!item->isChecked());
+                (this->*click)(index);
+            });
+        }
+    };
+    connectItems(m_mnuF, m_mnuFile, &frmHMR::mnuF_Click);
+    connectItems(m_mnuS, m_mnuSerach, &frmHMR::mnuS_Click);
+    connectItems(m_mnuN, m_mnuNode, &frmHMR::mnuN_Click);
+    connectItems(m_mnuT, m_mnuTool, &frmHMR::mnuT_Click);
+
+    connect(m_mnuFile, &QMenu::aboutToShow, this, &frmHMR::mnuFile_Click);
+    connect(m_mnuSerach, &QMenu::aboutToShow, this, &frmHMR::mnuSerach_Click);
+    connect(m_mnuNode, &QMenu::aboutToShow, this, &frmHMR::mnuNode_Click);
+    m_mnuN[0]->setEnabled(false);
+}
+
+void frmHMR::buildToolbar()
+{
+    m_tlbHMR = new QToolBar(this);
+    m_tlbHMR->setObjectName(QStringLiteral("tlbHMR"));
+    m_tlbHMR->setMovable(false);
+    m_tlbHMR->setFloatable(false);
+    m_tlbHMR->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_tlbHMR->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_tlbHMR->setIconSize(QSize(IconSet::SmallSize, IconSet::SmallSize));
+    addToolBar(Qt::TopToolBarArea, m_tlbHMR);
+
+    const ImageList& images = IconSet::imlHMR();
+    const auto button = [&](const QString& key, const QString& text) {
+        QAction* action = m_tlbHMR->addAction(images.icon(key), text);
+        action->setObjectName(key);
+        connect(action, &QAction::triggered, this, [this, action] { tlbHMR_ButtonClick(action); });
+        return action;
+    };
+    m_read = button(QStringLiteral("Read"), QStringLiteral("読込"));
+    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("中止"));
+    m_tlbHMR->addSeparator();
+    m_filter = button(QStringLiteral("Filter"), QStringLiteral("条件抽出"));
+
+    // The menu items follow the buttons as they change, so that a shortcut
+    // key acts exactly when the opened menu would offer its item.
+    connect(m_read, &QAction::changed, this, &frmHMR::mnuFile_Click);
+    connect(m_cancel, &QAction::changed, this, &frmHMR::mnuFile_Click);
+    connect(m_filter, &QAction::changed, this, &frmHMR::mnuSerach_Click);
+
+    m_picWait = new WaitPanel(m_tlbHMR);
+    m_picWait->setObjectName(QStringLiteral("picWait"));
+    m_picWait->hide();
+}
+
+void frmHMR::buildStatusBar()
+{
+    m_stbHMR = new QStatusBar(this);
+    m_stbHMR->setObjectName(QStringLiteral("stbHMR"));
+    setStatusBar(m_stbHMR);
+    m_fileCount = new QLabel(m_stbHMR);
+    m_fileCount->setObjectName(QStringLiteral("FileCount"));
+    m_fileCount->setMinimumWidth(TwipsToPixels(FileCountWidth, m_twipsPerPixelX));
+    m_info = new QLabel(m_stbHMR);
+    m_info->setObjectName(QStringLiteral("Info"));
+    m_stbHMR->addWidget(m_fileCount);
+    m_stbHMR->addWidget(m_info, 1);
+}
+
+void frmHMR::buildPanes()
+{
+    // The panes lie on the window itself, outside its layout: the pane
+    // arrangement moves them within the client area.
+    m_trvLog = new QTreeWidget(this);
+    m_trvLog->setObjectName(QStringLiteral("trvLog"));
+    m_trvLog->setHeaderHidden(true);
+    m_trvLog->setColumnCount(1);
+
+    m_lsvLog = new QTreeWidget(this);
+    m_lsvLog->setObjectName(QStringLiteral("lsvLog"));
+    m_lsvLog->setRootIsDecorated(false);
+    m_lsvLog->setItemsExpandable(false);
+    m_lsvLog->setUniformRowHeights(true);
+    m_lsvLog->setHeaderLabels({QString()});
+
+    m_rtxLog = new QTextEdit(this);
+    m_rtxLog->setObjectName(QStringLiteral("rtxLog"));
+    m_rtxLog->setReadOnly(true);
+    m_rtxLog->setAcceptRichText(false);
+}
+
+void frmHMR::placeDesignRectangles()
+{
+    const int menuHeight = menuBar()->sizeHint().height();
+    resize(TwipsToPixels(DesignClientWidth, m_twipsPerPixelX),
+           TwipsToPixels(DesignClientHeight, m_twipsPerPixelY) + menuHeight);
+    layout()->activate();
+    moveInClient(m_trvLog, DesignTree);
+    moveInClient(m_rtxLog, DesignMessage);
+    moveInClient(m_lsvLog, DesignList);
+    moveInClient(m_picWait, DesignWaitPanel);
+}
+
+void frmHMR::Load()
+{
+    // 1, 2: geometry, state, layout, Sync and the large-icon switch.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ScreenMetrics metrics{m_twipsPerPixelX, m_twipsPerPixelY, 0, 0};
+    if (screen) {
+        metrics.widthTwips = screen->geometry().width() * m_twipsPerPixelX;
+        metrics.heightTwips = screen->geometry().height() * m_twipsPerPixelY;
+    }
+    const WindowSettings values = LoadWindowSettings(*m_settings, metrics);
+    setGeometry(TwipsToPixels(TwipsRect{values.left, values.top, values.width, values.height},
+                              m_twipsPerPixelX, m_twipsPerPixelY));
+    if (values.state == WindowStateValue::Maximized)
+        setWindowState(Qt::WindowMaximized);
+    else if (values.state == WindowStateValue::Minimized)
+        setWindowState(Qt::WindowMinimized);
+    m_layout = values.layout;
+    setSyncFlag(values.sync);
+
+    // 4, 5: an empty message pane; Read and Filter on, Cancel off.
+    m_rtxLog->clear();
+    m_read->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_filter->setEnabled(true);
+
+    // 7: the version after the caption.
+    setWindowTitle(windowTitle() + VersionSuffix());
+
+    // 8, 9: the tree's category level and the category registry.
+    BuildCategoryNodes();
+    RegisterCategories();
+
+    // 10, 11: visible from here on; an empty store is offered an import.
+    show();
+    if (m_trvLog->topLevelItemCount() == 0 &&
+        m_boxes.ask(QStringLiteral("データベースを構築しますか？"), MessageButtons::YesNo,
+                    MessageIcon::Information) == MessageAnswer::Yes)
+        mnuF_Click(0);
+
+    // 12: the wait panel, hidden until a long query runs.
+    m_picWait->hide();
+    m_picWait->setTag(QStringLiteral("お待ちください..."));
+
+    // 13, 14: the display modes.
+    if (GreenModeRequested(m_arguments))
+        GreenDisplayMode();
+    if (values.largeIcons)
+        mnuT_Click(4);
+
+    // 15
+    ArrangePanes();
+}
+
+void frmHMR::Unload()
+{
+    m_unloaded = true;
+    // A minimised window is saved as a normal one, and the rectangle saved is
+    // always the normal-state one, also for a maximised window.
+    WindowSettings values;
+    values.state = isMinimized()   ? WindowStateValue::Normal
+                   : isMaximized() ? WindowStateValue::Maximized
+                                   : WindowStateValue::Normal;
+    QRect normal = normalGeometry();
+    if (!normal.isValid())
+        normal = geometry();
+    values.width = float(PixelsToTwips(normal.width(), m_twipsPerPixelX));
+    values.height = float(PixelsToTwips(normal.height(), m_twipsPerPixelY));
+    values.left = float(PixelsToTwips(normal.left(), m_twipsPerPixelX));
+    values.top = float(PixelsToTwips(normal.top(), m_twipsPerPixelY));
+    values.layout = m_layout;
+    values.sync = m_sync;
+    values.largeIcons = largeIcons();
+    SaveWindowSettings(*m_settings, values);
+
+    ReleaseStoreHandles();
+
+    // The other windows of the program (the dialogs) go with the main one.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+}
+
+void frmHMR::closeEvent(QCloseEvent* event)
+{
+    if (m_busy && !m_sessionEnding) {
+        m_boxes.notice(QStringLiteral("処理中です。終了できません"), MessageIcon::Exclamation);
+        event->ignore();
+        return;
+    }
+    if (!m_unloaded)
+        Unload();
+    event->accept();
+}
+
+void frmHMR::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // An etched rule under the toolbar: a shadow line, and one pixel lower a
+    // highlight line.
+    const int top = clientRect().top();
+    const qint32 h = RoundToLong(toolbarHeightTwips());
+    const int shadowY = top + TwipsToPixels(h, m_twipsPerPixelY);
+    const int lightY = top + TwipsToPixels(h + EtchOffset, m_twipsPerPixelY);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, shadowY, width(), shadowY);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, lightY, width(), lightY);
+}
+
+void frmHMR::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    ArrangePanes();
+}
+
+void frmHMR::setSyncFlag(bool sync)
+{
+    m_sync = sync;
+    m_mnuS[2]->setChecked(sync);
+}
+
+bool frmHMR::largeIcons() const
+{
+    return m_mnuT[4]->isChecked();
+}
+
+const ImageList& frmHMR::treeImages() const
+{
+    return largeIcons() ? IconSet::imlTrvL() : IconSet::imlTrv();
+}
+
+QRect frmHMR::clientRect() const
+{
+    const QWidget* menu = menuWidget();
+    const int top = menu && !menu->isHidden() ? menu->geometry().bottom() + 1 : 0;
+    return QRect(0, top, width(), qMax(0, height() - top));
+}
+
+double frmHMR::clientWidthTwips() const
+{
+    return PixelsToTwips(clientRect().width(), m_twipsPerPixelX);
+}
+
+double frmHMR::clientHeightTwips() const
+{
+    return PixelsToTwips(clientRect().height(), m_twipsPerPixelY);
+}
+
+double frmHMR::toolbarHeightTwips() const
+{
+    return PixelsToTwips(m_tlbHMR->height(), m_twipsPerPixelY);
+}
+
+double frmHMR::statusBarHeightTwips() const
+{
+    return PixelsToTwips(m_stbHMR->height(), m_twipsPerPixelY);
+}
+
+bool frmHMR::moveInClient(QWidget* control, const TwipsRect& rect)
+{
+    if (rect.width < 0 || rect.height < 0)
+        return false;
+    QRect pixels = TwipsToPixels(rect, m_twipsPerPixelX, m_twipsPerPixelY);
+    QWidget* parent = control->parentWidget();
+    if (parent != m_tlbHMR && parent)
+        pixels.translate(parent->mapFrom(this, clientRect().topLeft()));
+    control->setGeometry(pixels);
+    return true;
+}
+
+void frmHMR::mnuFile_Click()
+{
+    m_mnuF[0]->setEnabled(m_read->isEnabled());
+    m_mnuF[1]->setEnabled(m_cancel->isEnabled());
+}
+
+void frmHMR::mnuSerach_Click()
+{
+    m_mnuS[0]->setEnabled(m_filter->isEnabled());
+}
+
+void frmHMR::mnuNode_Click()
+{
+    updateNodeMenu();
+}
+
+void frmHMR::updateNodeMenu()
+{
+    // Expanding below a node is offered only while the tree has the focus.
+    m_mnuN[0]->setEnabled(m_trvLog && QApplication::focusWidget() == m_trvLog);
+}
+
+void frmHMR::mnuF_Click(int index)
+{
+    m_busy = true;
+    switch (index) {
+    case 0:
+        ReadCommand(false);
+        break;
+    case 1:
+        m_abortRequest = true;
+        break;
+    case 3:
+        // Quit: never refused, since the busy flag is cleared first.
+        m_busy = false;
+        close();
+        return;
+    default:
+        break;
+    }
+    m_busy = false;
+}
+
+void frmHMR::mnuS_Click(int index)
+{
+    m_busy = true;
+    if (index == 0) {
+        ShowExtraction();
+    } else if (index == 2) {
+        m_mnuS[2]->setChecked(!m_mnuS[2]->isChecked());
+        m_sync = m_mnuS[2]->isChecked();
+    }
+    m_busy = false;
+}
+
+void frmHMR::mnuN_Click(int index)
+{
+    if (index == 0)
+        ExpandBelow(m_trvLog->currentItem());
+}
+
+void frmHMR::mnuT_Click(int index)
+{
+    m_busy = true;
+    switch (index) {
+    case 0:
+        SettingsCommand();
+        break;
+    case 2:
+        CompactCommand();
+        break;
+    case 4:
+        LargeIconCommand();
+        break;
+    default:
+        break;
+    }
+    m_busy = false;
+}
+
+void frmHMR::tlbHMR_ButtonClick(QAction* button)
+{
+    m_busy = true;
+    if (button == m_read)
+        ReadCommand(true);
+    else if (button == m_cancel)
+        m_abortRequest = true;
+    else if (button == m_filter)
+        ShowExtraction();
+    m_busy = false;
+}
+
+void frmHMR::ReadCommand(bool fromToolbar)
+{
+    (void)fromToolbar; // the import run attaches here
+}
+
+void frmHMR::ShowExtraction() {}
+
+void frmHMR::BuildCategoryNodes() {}
+
+void frmHMR::RegisterCategories() {}
+
+void frmHMR::ExpandBelow(QTreeWidgetItem* node)
+{
+    (void)node; // the log tree attaches here
+}
+
+void frmHMR::SettingsCommand() {}
+
+void frmHMR::CompactCommand() {}
+
+void frmHMR::GreenDisplayMode() {}
+
+void frmHMR::ArrangePanes() {}
+
+void frmHMR::LargeIconCommand()
+{
+    QAction* item = m_mnuT[4];
+    item->setChecked(!item->isChecked());
+    const ImageList& images = item->isChecked() ? IconSet::imlHMRL() : IconSet::imlHMR();
+    m_tlbHMR->setIconSize(QSize(images.size(), images.size()));
+    for (QAction* button : {m_read, m_cancel, m_filter})
+        button->setIcon(images.icon(button->objectName()));
+    m_tlbHMR->repaint();
+    // The toolbar's new height counts in the arrangement that follows.
+    layout()->activate();
+    ArrangePanes();
+}
+
+void frmHMR::setInfo(const QString& text)
+{
+    m_info->setText(text);
+}
+
+void frmHMR::setBusyPointer(bool busy)
+{
+    if (busy == m_busyCursor)
+        return;
+    m_busyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmHMR::yield()
+{
+    QCoreApplication::processEvents();
+}
+
+void frmHMR::repaintNow()
+{
+    repaint();
+}
+
+} // namespace hmr

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "ui/ProgressHost.h"
+#include "ui/Twips.h"
+
+#include <QMainWindow>
+#include <QSettings>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTextEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace hmr {
+
+class ImageList;
+class MessageBoxes;
+class WaitPanel;
+
+// The main window: the three panes between the toolbar and the status bar,
+// the four menus, the persisted settings and the state the commands share
+// (the busy flag, the abort request, the layout number, the Sync flag).
+class frmHMR : public QMainWindow, public ProgressHost
+{
+    Q_OBJECT
+public:
+    // settings is the per-user settings store the window reads at Load and
+    // writes at Unload; arguments is the command line without the program.
+    frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QStringList arguments = {},
+           QWidget* parent = nullptr);
+    ~frmHMR() override;
+
+    // The window's start: restores the settings, fills the panes, shows the
+    // window, offers to build an empty store and arranges the panes.
+    void Load();
+
+    // The per-user settings store of the viewer: INI form, application "hmr".
+    static std::unique_ptr<QSettings> OpenSettings();
+    // The caption of the design, before the version is added.
+    static QString DesignCaption();
+    // " Ver" and the version numbers, as the title ends.
+    static QString VersionSuffix();
+    // True for a command line of exactly "/DIG": the green display mode.
+    static bool GreenModeRequested(const QStringList& arguments);
+
+    // Shared state.
+    bool busy() const { return m_busy; }
+    void setBusy(bool busy) { m_busy = busy; }
+    bool abortRequest() const { return m_abortRequest; }
+    void setAbortRequest(bool request) { m_abortRequest = request; }
+    qint32 layoutNumber() const { return m_layout; }
+    void setLayoutNumber(qint32 layout) { m_layout = layout; }
+    bool syncFlag() const { return m_sync; }
+    void setSyncFlag(bool sync);
+    bool largeIcons() const;
+    const QStringList& arguments() const { return m_arguments; }
+    MessageBoxes& boxes() const { return m_boxes; }
+    QSettings& settings() const { return *m_settings; }
+
+    // The controls.
+    QTreeWidget* trvLog() const { return m_trvLog; }
+    QTreeWidget* lsvLog() const { return m_lsvLog; }
+    QTextEdit* rtxLog() const { return m_rtxLog; }
+    QToolBar* tlbHMR() const { return m_tlbHMR; }
+    QStatusBar* stbHMR() const { return m_stbHMR; }
+    WaitPanel* picWait() const { return m_picWait; }
+    QAction* readButton() const { return m_read; }
+    QAction* cancelButton() const { return m_cancel; }
+    QAction* filterButton() const { return m_filter; }
+    QLabel* fileCountPanel() const { return m_fileCount; }
+    QLabel* infoPanel() const { return m_info; }
+    QMenu* mnuFile() const { return m_mnuFile; }
+    QMenu* mnuSerach() const { return m_mnuSerach; }
+    QMenu* mnuNode() const { return m_mnuNode; }
+    QMenu* mnuTool() const { return m_mnuTool; }
+    const std::array<QAction*, 4>& mnuF() const { return m_mnuF; }
+    const std::array<QAction*, 3>& mnuS() const { return m_mnuS; }
+    const std::array<QAction*, 1>& mnuN() const { return m_mnuN; }
+    const std::array<QAction*, 5>& mnuT() const { return m_mnuT; }
+    // The tree's and list's pictures in the current icon size.
+    const ImageList& treeImages() const;
+
+    // Geometry in twips, for the pane arrangement. The client area is the
+    // window below its menu bar, the toolbar and the status bar included.
+    double twipsPerPixelX() const { return m_twipsPerPixelX; }
+    double twipsPerPixelY() const { return m_twipsPerPixelY; }
+    double clientWidthTwips() const;
+    double clientHeightTwips() const;
+    double toolbarHeightTwips() const;
+    double statusBarHeightTwips() const;
+    // The client area in window pixels.
+    QRect clientRect() const;
+    // Moves and sizes a control in one step to a rectangle in twips, relative
+    // to the client area (for a control inside the toolbar, to the toolbar).
+    // A negative width or height is refused: the control stays, false.
+    bool moveInClient(QWidget* control, const TwipsRect& rect);
+
+    // Commands, with the item index as in the menus.
+    void mnuFile_Click();
+    void mnuSerach_Click();
+    void mnuNode_Click();
+    void mnuF_Click(int index);
+    void mnuS_Click(int index);
+    void mnuN_Click(int index);
+    void mnuT_Click(int index);
+    void tlbHMR_ButtonClick(QAction* button);
+
+    // The session is ending: a close is then never refused.
+    void setSessionEnding(bool ending) { m_sessionEnding = ending; }
+
+    // ProgressHost
+    void setInfo(const QString& text) override;
+    void setBusyPointer(bool busy) override;
+    void yield() override;
+    bool abortRequested() const override { return m_abortRequest; }
+    void repaintNow() override;
+
+protected:
+    // Points where the operations of the other subsystems attach. None of
+    // them does anything in the shell yet: the window, its state, its
+    // settings, its close handling and the Cancel and Quit commands work
+    // without them.
+
+    // The Read command (the import run); fromToolbar tells the toolbar's
+    // button from the File menu.
+    virtual void ReadCommand(bool fromToolbar);
+    // Asks for a condition and fills the extraction list.
+    virtual void ShowExtraction();
+    // Fills the tree's category level.
+    virtual void BuildCategoryNodes();
+    // Adds the categories of the store to the category registry.
+    virtual void RegisterCategories();
+    // Expands a node and everything below it.
+    virtual void ExpandBelow(QTreeWidgetItem* node);
+    // Tools > settings, and Tools > compaction.
+    virtual void SettingsCommand();
+    virtual void CompactCommand();
+    // Tools > large icons: flips the item's check mark and sets the
+    // toolbar's pictures to the size it asks for. The tree's and the list's
+    // items take theirs with the panes that fill them.
+    virtual void LargeIconCommand();
+    // Green text on black in the tree, the list and the message pane.
+    virtual void GreenDisplayMode();
+    // The pane arrangement, run on every resize and at the end of Load. The
+    // panes stay at their design rectangles until it is filled in.
+    virtual void ArrangePanes();
+
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void buildPanes();
+    void placeDesignRectangles();
+    void Unload();
+    void updateNodeMenu();
+
+    MessageBoxes& m_boxes;
+    std::unique_ptr<QSettings> m_settings;
+    QStringList m_arguments;
+    double m_twipsPerPixelX = 15;
+    double m_twipsPerPixelY = 15;
+
+    bool m_busy = false;
+    bool m_abortRequest = false;
+    qint32 m_layout = 0;
+    bool m_sync = true;
+    bool m_sessionEnding = false;
+    bool m_busyCursor = false;
+    bool m_unloaded = false;
+    QList<QMetaObject::Connection> m_appConnections;
+
+    QMenu* m_mnuFile = nullptr;
+    QMenu* m_mnuSerach = nullptr;
+    QMenu* m_mnuNode = nullptr;
+    QMenu* m_mnuTool = nullptr;
+    std::array<QAction*, 4> m_mnuF{};
+    std::array<QAction*, 3> m_mnuS{};
+    std::array<QAction*, 1> m_mnuN{};
+    std::array<QAction*, 5> m_mnuT{};
+
+    QToolBar* m_tlbHMR = nullptr;
+    QAction* m_read = nullptr;
+    QAction* m_cancel = nullptr;
+    QAction* m_filter = nullptr;
+    WaitPanel* m_picWait = nullptr;
+
+    QStatusBar* m_stbHMR = nullptr;
+    QLabel* m_fileCount = nullptr;
+    QLabel* m_info = nullptr;
+
+    QTreeWidget* m_trvLog = nullptr;
+    QTreeWidget* m_lsvLog = nullptr;
+    QTextEdit* m_rtxLog = nullptr;
+};
+
+} // namespace hmr

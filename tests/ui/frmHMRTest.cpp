@@ -1,0 +1,578 @@
+#include "ui/frmHMR.h"
+
+#include "store/StoreHandles.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+#include "ui/ImageLists.h"
+#include "ui/WaitPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace hmr;
+using hmr::test::ScriptedMessageBoxes;
+using hmr::test::TempStore;
+
+namespace {
+
+// The main window with its attachment points recorded: which ran, with the
+// busy flag as it stood.
+class ProbeWindow : public frmHMR
+{
+public:
+    using frmHMR::frmHMR;
+
+    QStringList calls;
+    QList<bool> busyDuringCalls;
+    bool addCategoryNode = false;
+
+protected:
+    void record(const QString& name)
+    {
+        calls << name;
+        busyDuringCalls << busy();
+    }
+    void ReadCommand(bool fromToolbar) override
+    {
+        record(fromToolbar ? QStringLiteral("Read(toolbar)") : QStringLiteral("Read(menu)"));
+    }
+    void ShowExtraction() override { record(QStringLiteral("ShowExtraction")); }
+    void BuildCategoryNodes() override
+    {
+        record(QStringLiteral("BuildCategoryNodes"));
+        if (addCategoryNode)
+            new QTreeWidgetItem(trvLog(), {QStringLiteral("cat")});
+    }
+    void RegisterCategories() override { record(QStringLiteral("RegisterCategories")); }
+    void GreenDisplayMode() override { record(QStringLiteral("GreenDisplayMode")); }
+    void ArrangePanes() override { record(QStringLiteral("ArrangePanes")); }
+};
+
+class frmHMRTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_store.open(); }
+
+    QString settingsPath() const { return m_settingsDir.filePath(QStringLiteral("hmr.ini")); }
+    std::unique_ptr<QSettings> settings() const
+    {
+        return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+    }
+    QString stored(const QString& key) const
+    {
+        return settings()->value(QStringLiteral("frmHMR/") + key).toString();
+    }
+
+    std::unique_ptr<ProbeWindow> window(const QStringList& arguments = {})
+    {
+        return std::make_unique<ProbeWindow>(m_boxes, settings(), arguments);
+    }
+    std::unique_ptr<ProbeWindow> loaded(const QStringList& arguments = {})
+    {
+        auto w = window(arguments);
+        w->Load();
+        m_boxes.clear();
+        return w;
+    }
+
+    TempStore m_store;
+    QTemporaryDir m_settingsDir;
+    ScriptedMessageBoxes m_boxes;
+};
+
+// The calls without the arrangements, which every resize also runs.
+QStringList withoutArrangements(QStringList calls)
+{
+    calls.removeAll(QStringLiteral("ArrangePanes"));
+    return calls;
+}
+
+QRect screenRect()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
+{
+    auto w = loaded();
+    EXPECT_EQ(w->objectName(), QStringLiteral("frmHMR"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Hamaruログビューワー Ver6.2.3"));
+
+    struct Item
+    {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    const Item items[] = {
+        {w->mnuF()[0], "読込(R)", QKeySequence(QStringLiteral("Ctrl+R"))},
+        {w->mnuF()[1], "中止", {}},
+        {w->mnuF()[3], "終了(&Q)", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {w->mnuS()[0], "抽出条件(&F)", QKeySequence(QStringLiteral("Ctrl+F"))},
+        {w->mnuS()[2], "ツリー連動", {}},
+        {w->mnuN()[0], "以下のノードを展開(&E)", QKeySequence(QStringLiteral("Ctrl+E"))},
+        {w->mnuT()[0], "設定(&S)", {}},
+        {w->mnuT()[2], "データベース最適化", {}},
+        {w->mnuT()[4], "でかアイコン", {}},
+    };
+    for (const Item& item : items) {
+        EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
+        EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
+    }
+    for (QAction* separator : {w->mnuF()[2], w->mnuS()[1], w->mnuT()[1], w->mnuT()[3]})
+        EXPECT_TRUE(separator->isSeparator());
+
+    // The menus in the menu bar, each holding its items in index order.
+    const QList<QAction*> bar = w->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 4);
+    const char* menuCaptions[] = {"ファイル(&F)", "検索(&S)", "ノード(&N)", "ツール(&T)"};
+    QMenu* menus[] = {w->mnuFile(), w->mnuSerach(), w->mnuNode(), w->mnuTool()};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bar[i]->menu(), menus[i]);
+        EXPECT_EQ(menus[i]->title(), QString::fromUtf8(menuCaptions[i]));
+    }
+    EXPECT_EQ(w->mnuFile()->actions(), QList<QAction*>(w->mnuF().begin(), w->mnuF().end()));
+    EXPECT_EQ(w->mnuTool()->actions(), QList<QAction*>(w->mnuT().begin(), w->mnuT().end()));
+
+    // The toolbar: Read, Cancel, a separator, Filter, each with its key's
+    // picture.
+    QToolBar* toolbar = w->findChild<QToolBar*>(QStringLiteral("tlbHMR"));
+    ASSERT_EQ(toolbar, w->tlbHMR());
+    const QList<QAction*> buttons = toolbar->actions();
+    ASSERT_EQ(buttons.size(), 4);
+    EXPECT_EQ(buttons[0], w->readButton());
+    EXPECT_EQ(buttons[1], w->cancelButton());
+    EXPECT_TRUE(buttons[2]->isSeparator());
+    EXPECT_EQ(buttons[3], w->filterButton());
+    const char* keys[] = {"Read", "Cancel", "", "Filter"};
+    const char* texts[] = {"読込", "中止", "", "条件抽出"};
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(buttons[i]->objectName(), QString::fromLatin1(keys[i]));
+        EXPECT_EQ(buttons[i]->text(), QString::fromUtf8(texts[i]));
+        EXPECT_FALSE(buttons[i]->icon().isNull());
+    }
+    EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
+
+    // The status bar's panels and the panes.
+    EXPECT_EQ(w->findChild<QStatusBar*>(QStringLiteral("stbHMR")), w->stbHMR());
+    EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("FileCount")), w->fileCountPanel());
+    EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("Info")), w->infoPanel());
+    EXPECT_EQ(w->findChild<QTreeWidget*>(QStringLiteral("trvLog")), w->trvLog());
+    EXPECT_EQ(w->findChild<QTreeWidget*>(QStringLiteral("lsvLog")), w->lsvLog());
+    EXPECT_EQ(w->findChild<QTextEdit*>(QStringLiteral("rtxLog")), w->rtxLog());
+    EXPECT_TRUE(w->rtxLog()->isReadOnly());
+
+    // The wait panel: inside the toolbar, hidden, with its text.
+    EXPECT_EQ(w->picWait()->parentWidget(), toolbar);
+    EXPECT_EQ(w->picWait()->objectName(), QStringLiteral("picWait"));
+    EXPECT_FALSE(w->picWait()->isVisible());
+    EXPECT_EQ(w->picWait()->tag(), QStringLiteral("お待ちください..."));
+}
+
+TEST_F(frmHMRTest, PanesStayAtTheirDesignRectanglesUntilArranged)
+{
+    auto w = loaded();
+    // At 15 twips per pixel, relative to the client area below the menu bar;
+    // the wait panel relative to the toolbar.
+    ASSERT_DOUBLE_EQ(w->twipsPerPixelX(), 15);
+    const int top = w->clientRect().top();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(w->trvLog()->geometry(), QRect(5, top + 50, 146, 96));
+    EXPECT_EQ(w->rtxLog()->geometry(), QRect(155, top + 50, 161, 96));
+    EXPECT_EQ(w->lsvLog()->geometry(), QRect(5, top + 155, 311, 61));
+    EXPECT_EQ(w->picWait()->geometry(), QRect(195, 5, 246, 26));
+
+    // A negative size is refused and leaves the control where it was.
+    EXPECT_FALSE(w->moveInClient(w->trvLog(), TwipsRect{0, 0, -15, 150}));
+    EXPECT_EQ(w->trvLog()->geometry(), QRect(5, top + 50, 146, 96));
+    EXPECT_TRUE(w->moveInClient(w->trvLog(), TwipsRect{0, 615, 0, 150}));
+    EXPECT_EQ(w->trvLog()->geometry(), QRect(0, top + 41, 0, 10));
+}
+
+TEST_F(frmHMRTest, LoadRunsItsStepsInOrderAndAsksToBuildAnEmptyStore)
+{
+    auto w = window();
+    m_boxes.queueAnswer(MessageAnswer::Yes);
+    w->Load();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(withoutArrangements(w->calls),
+              (QStringList{QStringLiteral("BuildCategoryNodes"),
+                           QStringLiteral("RegisterCategories"), QStringLiteral("Read(menu)")}));
+    EXPECT_EQ(w->calls.last(), QStringLiteral("ArrangePanes"));
+    // The Read command runs as the File menu's item, with the busy flag held.
+    EXPECT_TRUE(w->busyDuringCalls[w->calls.indexOf(QStringLiteral("Read(menu)"))]);
+    EXPECT_FALSE(w->busy());
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    const auto& box = m_boxes.shown().front();
+    EXPECT_EQ(box.text, QStringLiteral("データベースを構築しますか？"));
+    EXPECT_EQ(box.title, QStringLiteral("HMR"));
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+
+    // Read on, Cancel off, Filter on, and the menus agree.
+    EXPECT_TRUE(w->readButton()->isEnabled());
+    EXPECT_FALSE(w->cancelButton()->isEnabled());
+    EXPECT_TRUE(w->filterButton()->isEnabled());
+    EXPECT_TRUE(w->mnuF()[0]->isEnabled());
+    EXPECT_FALSE(w->mnuF()[1]->isEnabled());
+}
+
+TEST_F(frmHMRTest, NoQuestionWhenTheTreeHoldsANodeAndNoImportOnNo)
+{
+    {
+        auto w = window();
+        w->addCategoryNode = true;
+        w->Load();
+        EXPECT_TRUE(m_boxes.shown().isEmpty());
+    }
+    m_boxes.queueAnswer(MessageAnswer::No);
+    auto w = window();
+    w->Load();
+    EXPECT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_FALSE(w->calls.contains(QStringLiteral("Read(menu)")));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool green;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/DIG")}, true},
+        {{QStringLiteral("/dig")}, false},
+        {{QStringLiteral("/DIG"), QStringLiteral("x")}, false},
+        {{QStringLiteral("/DIG ")}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frmHMR::GreenModeRequested(c.arguments), c.green)
+            << c.arguments.join(u'|').toStdString();
+        auto w = loaded(c.arguments);
+        EXPECT_EQ(w->calls.contains(QStringLiteral("GreenDisplayMode")), c.green);
+    }
+}
+
+TEST_F(frmHMRTest, NoSettingsGiveA640By480WindowCentredOnTheScreen)
+{
+    auto w = loaded();
+    const QRect screen = screenRect();
+    EXPECT_EQ(w->geometry().size(), QSize(640, 480));
+    EXPECT_EQ(w->geometry().left(), (screen.width() - 640) / 2);
+    EXPECT_EQ(w->geometry().top(), (screen.height() - 480) / 2);
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->layoutNumber(), 0);
+    EXPECT_TRUE(w->syncFlag());
+    EXPECT_TRUE(w->mnuS()[2]->isChecked());
+    EXPECT_FALSE(w->mnuT()[4]->isChecked());
+}
+
+TEST_F(frmHMRTest, ADamagedValueTakesItsDefault)
+{
+    {
+        auto s = settings();
+        s->setValue(QStringLiteral("frmHMR/Width"), QStringLiteral("abc"));
+        s->setValue(QStringLiteral("frmHMR/Sync"), QStringLiteral("perhaps"));
+        s->setValue(QStringLiteral("frmHMR/State"), QStringLiteral("9"));
+    }
+    auto w = loaded();
+    EXPECT_EQ(w->geometry().width(), 640);
+    EXPECT_EQ(w->geometry().left(), (screenRect().width() - 640) / 2);
+    EXPECT_TRUE(w->syncFlag());
+    EXPECT_FALSE(w->isMaximized());
+}
+
+TEST_F(frmHMRTest, ClosedMaximisedOpensMaximisedOverTheNormalRectangle)
+{
+    const QRect normal(40, 60, 500, 300);
+    {
+        auto w = loaded();
+        w->setGeometry(normal);
+        w->setWindowState(Qt::WindowMaximized);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->isMaximized());
+        ASSERT_NE(w->geometry(), normal);
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(stored(QStringLiteral("State")), QStringLiteral("2"));
+    EXPECT_EQ(stored(QStringLiteral("Width")), QStringLiteral("7500"));
+    EXPECT_EQ(stored(QStringLiteral("Left")), QStringLiteral("600"));
+
+    auto w = loaded();
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->normalGeometry(), normal);
+    w->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->geometry(), normal);
+}
+
+TEST_F(frmHMRTest, ClosedMinimisedOpensNormalAtTheSavedRectangle)
+{
+    const QRect normal(30, 20, 520, 410);
+    {
+        auto w = loaded();
+        w->setGeometry(normal);
+        w->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->isMinimized());
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(stored(QStringLiteral("State")), QStringLiteral("0"));
+
+    auto w = loaded();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_EQ(w->geometry(), normal);
+}
+
+TEST_F(frmHMRTest, LayoutSyncAndLargeIconsComeBackAtTheNextStart)
+{
+    {
+        auto w = loaded();
+        w->setLayoutNumber(3);
+        w->mnuS()[2]->trigger(); // Search > tree sync: off
+        EXPECT_FALSE(w->syncFlag());
+        EXPECT_FALSE(w->mnuS()[2]->isChecked());
+        w->mnuT()[4]->trigger(); // Tools > large icons: on
+        EXPECT_TRUE(w->mnuT()[4]->isChecked());
+        EXPECT_EQ(w->tlbHMR()->iconSize(), QSize(32, 32));
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(stored(QStringLiteral("Layout")), QStringLiteral("3"));
+    EXPECT_EQ(stored(QStringLiteral("Sync")), QStringLiteral("False"));
+    EXPECT_EQ(stored(QStringLiteral("LIcon")), QStringLiteral("True"));
+
+    auto w = loaded();
+    EXPECT_EQ(w->layoutNumber(), 3);
+    EXPECT_FALSE(w->syncFlag());
+    EXPECT_FALSE(w->mnuS()[2]->isChecked());
+    EXPECT_TRUE(w->mnuT()[4]->isChecked());
+    EXPECT_EQ(w->tlbHMR()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(w->treeImages().size(), 32);
+}
+
+TEST_F(frmHMRTest, ACloseWhileBusyIsRefusedWithTheMessage)
+{
+    auto w = loaded();
+    w->setBusy(true);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    const auto& box = m_boxes.shown().front();
+    EXPECT_EQ(box.text, QStringLiteral("処理中です。終了できません"));
+    EXPECT_EQ(box.title, QStringLiteral("HMR"));
+    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    // Nothing was unloaded: no settings written, the store still open.
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+    EXPECT_TRUE(StoreHandlesOpen());
+    EXPECT_TRUE(w->busy());
+
+    // When the session ends the close goes through, busy or not.
+    w->setSessionEnding(true);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_FALSE(StoreHandlesOpen());
+}
+
+TEST_F(frmHMRTest, QuitIsNeverRefusedAndUnloads)
+{
+    auto w = loaded();
+    QWidget other;
+    other.show();
+    w->setBusy(true); // as while an import runs
+    w->mnuF()[3]->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    EXPECT_FALSE(w->busy());
+    EXPECT_FALSE(StoreHandlesOpen());
+    EXPECT_EQ(stored(QStringLiteral("State")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("Width")), QStringLiteral("9600"));
+    EXPECT_EQ(stored(QStringLiteral("Sync")), QStringLiteral("True"));
+    EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
+{
+    auto w = loaded();
+    w->calls.clear();
+    w->busyDuringCalls.clear();
+
+    w->readButton()->trigger();
+    w->filterButton()->trigger();
+    w->mnuS()[0]->trigger();
+    w->mnuF()[0]->trigger();
+    EXPECT_EQ(w->calls,
+              (QStringList{QStringLiteral("Read(toolbar)"), QStringLiteral("ShowExtraction"),
+                           QStringLiteral("ShowExtraction"), QStringLiteral("Read(menu)")}));
+    EXPECT_EQ(w->busyDuringCalls, (QList<bool>{true, true, true, true}));
+    EXPECT_FALSE(w->busy());
+
+    // Cancel from the menu and from the toolbar; the request stays set.
+    for (QAction* cancel : {w->mnuF()[1], w->cancelButton()}) {
+        w->setAbortRequest(false);
+        cancel->setEnabled(true);
+        cancel->trigger();
+        EXPECT_TRUE(w->abortRequest());
+        EXPECT_TRUE(w->abortRequested());
+        EXPECT_FALSE(w->busy());
+    }
+}
+
+TEST_F(frmHMRTest, FileMenuItemsFollowTheButtons)
+{
+    auto w = loaded();
+    struct Case
+    {
+        bool read;
+        bool cancel;
+    };
+    for (const Case c :
+         {Case{false, true}, Case{true, false}, Case{false, false}, Case{true, true}}) {
+        w->readButton()->setEnabled(c.read);
+        w->cancelButton()->setEnabled(c.cancel);
+        EXPECT_EQ(w->mnuF()[0]->isEnabled(), c.read);
+        EXPECT_EQ(w->mnuF()[1]->isEnabled(), c.cancel);
+        EXPECT_TRUE(w->mnuF()[3]->isEnabled());
+
+        // The menu's opening sets them again from the buttons.
+        w->mnuF()[0]->setEnabled(!c.read);
+        w->mnuF()[1]->setEnabled(!c.cancel);
+        emit w->mnuFile()->aboutToShow();
+        EXPECT_EQ(w->mnuF()[0]->isEnabled(), c.read);
+        EXPECT_EQ(w->mnuF()[1]->isEnabled(), c.cancel);
+    }
+    w->filterButton()->setEnabled(false);
+    EXPECT_FALSE(w->mnuS()[0]->isEnabled());
+    w->filterButton()->setEnabled(true);
+    EXPECT_TRUE(w->mnuS()[0]->isEnabled());
+}
+
+TEST_F(frmHMRTest, ShortcutKeysActOnlyWhileTheirButtonsAllow)
+{
+    auto w = loaded();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->calls.clear();
+
+    w->readButton()->setEnabled(false);
+    w->filterButton()->setEnabled(false);
+    QTest::keyClick(w.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(withoutArrangements(w->calls).isEmpty());
+
+    w->readButton()->setEnabled(true);
+    w->filterButton()->setEnabled(true);
+    QTest::keyClick(w.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(withoutArrangements(w->calls),
+              (QStringList{QStringLiteral("Read(menu)"), QStringLiteral("ShowExtraction")}));
+
+    // Ctrl+E expands only while the tree has the focus.
+    w->rtxLog()->setFocus();
+    EXPECT_FALSE(w->mnuN()[0]->isEnabled());
+    w->trvLog()->setFocus();
+    EXPECT_TRUE(w->mnuN()[0]->isEnabled());
+
+    // Ctrl+Q quits even while busy.
+    w->setBusy(true);
+    QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+}
+
+TEST_F(frmHMRTest, ProgressHostReachesTheInfoPanelAndThePointer)
+{
+    auto w = loaded();
+    ProgressHost& host = *w;
+    host.setInfo(QStringLiteral("読込中・・・"));
+    EXPECT_EQ(w->infoPanel()->text(), QStringLiteral("読込中・・・"));
+    {
+        BusyPointer outer(host);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        host.setBusyPointer(true); // a second request does not stack
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A yield lets queued events run.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        w.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    host.yield();
+    EXPECT_TRUE(ran);
+}
+
+TEST(ImageListsTest, EveryKeyIsDrawnInBothSizes)
+{
+    struct Pair
+    {
+        const ImageList& small;
+        const ImageList& large;
+        QStringList keys;
+    };
+    const Pair pairs[] = {
+        {IconSet::imlHMR(),
+         IconSet::imlHMRL(),
+         {QStringLiteral("Read"), QStringLiteral("Cancel"), QStringLiteral("Filter")}},
+        {IconSet::imlTrv(),
+         IconSet::imlTrvL(),
+         {QStringLiteral("Log2"), QStringLiteral("Cat"), QStringLiteral("Log1"),
+          QStringLiteral("Res"), QStringLiteral("User"), QStringLiteral("Date")}},
+    };
+    for (const Pair& pair : pairs) {
+        QList<QImage> seen;
+        for (const QString& key : pair.keys) {
+            for (const ImageList* list : {&pair.small, &pair.large}) {
+                const QImage image = list->image(key).toImage();
+                ASSERT_EQ(image.size(), QSize(list->size(), list->size())) << key.toStdString();
+                // Something is drawn: not every pixel is transparent.
+                bool drawn = false;
+                for (int y = 0; y < image.height() && !drawn; ++y)
+                    for (int x = 0; x < image.width() && !drawn; ++x)
+                        drawn = qAlpha(image.pixel(x, y)) != 0;
+                EXPECT_TRUE(drawn) << key.toStdString();
+            }
+            const QImage small = pair.small.image(key).toImage();
+            EXPECT_FALSE(seen.contains(small)) << key.toStdString() << " looks like another key";
+            seen << small;
+        }
+        EXPECT_EQ(pair.small.size(), 16);
+        EXPECT_EQ(pair.large.size(), 32);
+    }
+    EXPECT_TRUE(IconSet::imlTrv().image(QStringLiteral("Read")).isNull());
+}
+
+TEST(WaitPanelTest, CentresItsTagInTheJapaneseSerifFont)
+{
+    WaitPanel panel;
+    panel.resize(246, 26);
+    panel.setTag(QStringLiteral("お待ちください..."));
+    const QFontMetrics metrics(panel.font());
+    const QPoint at = panel.textPosition();
+    EXPECT_EQ(at.x(), (246 - metrics.horizontalAdvance(panel.tag())) / 2);
+    EXPECT_EQ(at.y(), (26 - metrics.height()) / 2);
+    EXPECT_TRUE(panel.font().bold());
+    EXPECT_EQ(panel.font().pointSize(), 12);
+    EXPECT_EQ(panel.palette().color(QPalette::Window),
+              QApplication::palette("QMenu").color(QPalette::Window));
+    EXPECT_EQ(panel.palette().color(QPalette::WindowText),
+              QApplication::palette().color(QPalette::Highlight));
+}
+
+} // namespace
