@@ -1,0 +1,207 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliMessageBoxes.h"
+#include "import/LogFileConverter.h"
+#include "import/PathFunctions.h"
+#include "store/CategoryRegistry.h"
+#include "store/StoreError.h"
+#include "store/StoreHandles.h"
+#include "store/StorePath.h"
+#include "store/StoreStartup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace hmr::cli {
+namespace {
+
+const char* const Usage =
+    "Usage: hmr-cli [--home DIR] COMMAND [ARGS...]\n"
+    "\n"
+    "Commands:\n"
+    "  import [--reimport] FILE...   import past-log files, one transaction a file\n"
+    "  dump                          every message as one JSON object per line\n"
+    "  categories                    every category: name, tab, the text shown for it\n"
+    "  where                         the full path of the store file\n"
+    "\n"
+    "--home DIR names the folder that holds HMR.mdb (default: as the viewer).\n";
+
+// Opens the store as the viewer does at start-up: created when missing,
+// upgraded, then the process-wide handles.
+bool openStore(const CliContext& context)
+{
+    return StartStore(StorePathIn(context.storeDirectory), context.boxes);
+}
+
+QString jsonString(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+QString jsonValue(const Statement& row, int column, bool number)
+{
+    if (row.isNull(column))
+        return QStringLiteral("null");
+    return number ? QString::number(row.int64(column)) : jsonString(row.text(column));
+}
+
+// True when a message imported from a file of this name is in the store.
+bool isFileNameImported(Database& database, const QString& fileName)
+{
+    Statement& query = database.cached(" SELECT FILE FROM LOG WHERE FILE = ?1 GROUP BY FILE");
+    query.bind(1, fileName);
+    const bool found = query.step();
+    query.reset();
+    return found;
+}
+
+} // namespace
+
+int runWhere(const CliContext& context)
+{
+    writeOut(QDir(context.storeDirectory).absoluteFilePath(QStringLiteral("HMR.mdb")) + u'\n');
+    return 0;
+}
+
+int runDump(const CliContext& context)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        static const char* const names[] = {"CAT",  "LNO",  "TITLE", "HP",      "MAIL",
+                                            "USER", "DATE", "RES",   "CONTENT", "FILE"};
+        Statement rows = StoreDatabase->prepare(
+            QStringLiteral("SELECT CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE"
+                           " FROM LOG ORDER BY CAT, LNO"));
+        QString line;
+        while (rows.step()) {
+            line = u'{';
+            for (int column = 0; column < 10; ++column) {
+                if (column > 0)
+                    line += u',';
+                line += jsonString(QString::fromLatin1(names[column])) + u':' +
+                        jsonValue(rows, column, column == 1 || column == 7);
+            }
+            line += QStringLiteral("}\n");
+            writeOut(line);
+        }
+        return 0;
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
+}
+
+int runCategories(const CliContext& context)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        Statement rows =
+            StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
+        while (rows.step()) {
+            const QString name = rows.text(0);
+            writeOut(name + u'\t' + GetCategoryAlias(*StoreDatabase, name) + u'\n');
+        }
+        return 0;
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
+}
+
+int runImport(const CliContext& context, const QStringList& files, bool reimport)
+{
+    if (!openStore(context))
+        return 1;
+    ProgressHost host;
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, context.boxes);
+    bool anyFailed = false;
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        try {
+            if (!reimport && isFileNameImported(*StoreDatabase, FileNameOf(path))) {
+                writeErr(QStringLiteral("既に") + path +
+                         QStringLiteral("は読込済みの可能性があります。読み込みますか\n"
+                                        "  -> skipped (--reimport imports it again)\n"));
+                continue;
+            }
+        } catch (const StoreFailure& failure) {
+            context.boxes.error(failure.number(), failure.description());
+            anyFailed = true;
+            continue;
+        }
+        if (!converter.convert(path))
+            anyFailed = true;
+    }
+    if (!RegisterCategories(*StoreWorkspace, context.boxes))
+        anyFailed = true;
+    return anyFailed ? 1 : 0;
+}
+
+int runCli(const QStringList& arguments)
+{
+    CliMessageBoxes boxes;
+    QStringList args = arguments;
+    QString home;
+    if (args.size() >= 2 && args[0] == u"--home") {
+        home = args[1];
+        args = args.mid(2);
+    }
+    if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
+        writeOut(QString::fromUtf8(Usage));
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (!home.isEmpty()) {
+        QDir().mkpath(home);
+        home = QDir(home).absolutePath();
+    }
+    const CliContext context{home.isEmpty() ? StoreDirectory() : home, boxes};
+    const QString command = args.takeFirst();
+
+    if (command == u"where" && args.isEmpty())
+        return runWhere(context);
+    if (command == u"dump" && args.isEmpty())
+        return runDump(context);
+    if (command == u"categories" && args.isEmpty())
+        return runCategories(context);
+    if (command == u"import") {
+        const bool reimport = !args.isEmpty() && args[0] == u"--reimport";
+        if (reimport)
+            args.removeFirst();
+        if (!args.isEmpty())
+            return runImport(context, args, reimport);
+    }
+    writeErr(QString::fromUtf8(Usage));
+    return 2;
+}
+
+} // namespace hmr::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace hmr::cli {
+
+class CliMessageBoxes;
+
+// What every command gets: the folder of the store and the boxes that write
+// the viewer's texts to standard error. Each command returns the exit status.
+struct CliContext
+{
+    QString storeDirectory;
+    CliMessageBoxes& boxes;
+};
+
+int runWhere(const CliContext& context);
+int runDump(const CliContext& context);
+int runCategories(const CliContext& context);
+int runImport(const CliContext& context, const QStringList& files, bool reimport);
+
+// Parses the command line and runs the command; the exit status.
+int runCli(const QStringList& arguments);
+
+} // namespace hmr::cli

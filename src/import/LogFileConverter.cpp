@@ -1,0 +1,247 @@
+#include "import/LogFileConverter.h"
+
+#include "import/PastLogFormat.h"
+#include "import/PastLogReader.h"
+#include "import/PathFunctions.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/Workspace.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ProgressHost.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace hmr {
+namespace {
+
+// One keyed write per message: a new (CAT, LNO) is added, an existing one has
+// every other field overwritten.
+constexpr const char* UpsertMessageSql =
+    "INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
+    " ON CONFLICT (CAT, LNO) DO UPDATE SET"
+    " TITLE = excluded.TITLE, HP = excluded.HP, MAIL = excluded.MAIL, USER = excluded.USER,"
+    " DATE = excluded.DATE, RES = excluded.RES, CONTENT = excluded.CONTENT,"
+    " FILE = excluded.FILE";
+
+constexpr qint64 InfoEveryLines = 100;
+
+// Without a turn on every line, the clock is read only every few lines, or
+// sooner after long ones.
+constexpr int ClockEveryLines = 32;
+constexpr qsizetype ClockEveryChars = 64 * 1024;
+
+// Binds the text without copying it; it must stay unchanged until the
+// statement has run.
+void bindText(sqlite3* db, sqlite3_stmt* statement, int index, const QString& text)
+{
+    const int rc =
+        sqlite3_bind_text16(statement, index, text.utf16(),
+                            int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, db);
+}
+
+void bindInt(sqlite3* db, sqlite3_stmt* statement, int index, std::int32_t value)
+{
+    const int rc = sqlite3_bind_int(statement, index, value);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, db);
+}
+
+void assign(QString& field, QStringView value)
+{
+    field.resize(0); // keeps the storage for the next message
+    field.append(value);
+}
+
+// The message being gathered from the current block.
+struct Message
+{
+    std::int32_t number = 0;
+    QString title;
+    QString homePage;
+    QString mail;
+    QString poster;
+    char16_t date[DateTextLength]; // "YYYY-MM-DD HH:MM:SS"
+    std::int32_t replyTo = 0;
+    QString content;
+
+    Message() { reset(); }
+
+    // Back to the start values; the texts keep their storage for the next
+    // message.
+    void reset()
+    {
+        number = 0;
+        title.resize(0);
+        homePage.resize(0);
+        mail.resize(0);
+        poster.resize(0);
+        std::copy(ZeroDateText.utf16(), ZeroDateText.utf16() + DateTextLength, date);
+        replyTo = 0;
+        content.resize(0);
+    }
+};
+
+// The lines of one file turned into rows. It lives on the stack of one
+// call, so that a call made during a turn of the event loop cannot disturb
+// the one it interrupted.
+class Conversion
+{
+public:
+    Conversion(Database& database, const QString& path)
+        : m_db(database.handle()), m_upsert(database.cached(UpsertMessageSql)),
+          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path))
+    {}
+    ~Conversion() { m_upsert.reset(); } // no binding may outlive the texts it points to
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    void handleLine(const QString& text)
+    {
+        const ClassifiedLine line = ClassifyLine(text);
+        switch (line.kind) {
+        case LineKind::Separator:
+            storeMessage();
+            m_message.reset();
+            break;
+        case LineKind::Body:
+            m_message.content.append(text);
+            m_message.content.append(u"\r\n");
+            break;
+        case LineKind::Other:
+            m_message.content.append(u"\r\n");
+            break;
+        case LineKind::Label:
+            takeLabel(line);
+            break;
+        }
+    }
+
+private:
+    void takeLabel(const ClassifiedLine& line)
+    {
+        switch (LabelOf(line.label)) {
+        case MessageLabel::Number:
+            m_message.number = ReadMessageNumber(line.value);
+            break;
+        case MessageLabel::Title:
+            assign(m_message.title, line.value);
+            break;
+        case MessageLabel::HomePage:
+            assign(m_message.homePage, line.value);
+            break;
+        case MessageLabel::Mail:
+            assign(m_message.mail, line.value);
+            break;
+        case MessageLabel::Poster:
+            assign(m_message.poster, line.value);
+            break;
+        case MessageLabel::Date:
+            ReadPostDate(line.value, m_message.date); // an invalid date leaves it
+            break;
+        case MessageLabel::ReplyTo:
+            if (!line.value.isEmpty())
+                m_message.replyTo = ReadReplyNumber(line.value);
+            break;
+        case MessageLabel::Unknown:
+            break;
+        }
+    }
+
+    void storeMessage()
+    {
+        sqlite3_stmt* const statement = m_upsert.handle();
+        bindText(m_db, statement, 1, m_category);
+        bindInt(m_db, statement, 2, m_message.number);
+        bindText(m_db, statement, 3, m_message.title);
+        bindText(m_db, statement, 4, m_message.homePage);
+        bindText(m_db, statement, 5, m_message.mail);
+        bindText(m_db, statement, 6, m_message.poster);
+        const int rc = sqlite3_bind_text16(statement, 7, m_message.date, int(sizeof m_message.date),
+                                           SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            throwSqlite(rc, m_db);
+        bindInt(m_db, statement, 8, m_message.replyTo);
+        bindText(m_db, statement, 9, m_message.content);
+        bindText(m_db, statement, 10, m_fileName);
+        m_upsert.run();
+        m_upsert.reset();
+    }
+
+    sqlite3* m_db;
+    Statement& m_upsert;
+    const QString m_category;
+    const QString m_fileName;
+    Message m_message;
+};
+
+} // namespace
+
+LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, ProgressHost& host,
+                                   MessageBoxes& boxes, int yieldIntervalMs)
+    : m_database(database), m_workspace(workspace), m_host(host), m_boxes(boxes),
+      m_yieldIntervalMs(yieldIntervalMs < 0 ? 0 : yieldIntervalMs)
+{}
+
+bool LogFileConverter::convert(const QString& o_LogFile)
+{
+    BusyPointer busy(m_host);
+    const QString prefix = o_LogFile + QStringLiteral("を変換中");
+    qint64 lineCounter = 0;
+    QString line; // the last line read
+    PastLogReader reader;
+    bool result = false;
+    try {
+        Transaction transaction(m_workspace);
+        Conversion conversion(m_database, o_LogFile);
+        reader.open(o_LogFile);
+
+        QElapsedTimer sinceTurn;
+        int linesSinceClock = 0;
+        qsizetype charsSinceClock = 0;
+        for (;;) {
+            ++lineCounter;
+            if (lineCounter % InfoEveryLines == 0)
+                m_host.setInfo(prefix + u'(' + QString::number(lineCounter) + u')');
+
+            bool turn = m_yieldIntervalMs == 0 || lineCounter == 1;
+            if (!turn &&
+                (++linesSinceClock >= ClockEveryLines || charsSinceClock >= ClockEveryChars)) {
+                linesSinceClock = 0;
+                charsSinceClock = 0;
+                turn = sinceTurn.hasExpired(m_yieldIntervalMs);
+            }
+            if (turn) {
+                m_host.yield();
+                if (m_host.abortRequested())
+                    throw StoreFailure(ErrorNumber::Aborted,
+                                       QStringLiteral("処理は中止されました"));
+                sinceTurn.start();
+            }
+
+            if (reader.atEnd()) {
+                transaction.commit();
+                result = true;
+                break;
+            }
+            reader.readLine(line);
+            charsSinceClock += line.size();
+            conversion.handleLine(line);
+        }
+    } catch (const StoreFailure& failure) {
+        const QString text = failure.description() + QStringLiteral("\r\nファイル名：") +
+                             o_LogFile + QStringLiteral("\r\n行：") + QString::number(lineCounter) +
+                             QStringLiteral("\r\n内容:") + line;
+        m_boxes.show(text, QString::number(failure.number()), MessageIcon::Critical,
+                     MessageButtons::Ok);
+    }
+    reader.close();
+    m_host.setInfo(QString());
+    return result;
+}
+
+} // namespace hmr

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace hmr {
+
+class Database;
+class MessageBoxes;
+class ProgressHost;
+class Workspace;
+
+// Turns one past-log file into message rows of LOG, in one transaction: the
+// file goes into the store completely or not at all. Each message block ends
+// at a separator line, where the row of (category, number) is added or, when
+// it exists, overwritten. Progress goes to the host's Info text every 100
+// lines; the host gets a turn of the event loop between lines and the abort
+// request is tested right after each turn. Every failure and the abort are
+// shown in one critical box and roll the whole file back. The converter keeps
+// no state between calls.
+class LogFileConverter
+{
+public:
+    // A turn of the event loop costs about a microsecond and an archive has
+    // millions of lines, so the host gets a turn only once this many
+    // milliseconds have passed since the last one (and always before the
+    // first line); 0 gives a turn before every line.
+    static constexpr int DefaultYieldIntervalMs = 10;
+
+    LogFileConverter(Database& database, Workspace& workspace, ProgressHost& host,
+                     MessageBoxes& boxes, int yieldIntervalMs = DefaultYieldIntervalMs);
+    LogFileConverter(const LogFileConverter&) = delete;
+    LogFileConverter& operator=(const LogFileConverter&) = delete;
+
+    void setYieldInterval(int milliseconds)
+    {
+        m_yieldIntervalMs = milliseconds < 0 ? 0 : milliseconds;
+    }
+    int yieldInterval() const { return m_yieldIntervalMs; }
+
+    // Converts the past-log file o_LogFile (normally a full path). True when
+    // the whole file was read and its rows committed; false when it failed or
+    // was aborted, in which case nothing of it stays in the store and the box
+    // has been shown.
+    bool convert(const QString& o_LogFile);
+
+private:
+    Database& m_database;
+    Workspace& m_workspace;
+    ProgressHost& m_host;
+    MessageBoxes& m_boxes;
+    int m_yieldIntervalMs;
+};
+
+} // namespace hmr

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <memory>
+
+struct UConverter;
+
+namespace hmr {
+
+// Reads a past-log file line by line: bytes in code page 932 (Windows-31J)
+// are decoded to UTF-16 as they are read, in chunks, so that memory stays
+// bounded by the longest line. Lines end at CR LF, at CR alone and at LF
+// alone; the last line need not end. Every invalid or truncated byte sequence
+// becomes U+FFFD and NUL bytes are kept, so that no text is lost silently.
+// Every failure throws StoreFailure with one of the program's own numbers.
+class PastLogReader
+{
+public:
+    static constexpr std::size_t DefaultChunkBytes = 256 * 1024;
+
+    explicit PastLogReader(std::size_t chunkBytes = DefaultChunkBytes);
+    ~PastLogReader();
+    PastLogReader(const PastLogReader&) = delete;
+    PastLogReader& operator=(const PastLogReader&) = delete;
+
+    // Opens the file for reading: ErrorNumber::FileNotFound when it is not
+    // there, PermissionDenied when it may not be read, PathNotFile when the
+    // path names a directory, FileIo otherwise.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // True when no line is left. May read ahead; a read error throws
+    // StoreFailure ErrorNumber::FileIo.
+    bool atEnd();
+
+    // The next line without its line end, into line (its storage is reused);
+    // false when no line is left.
+    bool readLine(QString& line);
+
+private:
+    // Reads and decodes the next chunk onto the decoded text; false when the
+    // file was read to its end and the converter flushed.
+    bool fill();
+    // Copies the decoded text from m_pos up to end into line.
+    void takeLine(QString& line, std::size_t end) const;
+    // Makes room for at least extra more units after m_size.
+    void reserveText(std::size_t extra);
+
+    std::size_t m_chunkBytes;
+    int m_fd = -1;
+    UConverter* m_converter = nullptr;
+    bool m_flushed = false;
+
+    std::unique_ptr<char[]> m_bytes;
+    // Decoded text, m_size units of m_capacity; from m_pos on not yet returned.
+    std::unique_ptr<char16_t[]> m_text;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+};
+
+} // namespace hmr

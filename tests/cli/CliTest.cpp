@@ -1,0 +1,126 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+namespace {
+
+QByteArray cp932(const QString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-31j", &status);
+    std::string out(size_t(text.size()) * 2 + 16, '\0');
+    const int32_t length = ucnv_fromUChars(converter, out.data(), int32_t(out.size()),
+                                           reinterpret_cast<const UChar*>(text.utf16()),
+                                           int32_t(text.size()), &status);
+    ucnv_close(converter);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return QByteArray(out.data(), length);
+}
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public testing::Test
+{
+protected:
+    CliRun cli(const QStringList& arguments)
+    {
+        QProcess process;
+        const QString binary = QStringLiteral(HMR_CLI_BINARY);
+        process.start(binary, QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << binary.toStdString();
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString writeLog(const QString& name, const QString& text)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cp932(text));
+        return path;
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_files;
+};
+
+const QString Separator = QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
+
+QString block(int number, const QString& title, int res, const QString& body)
+{
+    return QStringLiteral("||番号||#%1\r\n||題名||%2\r\n||投稿者||太郎\r\n"
+                          "||投稿日||2000/10/24（火）11:04\r\n||レス元||%3\r\n%4\r\n")
+               .arg(number)
+               .arg(title, res ? QStringLiteral("#%1").arg(res) : QString(), body) +
+           Separator + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+TEST_F(CliTest, ImportThenDumpGivesEveryRowAsJson)
+{
+    const QString file =
+        writeLog(QStringLiteral("free_0003.txt"),
+                 block(12, QStringLiteral("こんにちは \"引用\""), 0, QStringLiteral("本文\tタブ")) +
+                     block(13, QStringLiteral("Re: こんにちは"), 12, QStringLiteral("ありがとう")));
+    const CliRun import = cli({QStringLiteral("import"), file});
+    EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
+
+    const CliRun dump = cli({QStringLiteral("dump")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    EXPECT_EQ(dump.out,
+              QStringLiteral(
+                  "{\"CAT\":\"free\",\"LNO\":12,\"TITLE\":\"こんにちは \\\"引用\\\"\",\"HP\":\"\","
+                  "\"MAIL\":\"\",\"USER\":\"太郎\",\"DATE\":\"2000-10-24 11:04:00\",\"RES\":0,"
+                  "\"CONTENT\":\"本文\\tタブ\\r\\n\",\"FILE\":\"free_0003.txt\"}\n"
+                  "{\"CAT\":\"free\",\"LNO\":13,\"TITLE\":\"Re: こんにちは\",\"HP\":\"\","
+                  "\"MAIL\":\"\",\"USER\":\"太郎\",\"DATE\":\"2000-10-24 11:04:00\",\"RES\":12,"
+                  "\"CONTENT\":\"ありがとう\\r\\n\",\"FILE\":\"free_0003.txt\"}\n"));
+
+    const CliRun categories = cli({QStringLiteral("categories")});
+    EXPECT_EQ(categories.exitCode, 0);
+    EXPECT_EQ(categories.out, QStringLiteral("free\tfree\n"));
+}
+
+TEST_F(CliTest, ReimportNeedsTheFlagAndAFailedFileDoesNotStopTheOthers)
+{
+    const QString good = writeLog(QStringLiteral("chat_1.txt"),
+                                  block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    const QString bad =
+        writeLog(QStringLiteral("pc_1.txt"), QStringLiteral("||番号||#abc\r\n") + Separator);
+    const QString later = writeLog(QStringLiteral("game_1.txt"),
+                                   block(5, QStringLiteral("b"), 0, QStringLiteral("y")));
+
+    const CliRun first = cli({QStringLiteral("import"), good, bad, later});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("型が一致しません"))) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(QStringLiteral("ファイル名：") + bad));
+    EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 2);
+
+    const CliRun again = cli({QStringLiteral("import"), good});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("は読込済みの可能性があります")));
+
+    const CliRun forced = cli({QStringLiteral("import"), QStringLiteral("--reimport"), good});
+    EXPECT_EQ(forced.exitCode, 0);
+    EXPECT_TRUE(forced.err.isEmpty()) << forced.err.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 2);
+}
+
+TEST_F(CliTest, WhereNamesTheStoreInTheHomeFolderAndUsageErrorsFail)
+{
+    const CliRun where = cli({QStringLiteral("where")});
+    EXPECT_EQ(where.exitCode, 0);
+    EXPECT_EQ(where.out, QDir(m_home.path()).absoluteFilePath(QStringLiteral("HMR.mdb")) + u'\n');
+    EXPECT_NE(cli({QStringLiteral("no-such-command")}).exitCode, 0);
+    EXPECT_NE(cli({QStringLiteral("import")}).exitCode, 0);
+}
