@@ -1,8 +1,8 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliMessageBoxes.h"
+#include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
-#include "import/PathFunctions.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
@@ -73,15 +73,40 @@ QString jsonValue(const Statement& row, int column, bool number)
     return number ? QString::number(row.int64(column)) : jsonString(row.text(column));
 }
 
-// True when a message imported from a file of this name is in the store.
-bool isFileNameImported(Database& database, const QString& fileName)
+// The import run's boxes without a window: a name imported before is
+// skipped unless --reimport was given, a failed file never stops the others,
+// the closing notice is not printed, and every error box is counted.
+class ImportBoxes : public MessageBoxes
 {
-    Statement& query = database.cached(" SELECT FILE FROM LOG WHERE FILE = ?1 GROUP BY FILE");
-    query.bind(1, fileName);
-    const bool found = query.step();
-    query.reset();
-    return found;
-}
+public:
+    ImportBoxes(MessageBoxes& output, bool reimport) : m_output(output), m_reimport(reimport) {}
+
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        if (IsReimportQuestion(text)) {
+            if (m_reimport)
+                return MessageAnswer::Yes;
+            m_output.show(text + QStringLiteral("\n  -> skipped (--reimport imports it again)"),
+                          title, icon, MessageButtons::Ok);
+            return MessageAnswer::No;
+        }
+        if (text == ContinueQuestion())
+            return MessageAnswer::Yes;
+        if (text == ImportEndNotice())
+            return MessageAnswer::Ok;
+        if (icon == MessageIcon::Critical)
+            ++errors;
+        return m_output.show(text, title, icon, buttons);
+    }
+    QStringList chooseFiles(const QString&, const QString&) override { return {}; }
+
+    int errors = 0;
+
+private:
+    MessageBoxes& m_output;
+    bool m_reimport;
+};
 
 } // namespace
 
@@ -142,29 +167,16 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
 {
     if (!openStore(context))
         return 1;
-    ProgressHost host;
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, context.boxes);
-    bool anyFailed = false;
-    for (const QString& file : files) {
-        const QString path = QFileInfo(file).absoluteFilePath();
-        try {
-            if (!reimport && isFileNameImported(*StoreDatabase, FileNameOf(path))) {
-                writeErr(QStringLiteral("既に") + path +
-                         QStringLiteral("は読込済みの可能性があります。読み込みますか\n"
-                                        "  -> skipped (--reimport imports it again)\n"));
-                continue;
-            }
-        } catch (const StoreFailure& failure) {
-            context.boxes.error(failure.number(), failure.description());
-            anyFailed = true;
-            continue;
-        }
-        if (!converter.convert(path))
-            anyFailed = true;
-    }
-    if (!RegisterCategories(*StoreWorkspace, context.boxes))
-        anyFailed = true;
-    return anyFailed ? 1 : 0;
+    ImportBoxes boxes(context.boxes, reimport);
+    ImportRunHost host;
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+    QStringList paths;
+    for (const QString& file : files)
+        paths.append(QFileInfo(file).absoluteFilePath());
+    ImportLogFiles(paths, *StoreDatabase, host, boxes,
+                   [&](const QString& path) { return converter.convert(path); });
+    RegisterCategories(*StoreWorkspace, boxes);
+    return boxes.errors > 0 ? 1 : 0;
 }
 
 int runCli(const QStringList& arguments)

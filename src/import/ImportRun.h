@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/ProgressHost.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace hmr {
+
+class Database;
+class MessageBoxes;
+
+// What an import run needs from the window beyond progress: the FileCount
+// panel and the button states of a run under way.
+class ImportRunHost : public ProgressHost
+{
+public:
+    virtual void setFileCount(const QString& text) { (void)text; }
+    // While running: Read and Filter disabled, Cancel enabled; afterwards the
+    // other way round.
+    virtual void setImportRunning(bool running) { (void)running; }
+};
+
+// The questions of a run, for callers that answer them without a window.
+QString ReimportQuestion(const QString& path);
+QString ContinueQuestion(); // "処理を続けますか？"
+QString ImportEndNotice();  // "読込終了"
+bool IsReimportQuestion(const QString& text);
+
+// The duplicate check of one file: true means skip it (a file of this name
+// was imported before and the user declined to import it again). Only the
+// name is compared, not the folder. A store failure is shown and the file is
+// skipped too, so that the run goes on with the next one.
+bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& path);
+
+// Converts one file into the store; true when its rows were committed.
+using ConvertLogFile = std::function<bool(const QString& path)>;
+
+// Imports the files in their order: for each, "i/n" in the FileCount panel,
+// one turn of the event loop, the duplicate check and the conversion; after
+// a failed conversion the run ends when the user aborted, else it asks
+// whether to go on (not after the last file). "読込終了" closes every run.
+void ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
+                    MessageBoxes& boxes, const ConvertLogFile& convert);
+
+// The files of a drop that are taken: those whose extension is TXT in any
+// letter case, in their order.
+QStringList DroppedLogFiles(const QStringList& paths);
+
+} // namespace hmr
