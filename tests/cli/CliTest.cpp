@@ -124,3 +124,29 @@ TEST_F(CliTest, WhereNamesTheStoreInTheHomeFolderAndUsageErrorsFail)
     EXPECT_NE(cli({QStringLiteral("no-such-command")}).exitCode, 0);
     EXPECT_NE(cli({QStringLiteral("import")}).exitCode, 0);
 }
+
+TEST_F(CliTest, TreeAndShowGiveWhatTheWindowShows)
+{
+    const QString file = writeLog(QStringLiteral("a@b_1.txt"),
+                                  block(1, QStringLiteral("親"), 0, QStringLiteral("本文")) +
+                                      block(2, QStringLiteral("子"), 1, QStringLiteral("返信")) +
+                                      block(3, QStringLiteral("次"), 0, QStringLiteral("別")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+
+    EXPECT_EQ(cli({QStringLiteral("tree")}).out, QStringLiteral("a@@b\ta@b\n"));
+    EXPECT_EQ(cli({QStringLiteral("tree"), QStringLiteral("a@@b")}).out,
+              QStringLiteral("a@@b@1\t1-親\na@@b@3\t3-次\n"));
+    EXPECT_EQ(cli({QStringLiteral("tree"), QStringLiteral("a@@b@1")}).out,
+              QStringLiteral("a@@b@2\t2-子\n"));
+    EXPECT_NE(cli({QStringLiteral("tree"), QStringLiteral("missing")}).exitCode, 0);
+
+    const CliRun show = cli({QStringLiteral("show"), QStringLiteral("a@b"), QStringLiteral("2")});
+    EXPECT_EQ(show.exitCode, 0);
+    EXPECT_EQ(show.out, QStringLiteral("タイトル：子\r\nホームページ：\r\nメールアドレス：\r\n"
+                                       "投稿者：太郎\r\n投稿日：2000/10/24 11:04\r\n") +
+                            QString(80, u'-') + QStringLiteral("\r\n返信\r\n"));
+    const CliRun missing =
+        cli({QStringLiteral("show"), QStringLiteral("a@b"), QStringLiteral("99")});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_TRUE(missing.out.isEmpty());
+}

@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "browse/LogTree.h"
+#include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
@@ -21,6 +23,8 @@ const char* const Usage =
     "Commands:\n"
     "  import [--reimport] FILE...   import past-log files, one transaction a file\n"
     "  dump                          every message as one JSON object per line\n"
+    "  tree [KEY]                    the nodes under KEY once expanded (no KEY: categories)\n"
+    "  show CATEGORY NUMBER          the text the message pane shows for one message\n"
     "  categories                    every category: name, tab, the text shown for it\n"
     "  where                         the full path of the store file\n"
     "\n"
@@ -163,6 +167,38 @@ int runCategories(const CliContext& context)
     }
 }
 
+int runTree(const CliContext& context, const QString& key)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        const std::optional<QStringList> lines = TreeLines(*StoreDatabase, key);
+        if (!lines) {
+            writeErr(QStringLiteral("no such node: ") + key + u'\n');
+            return 1;
+        }
+        for (const QString& line : *lines)
+            writeOut(line + u'\n');
+        return 0;
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
+}
+
+int runShow(const CliContext& context, const QString& category, qint32 number)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        writeOut(MessageText(*StoreDatabase, category, number));
+        return 0;
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
+}
+
 int runImport(const CliContext& context, const QStringList& files, bool reimport)
 {
     if (!openStore(context))
@@ -203,6 +239,14 @@ int runCli(const QStringList& arguments)
         return runWhere(context);
     if (command == u"dump" && args.isEmpty())
         return runDump(context);
+    if (command == u"tree" && args.size() <= 1)
+        return runTree(context, args.value(0));
+    if (command == u"show" && args.size() == 2) {
+        bool ok = false;
+        const int number = args[1].toInt(&ok);
+        if (ok)
+            return runShow(context, args[0], number);
+    }
     if (command == u"categories" && args.isEmpty())
         return runCategories(context);
     if (command == u"import") {

@@ -18,6 +18,8 @@ struct CliContext
 int runWhere(const CliContext& context);
 int runDump(const CliContext& context);
 int runCategories(const CliContext& context);
+int runTree(const CliContext& context, const QString& key);
+int runShow(const CliContext& context, const QString& category, qint32 number);
 int runImport(const CliContext& context, const QStringList& files, bool reimport);
 
 // Parses the command line and runs the command; the exit status.
