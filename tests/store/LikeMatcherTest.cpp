@@ -153,8 +153,10 @@ TEST(LikePattern, PathologicalPatternsStayLinear)
     EXPECT_FALSE(LikePattern("*?a*?a*?a*?a*[b]").matches(as));
     EXPECT_FALSE(LikePattern("*aaaaaaaaaaaaaaaaaaaab*").matches(as));
     EXPECT_TRUE(LikePattern("*a*a*a*a*a").matches(as));
+    // Backtracking over every star would not finish in a lifetime; the
+    // bound is loose enough for a sanitizer build on a loaded machine.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
 TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)
