@@ -116,7 +116,7 @@ TEST(StoreStartup, OlderStoreWithoutCategoryTableGetsItAndKeepsRows)
         auto db = Database::open(store.storePath());
         EXPECT_FALSE(db->hasTable(QStringLiteral("CAT")));
         db->exec("INSERT INTO LOG (CAT, LNO, TITLE) VALUES ('free', 1, 'kept')");
-        db->exec("DROP INDEX FILE");  // stores of earlier versions had no such index
+        db->exec("DROP INDEX FILE"); // stores of earlier versions had no such index
     }
     ScriptedMessageBoxes boxes;
     ASSERT_TRUE(StartStore(store.storePath(), boxes));
