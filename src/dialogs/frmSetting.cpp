@@ -1,0 +1,363 @@
+#include "dialogs/frmSetting.h"
+
+#include "dialogs/SettingStore.h"
+#include "store/StoreHandles.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PaneLayout.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace hmr {
+namespace {
+
+// The form design, in twips.
+constexpr double DialogWidth = 5520;
+constexpr double DialogHeight = 4140;
+constexpr TwipsRect TabStrip{75, 75, 5340, 3465};
+constexpr TwipsRect Frame{225, 450, 5040, 2865};
+// Inside the frames.
+constexpr std::array<TwipsRect, 6> LayoutOptions{{{225, 300, 990, 915},
+                                                  {1425, 300, 915, 915},
+                                                  {2550, 300, 915, 915},
+                                                  {3675, 300, 915, 915},
+                                                  {225, 1350, 915, 915},
+                                                  {1425, 1350, 915, 915}}};
+constexpr TwipsRect LogFileList{225, 300, 4590, 2370};
+constexpr TwipsRect CategoryList{225, 300, 4590, 1740};
+constexpr TwipsRect CategoryLabel{225, 2025, 2265, 315};
+constexpr TwipsRect AliasBox{2475, 2025, 2340, 315};
+constexpr TwipsRect SetButton{3525, 2325, 1300, 360};
+// On the dialog.
+constexpr TwipsRect OkButton{2775, 3675, 1300, 360};
+constexpr TwipsRect CancelButton{4125, 3675, 1300, 360};
+
+constexpr int SketchSize = 45;
+// The colour of a sketch that is drawn transparent.
+constexpr QRgb SketchMaskColour = qRgb(0, 0, 255);
+
+QString itemName(const char* array, int index)
+{
+    return QString::fromLatin1(array) + u'_' + QString::number(index);
+}
+
+QString deletionQuestion()
+{
+    return QStringLiteral("削除ログファイルが選択されています。\r\n"
+                          "削除はすぐに実行されます。\r\n"
+                          "宜しいですか？");
+}
+
+// The hourglass pointer for the length of a store operation, restored on
+// every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+Workspace& frmSetting::ProcessStore()
+{
+    return *StoreWorkspace;
+}
+
+frmSetting::frmSetting(MessageBoxes& boxes, StoreSource store, QWidget* parent)
+    : QDialog(parent), m_boxes(boxes), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("frmSetting"));
+    setWindowTitle(QStringLiteral("設定"));
+    // A fixed dialog border: a title and a close box, no minimise or
+    // maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
+    m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
+    setFixedSize(TwipsToPixels(DialogWidth, m_twipsPerPixelX),
+                 TwipsToPixels(DialogHeight, m_twipsPerPixelY));
+    buildControls();
+}
+
+frmSetting::~frmSetting() = default;
+
+void frmSetting::place(QWidget* control, double left, double top, double width, double height)
+{
+    control->setGeometry(
+        TwipsToPixels(TwipsRect{left, top, width, height}, m_twipsPerPixelX, m_twipsPerPixelY));
+}
+
+void frmSetting::buildControls()
+{
+    // The tab strip: its row of tabs, and the panel under it that the three
+    // frames lie on.
+    auto* body = new QFrame(this);
+    body->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    m_tbsSeting = new QTabBar(this);
+    m_tbsSeting->setObjectName(QStringLiteral("tbsSeting"));
+    m_tbsSeting->addTab(QStringLiteral("レイアウト(&L)"));
+    m_tbsSeting->addTab(QStringLiteral("ログ削除(&D)"));
+    m_tbsSeting->addTab(QStringLiteral("カテゴリ(&C)"));
+    m_tbsSeting->setDrawBase(false);
+    const int tabHeight = m_tbsSeting->sizeHint().height();
+    const QRect strip = TwipsToPixels(TabStrip, m_twipsPerPixelX, m_twipsPerPixelY);
+    m_tbsSeting->setGeometry(strip.left(), strip.top(), strip.width(), tabHeight);
+    body->setGeometry(strip.left(), strip.top() + tabHeight, strip.width(),
+                      strip.height() - tabHeight);
+    connect(m_tbsSeting, &QTabBar::currentChanged, this, [this] { tbsSeting_Click(); });
+
+    for (int n = 0; n < 3; ++n) {
+        auto* frame = new QGroupBox(this);
+        frame->setObjectName(itemName("fraSetting", n));
+        place(frame, Frame.left, Frame.top, Frame.width, Frame.height);
+        m_fraSetting[std::size_t(n)] = frame;
+    }
+
+    // The layout tab: one option per layout, showing its sketch.
+    for (int n = 0; n < 6; ++n) {
+        auto* option = new QPushButton(m_fraSetting[0]);
+        option->setObjectName(itemName("optLayout", n));
+        option->setCheckable(true);
+        option->setAutoExclusive(true);
+        option->setAutoDefault(false);
+        option->setIcon(QIcon(LayoutSketch(n)));
+        option->setIconSize(QSize(SketchSize, SketchSize));
+        const TwipsRect& r = LayoutOptions[std::size_t(n)];
+        place(option, r.left, r.top, r.width, r.height);
+        m_optLayout[std::size_t(n)] = option;
+    }
+    m_optLayout[0]->setChecked(true);
+
+    // The log deletion tab.
+    m_lstLogFile = new QListWidget(m_fraSetting[1]);
+    m_lstLogFile->setObjectName(QStringLiteral("lstLogFile"));
+    place(m_lstLogFile, LogFileList.left, LogFileList.top, LogFileList.width, LogFileList.height);
+
+    // The category tab.
+    m_lsvCat = new QTreeWidget(m_fraSetting[2]);
+    m_lsvCat->setObjectName(QStringLiteral("lsvCat"));
+    m_lsvCat->setRootIsDecorated(false);
+    m_lsvCat->setItemsExpandable(false);
+    m_lsvCat->setUniformRowHeights(true);
+    m_lsvCat->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lsvCat->setHeaderLabels({QStringLiteral("カテゴリ"), QStringLiteral("別名")});
+    m_lsvCat->header()->setStretchLastSection(false);
+    place(m_lsvCat, CategoryList.left, CategoryList.top, CategoryList.width, CategoryList.height);
+    connect(m_lsvCat, &QTreeWidget::itemClicked, this, [this] { lsvCat_ItemClick(); });
+
+    m_lblCat = new QLabel(m_fraSetting[2]);
+    m_lblCat->setObjectName(QStringLiteral("lblCat"));
+    m_lblCat->setFrameStyle(QFrame::Box | QFrame::Plain);
+    place(m_lblCat, CategoryLabel.left, CategoryLabel.top, CategoryLabel.width,
+          CategoryLabel.height);
+
+    m_txtAlias = new QLineEdit(m_fraSetting[2]);
+    m_txtAlias->setObjectName(QStringLiteral("txtAlias"));
+    place(m_txtAlias, AliasBox.left, AliasBox.top, AliasBox.width, AliasBox.height);
+
+    m_cmdSet = new QPushButton(QStringLiteral("設定(&S)"), m_fraSetting[2]);
+    m_cmdSet->setObjectName(QStringLiteral("cmdSet"));
+    place(m_cmdSet, SetButton.left, SetButton.top, SetButton.width, SetButton.height);
+    connect(m_cmdSet, &QPushButton::clicked, this, [this] { cmdSet_Click(); });
+
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    place(m_cmdOK, OkButton.left, OkButton.top, OkButton.width, OkButton.height);
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    place(m_cmdCancel, CancelButton.left, CancelButton.top, CancelButton.width,
+          CancelButton.height);
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+QPixmap frmSetting::LayoutSketch(qint32 layout)
+{
+    QPixmap sketch(SketchSize, SketchSize);
+    sketch.fill(QColor::fromRgb(SketchMaskColour));
+    // An outline covers its rectangle's size plus the pen, so the area one
+    // pixel smaller than the sketch fills it to its last pixel.
+    constexpr int area = SketchSize - 1;
+    if (const auto rects = PaneLayoutIn(layout, 0, area, area, area)) {
+        QPainter painter(&sketch);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::white);
+        for (const TwipsRect& pane : {rects->tree, rects->message, rects->list})
+            painter.drawRect(int(pane.left), int(pane.top), int(pane.width), int(pane.height));
+    }
+    sketch.setMask(sketch.createMaskFromColor(QColor::fromRgb(SketchMaskColour)));
+    return sketch;
+}
+
+bool frmSetting::ShowEx(QWidget* o_Owner)
+{
+    // 1, 2
+    m_owner = o_Owner;
+    if (m_owner) {
+        const QWidget* owner = m_owner->window();
+        move(owner->frameGeometry().topLeft());
+    }
+    if (!m_loaded)
+        Form_Load();
+    // 3
+    selectLayoutOption(m_layout);
+    // 4, 5
+    LoadSettings();
+    m_lblCat->clear();
+    m_txtAlias->clear();
+    // 6, 7
+    m_cancelled = true;
+    m_reload = false;
+    exec();
+    // 8, 9
+    if (!m_cancelled)
+        SaveSetting();
+    return !m_cancelled;
+}
+
+void frmSetting::selectLayoutOption(qint32 layout)
+{
+    // A damaged stored layout has no option of its own; the first is
+    // selected, and OK then hands that back.
+    m_optLayout[std::size_t(IsLayoutNumber(layout) ? layout : FirstLayout)]->setChecked(true);
+}
+
+void frmSetting::Form_Load()
+{
+    m_loaded = true;
+    const qint32 column = RoundToLong(CategoryList.width) / 2 - 30;
+    for (int c = 0; c < 2; ++c)
+        m_lsvCat->setColumnWidth(c, TwipsToPixels(column, m_twipsPerPixelX));
+    tbsSeting_Click();
+}
+
+void frmSetting::tbsSeting_Click()
+{
+    for (QGroupBox* frame : m_fraSetting)
+        frame->hide();
+    const int index = m_tbsSeting->currentIndex();
+    if (index < 0 || index >= int(m_fraSetting.size()))
+        return;
+    QGroupBox* frame = m_fraSetting[std::size_t(index)];
+    frame->show();
+    frame->raise();
+}
+
+bool frmSetting::LoadSettings()
+{
+    m_lstLogFile->clear();
+    m_lsvCat->clear();
+    QStringList files;
+    QList<CategoryAliasEntry> categories;
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = LoadSettingLists(m_store().database(), files, categories, m_boxes);
+    }
+    // The lists show what was read, also when reading stopped at an error.
+    for (const QString& file : files) {
+        auto* item = new QListWidgetItem(file, m_lstLogFile);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    for (const CategoryAliasEntry& category : categories)
+        new QTreeWidgetItem(m_lsvCat, {category.name, category.alias});
+    return ok;
+}
+
+void frmSetting::lsvCat_ItemClick()
+{
+    const QList<QTreeWidgetItem*> selected = m_lsvCat->selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_lblCat->setText(selected.first()->text(0));
+    m_txtAlias->setText(selected.first()->text(1));
+}
+
+void frmSetting::cmdSet_Click()
+{
+    if (m_lblCat->text().isEmpty()) {
+        m_boxes.notice(QStringLiteral("カテゴリを選択して下さい"), MessageIcon::Exclamation);
+        return;
+    }
+    // Only the working copy in the list changes; OK writes the store.
+    const QList<QTreeWidgetItem*> selected = m_lsvCat->selectedItems();
+    if (!selected.isEmpty())
+        selected.first()->setText(1, m_txtAlias->text());
+    m_reload = true;
+}
+
+void frmSetting::cmdOK_Click()
+{
+    bool ticked = false;
+    for (int row = 0; row < m_lstLogFile->count() && !ticked; ++row)
+        ticked = m_lstLogFile->item(row)->checkState() == Qt::Checked;
+    if (ticked) {
+        if (m_boxes.ask(deletionQuestion(), MessageButtons::YesNo) != MessageAnswer::Yes)
+            return;
+        m_reload = true;
+    }
+    for (int n = 0; n < int(m_optLayout.size()); ++n) {
+        if (m_optLayout[std::size_t(n)]->isChecked()) {
+            m_layout = n;
+            break;
+        }
+    }
+    m_cancelled = false;
+    accept();
+}
+
+void frmSetting::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmSetting::reject()
+{
+    m_cancelled = true;
+    QDialog::reject();
+}
+
+void frmSetting::closeEvent(QCloseEvent* event)
+{
+    // Unloaded: the next showing starts from the design again, on the first
+    // tab.
+    m_loaded = false;
+    m_tbsSeting->setCurrentIndex(0);
+    QDialog::closeEvent(event);
+}
+
+bool frmSetting::SaveSetting()
+{
+    SettingChanges changes;
+    for (int row = 0; row < m_lstLogFile->count(); ++row) {
+        const QListWidgetItem* item = m_lstLogFile->item(row);
+        if (item->checkState() == Qt::Checked)
+            changes.deletedFiles.append(item->text());
+    }
+    for (int row = 0; row < m_lsvCat->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_lsvCat->topLevelItem(row);
+        changes.aliases.append({item->text(0), item->text(1)});
+    }
+    WaitCursor wait;
+    return SaveSettingChanges(m_store(), changes, m_boxes);
+}
+
+} // namespace hmr
