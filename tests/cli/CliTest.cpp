@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -149,4 +150,31 @@ TEST_F(CliTest, TreeAndShowGiveWhatTheWindowShows)
         cli({QStringLiteral("show"), QStringLiteral("a@b"), QStringLiteral("99")});
     EXPECT_EQ(missing.exitCode, 0);
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+TEST_F(CliTest, AliasDeleteAndCompactShareTheSettingsStoreWork)
+{
+    const QString first = writeLog(QStringLiteral("it's_1.txt"),
+                                   block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    const QString second = writeLog(QStringLiteral("it's_2.txt"),
+                                    block(2, QStringLiteral("b"), 0, QStringLiteral("y")));
+    ASSERT_EQ(cli({QStringLiteral("import"), first, second}).exitCode, 0);
+
+    EXPECT_EQ(
+        cli({QStringLiteral("alias"), QStringLiteral("it's"), QStringLiteral("引用")}).exitCode, 0);
+    EXPECT_EQ(cli({QStringLiteral("categories")}).out, QStringLiteral("it's\t引用\n"));
+    EXPECT_NE(cli({QStringLiteral("alias"), QStringLiteral("none"), QStringLiteral("x")}).exitCode,
+              0);
+
+    EXPECT_EQ(cli({QStringLiteral("delete"), QStringLiteral("it's_1.txt")}).exitCode, 0);
+    const QString dump = cli({QStringLiteral("dump")}).out;
+    EXPECT_EQ(dump.count(u'\n'), 1);
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"FILE\":\"it's_2.txt\"")));
+
+    // Every file of the category gone: the alias stays.
+    EXPECT_EQ(cli({QStringLiteral("delete"), QStringLiteral("it's_2.txt")}).exitCode, 0);
+    EXPECT_EQ(cli({QStringLiteral("compact")}).exitCode, 0);
+    EXPECT_TRUE(cli({QStringLiteral("dump")}).out.isEmpty());
+    EXPECT_EQ(cli({QStringLiteral("categories")}).out, QStringLiteral("it's\t引用\n"));
+    EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("Tmp.mdb"))));
 }

@@ -3,9 +3,11 @@
 #include "browse/LogTree.h"
 #include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
+#include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
 #include "store/CategoryRegistry.h"
+#include "store/StoreCompaction.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
@@ -26,6 +28,9 @@ const char* const Usage =
     "  tree [KEY]                    the nodes under KEY once expanded (no KEY: categories)\n"
     "  show CATEGORY NUMBER          the text the message pane shows for one message\n"
     "  categories                    every category: name, tab, the text shown for it\n"
+    "  alias CATEGORY TEXT           sets a category's alias (an empty TEXT removes it)\n"
+    "  delete FILE-NAME...           deletes every message imported from those files\n"
+    "  compact                       compacts the store\n"
     "  where                         the full path of the store file\n"
     "\n"
     "--home DIR names the folder that holds HMR.mdb (default: as the viewer).\n";
@@ -199,6 +204,42 @@ int runShow(const CliContext& context, const QString& category, qint32 number)
     }
 }
 
+int runAlias(const CliContext& context, const QString& category, const QString& alias)
+{
+    if (!openStore(context))
+        return 1;
+    switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
+    case AliasResult::Set:
+        return 0;
+    case AliasResult::NoSuchCategory:
+        writeErr(QStringLiteral("no such category: ") + category + u'\n');
+        return 1;
+    case AliasResult::Failed:
+        break;
+    }
+    return 1;
+}
+
+int runDelete(const CliContext& context, const QStringList& fileNames)
+{
+    if (!openStore(context))
+        return 1;
+    return DeleteLogFiles(*StoreWorkspace, fileNames, context.boxes) ? 0 : 1;
+}
+
+int runCompact(const CliContext& context)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        compactStoreFile(context.storeDirectory);
+        return 0;
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
+}
+
 int runImport(const CliContext& context, const QStringList& files, bool reimport)
 {
     if (!openStore(context))
@@ -247,6 +288,12 @@ int runCli(const QStringList& arguments)
         if (ok)
             return runShow(context, args[0], number);
     }
+    if (command == u"alias" && args.size() == 2)
+        return runAlias(context, args[0], args[1]);
+    if (command == u"delete" && !args.isEmpty())
+        return runDelete(context, args);
+    if (command == u"compact" && args.isEmpty())
+        return runCompact(context);
     if (command == u"categories" && args.isEmpty())
         return runCategories(context);
     if (command == u"import") {

@@ -20,6 +20,9 @@ int runDump(const CliContext& context);
 int runCategories(const CliContext& context);
 int runTree(const CliContext& context, const QString& key);
 int runShow(const CliContext& context, const QString& category, qint32 number);
+int runAlias(const CliContext& context, const QString& category, const QString& alias);
+int runDelete(const CliContext& context, const QStringList& fileNames);
+int runCompact(const CliContext& context);
 int runImport(const CliContext& context, const QStringList& files, bool reimport);
 
 // Parses the command line and runs the command; the exit status.
