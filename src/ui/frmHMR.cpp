@@ -1,7 +1,12 @@
 #include "ui/frmHMR.h"
 
+#include "browse/MessageView.h"
+#include "browse/NodeKey.h"
+#include "store/CategoryRegistry.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
+#include "ui/LogTreePane.h"
 #include "ui/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
@@ -18,6 +23,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -78,6 +84,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildToolbar();
     buildStatusBar();
     buildPanes();
+    m_logTree = new LogTreePane(*this);
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -498,7 +505,7 @@ void frmHMR::mnuS_Click(int index)
 void frmHMR::mnuN_Click(int index)
 {
     if (index == 0)
-        ExpandBelow(m_trvLog->currentItem());
+        ExpandBelow(m_logTree->selectedNode());
 }
 
 void frmHMR::mnuT_Click(int index)
@@ -539,13 +546,60 @@ void frmHMR::ReadCommand(bool fromToolbar)
 
 void frmHMR::ShowExtraction() {}
 
-void frmHMR::BuildCategoryNodes() {}
+void frmHMR::BuildCategoryNodes()
+{
+    m_logTree->BuildCategoryNodes();
+}
 
-void frmHMR::RegisterCategories() {}
+void frmHMR::RegisterCategories()
+{
+    // It shows its own error; the result is of no further use here.
+    if (StoreWorkspace)
+        hmr::RegisterCategories(*StoreWorkspace, m_boxes);
+}
+
+void frmHMR::ExpandCategoryNode(QTreeWidgetItem* node)
+{
+    m_logTree->ExpandCategoryNode(node);
+}
 
 void frmHMR::ExpandBelow(QTreeWidgetItem* node)
 {
-    (void)node; // the log tree attaches here
+    m_logTree->ExpandBelow(node);
+}
+
+QString frmHMR::CategoryOfKey(const QString& key)
+{
+    return hmr::CategoryOfKey(key);
+}
+
+void frmHMR::ShowMessage(const QString& category, qint32 number)
+{
+    m_rtxLog->clear();
+    if (!StoreDatabase)
+        return;
+    QString text;
+    try {
+        text = MessageText(*StoreDatabase, category, number);
+    } catch (const StoreFailure& failure) {
+        // Shown like every other store error; the pane stays empty.
+        m_boxes.error(failure.number(), failure.description());
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    m_rtxLog->setPlainText(text);
+    if (GreenModeRequested(m_arguments)) {
+        // The whole text green, and the caret left at the start with nothing
+        // selected.
+        QTextCursor cursor = m_rtxLog->textCursor();
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat green;
+        green.setForeground(QColor(0x00, 0xFF, 0x00));
+        cursor.mergeCharFormat(green);
+        cursor.setPosition(0);
+        m_rtxLog->setTextCursor(cursor);
+    }
 }
 
 void frmHMR::SettingsCommand() {}

@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 namespace hmr {
 
 class ImageList;
+class LogTreePane;
 class MessageBoxes;
 class WaitPanel;
 
@@ -87,6 +88,23 @@ public:
     // The tree's and list's pictures in the current icon size.
     const ImageList& treeImages() const;
 
+    // Browsing. The tree's category level, rebuilt from the store; it also
+    // empties the extraction list and the message pane.
+    void BuildCategoryNodes();
+    // Adds the categories of the store to the category registry.
+    void RegisterCategories();
+    // Fills a node of the tree on its first expansion.
+    void ExpandCategoryNode(QTreeWidgetItem* node);
+    // Expands a node and, for a message node, everything below it.
+    void ExpandBelow(QTreeWidgetItem* node);
+    // The category part of a tree node's or list item's key.
+    static QString CategoryOfKey(const QString& key);
+    // The message (category, number) in the message pane; the pane stays
+    // empty when the store holds no such message.
+    void ShowMessage(const QString& category, qint32 number);
+    // The tree's nodes by key, its selected node, its item data.
+    LogTreePane& logTree() const { return *m_logTree; }
+
     // Geometry in twips, for the pane arrangement. The client area is the
     // window below its menu bar, the toolbar and the status bar included.
     double twipsPerPixelX() const { return m_twipsPerPixelX; }
@@ -133,12 +151,6 @@ protected:
     virtual void ReadCommand(bool fromToolbar);
     // Asks for a condition and fills the extraction list.
     virtual void ShowExtraction();
-    // Fills the tree's category level.
-    virtual void BuildCategoryNodes();
-    // Adds the categories of the store to the category registry.
-    virtual void RegisterCategories();
-    // Expands a node and everything below it.
-    virtual void ExpandBelow(QTreeWidgetItem* node);
     // Tools > settings, and Tools > compaction.
     virtual void SettingsCommand();
     virtual void CompactCommand();
@@ -202,6 +214,7 @@ private:
     QTreeWidget* m_trvLog = nullptr;
     QTreeWidget* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
+    LogTreePane* m_logTree = nullptr;
 };
 
 } // namespace hmr

@@ -36,7 +36,6 @@ public:
 
     QStringList calls;
     QList<bool> busyDuringCalls;
-    bool addCategoryNode = false;
 
 protected:
     void record(const QString& name)
@@ -49,13 +48,6 @@ protected:
         record(fromToolbar ? QStringLiteral("Read(toolbar)") : QStringLiteral("Read(menu)"));
     }
     void ShowExtraction() override { record(QStringLiteral("ShowExtraction")); }
-    void BuildCategoryNodes() override
-    {
-        record(QStringLiteral("BuildCategoryNodes"));
-        if (addCategoryNode)
-            new QTreeWidgetItem(trvLog(), {QStringLiteral("cat")});
-    }
-    void RegisterCategories() override { record(QStringLiteral("RegisterCategories")); }
     void GreenDisplayMode() override { record(QStringLiteral("GreenDisplayMode")); }
     void ArrangePanes() override { record(QStringLiteral("ArrangePanes")); }
 };
@@ -207,9 +199,7 @@ TEST_F(frmHMRTest, LoadRunsItsStepsInOrderAndAsksToBuildAnEmptyStore)
     m_boxes.queueAnswer(MessageAnswer::Yes);
     w->Load();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(withoutArrangements(w->calls),
-              (QStringList{QStringLiteral("BuildCategoryNodes"),
-                           QStringLiteral("RegisterCategories"), QStringLiteral("Read(menu)")}));
+    EXPECT_EQ(withoutArrangements(w->calls), (QStringList{QStringLiteral("Read(menu)")}));
     EXPECT_EQ(w->calls.last(), QStringLiteral("ArrangePanes"));
     // The Read command runs as the File menu's item, with the busy flag held.
     EXPECT_TRUE(w->busyDuringCalls[w->calls.indexOf(QStringLiteral("Read(menu)"))]);
@@ -231,18 +221,20 @@ TEST_F(frmHMRTest, LoadRunsItsStepsInOrderAndAsksToBuildAnEmptyStore)
 
 TEST_F(frmHMRTest, NoQuestionWhenTheTreeHoldsANodeAndNoImportOnNo)
 {
+    m_boxes.queueAnswer(MessageAnswer::No);
     {
         auto w = window();
-        w->addCategoryNode = true;
         w->Load();
-        EXPECT_TRUE(m_boxes.shown().isEmpty());
+        EXPECT_EQ(m_boxes.shown().size(), 1);
+        EXPECT_FALSE(w->calls.contains(QStringLiteral("Read(menu)")));
+        EXPECT_TRUE(w->isVisible());
     }
-    m_boxes.queueAnswer(MessageAnswer::No);
+    m_boxes.clear();
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('cat', 1, 0)");
     auto w = window();
     w->Load();
-    EXPECT_EQ(m_boxes.shown().size(), 1);
-    EXPECT_FALSE(w->calls.contains(QStringLiteral("Read(menu)")));
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    EXPECT_EQ(w->trvLog()->topLevelItemCount(), 1);
 }
 
 TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)
