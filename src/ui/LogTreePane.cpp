@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace hmr {
 namespace {
@@ -75,6 +76,17 @@ QString LogTreePane::nodeCategory(const QTreeWidgetItem* node)
 bool LogTreePane::isPlaceholder(const QTreeWidgetItem* node)
 {
     return !node->data(0, NumberRole).isValid();
+}
+
+void LogTreePane::applyImages(const ImageList& images)
+{
+    const QIcon category = images.icon(QStringLiteral("Cat"));
+    const QIcon message = messageIcon(images);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        if (!isPlaceholder(node))
+            node->setIcon(0, node->parent() ? message : category);
+    }
 }
 
 QTreeWidgetItem* LogTreePane::selectedNode() const

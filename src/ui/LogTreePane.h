@@ -11,6 +11,7 @@ class QTreeWidgetItem;
 
 namespace hmr {
 
+class ImageList;
 class frmHMR;
 
 // The log tree trvLog as the main window drives it: the category level built
@@ -41,6 +42,10 @@ public:
     void ExpandCategoryNode(QTreeWidgetItem* node);
     // Expands node and, for a message node, every node below it.
     void ExpandBelow(QTreeWidgetItem* node);
+
+    // Gives every node its picture from images: "Cat" for a category, "Log1"
+    // (selected "Log2") for a message.
+    void applyImages(const ImageList& images);
 
     // The node of a key; null when the tree holds none.
     QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }

@@ -248,6 +248,10 @@ void frmHMR::buildPanes()
     m_trvLog->setObjectName(QStringLiteral("trvLog"));
     m_trvLog->setHeaderHidden(true);
     m_trvLog->setColumnCount(1);
+    // Past-log files dropped from the shell are imported.
+    m_trvLog->setAcceptDrops(true);
+    m_trvLog->viewport()->setAcceptDrops(true);
+    m_trvLog->viewport()->installEventFilter(this);
 
     m_lsvLog = new QTreeWidget(this);
     m_lsvLog->setObjectName(QStringLiteral("lsvLog"));
@@ -362,6 +366,15 @@ void frmHMR::closeEvent(QCloseEvent* event)
 {
     if (m_busy && !m_sessionEnding) {
         m_boxes.notice(QStringLiteral("処理中です。終了できません"), MessageIcon::Exclamation);
+        event->ignore();
+        return;
+    }
+    if (importRunning()) {
+        // The Quit command during an import: the import is asked to stop and
+        // the window closes once it has rolled back and returned, so that it
+        // never meets a released store or destroyed controls.
+        m_abortRequest = true;
+        m_closePending = true;
         event->ignore();
         return;
     }
@@ -539,11 +552,6 @@ void frmHMR::tlbHMR_ButtonClick(QAction* button)
     m_busy = false;
 }
 
-void frmHMR::ReadCommand(bool fromToolbar)
-{
-    (void)fromToolbar; // the import run attaches here
-}
-
 void frmHMR::ShowExtraction() {}
 
 void frmHMR::BuildCategoryNodes()
@@ -600,28 +608,6 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
         cursor.setPosition(0);
         m_rtxLog->setTextCursor(cursor);
     }
-}
-
-void frmHMR::SettingsCommand() {}
-
-void frmHMR::CompactCommand() {}
-
-void frmHMR::GreenDisplayMode() {}
-
-void frmHMR::ArrangePanes() {}
-
-void frmHMR::LargeIconCommand()
-{
-    QAction* item = m_mnuT[4];
-    item->setChecked(!item->isChecked());
-    const ImageList& images = item->isChecked() ? IconSet::imlHMRL() : IconSet::imlHMR();
-    m_tlbHMR->setIconSize(QSize(images.size(), images.size()));
-    for (QAction* button : {m_read, m_cancel, m_filter})
-        button->setIcon(images.icon(button->objectName()));
-    m_tlbHMR->repaint();
-    // The toolbar's new height counts in the arrangement that follows.
-    layout()->activate();
-    ArrangePanes();
 }
 
 void frmHMR::setInfo(const QString& text)

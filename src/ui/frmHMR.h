@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ProgressHost.h"
+#include "import/ImportRun.h"
 #include "ui/Twips.h"
 
 #include <QMainWindow>
@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 namespace hmr {
 
 class ImageList;
+class frmSetting;
 class LogTreePane;
 class MessageBoxes;
 class WaitPanel;
@@ -28,7 +29,7 @@ class WaitPanel;
 // The main window: the three panes between the toolbar and the status bar,
 // the four menus, the persisted settings and the state the commands share
 // (the busy flag, the abort request, the layout number, the Sync flag).
-class frmHMR : public QMainWindow, public ProgressHost
+class frmHMR : public QMainWindow, public ImportRunHost
 {
     Q_OBJECT
 public:
@@ -105,6 +106,26 @@ public:
     // The tree's nodes by key, its selected node, its item data.
     LogTreePane& logTree() const { return *m_logTree; }
 
+    // The import run. LogFileConv converts one past-log file (true when its
+    // rows were committed); ChooseLogFiles asks for files and imports them
+    // (false when the dialog was cancelled); ImportLogFiles imports a list;
+    // ConfirmNotLoaded is the duplicate check of one file (true: skip it).
+    bool LogFileConv(const QString& o_LogFile);
+    bool ChooseLogFiles();
+    void ImportLogFiles(const QStringList& files);
+    bool ConfirmNotLoaded(const QString& path);
+    // Files dropped on the tree, as full paths in their order.
+    void DropLogFiles(const QStringList& paths);
+    // True while an import runs (also one unwinding after the Quit command).
+    bool importRunning() const { return m_importDepth > 0; }
+
+    // Green text on black for every node of the tree, and the colours a
+    // node added later takes from the node it is added under.
+    static void SetTreeForeColor(QTreeWidget* tree, const QColor& color);
+    static void SetTreeBackColor(QTreeWidget* tree, const QColor& color);
+    // The settings dialog, made on first use and kept until Unload.
+    frmSetting& settingDialog();
+
     // Geometry in twips, for the pane arrangement. The client area is the
     // window below its menu bar, the toolbar and the status bar included.
     double twipsPerPixelX() const { return m_twipsPerPixelX; }
@@ -133,7 +154,9 @@ public:
     // The session is ending: a close is then never refused.
     void setSessionEnding(bool ending) { m_sessionEnding = ending; }
 
-    // ProgressHost
+    // ImportRunHost
+    void setFileCount(const QString& text) override;
+    void setImportRunning(bool running) override;
     void setInfo(const QString& text) override;
     void setBusyPointer(bool busy) override;
     void yield() override;
@@ -141,10 +164,8 @@ public:
     void repaintNow() override;
 
 protected:
-    // Points where the operations of the other subsystems attach. None of
-    // them does anything in the shell yet: the window, its state, its
-    // settings, its close handling and the Cancel and Quit commands work
-    // without them.
+    // The commands the menus and the toolbar dispatch to; tests of the
+    // dispatch replace them.
 
     // The Read command (the import run); fromToolbar tells the toolbar's
     // button from the File menu.
@@ -154,16 +175,16 @@ protected:
     // Tools > settings, and Tools > compaction.
     virtual void SettingsCommand();
     virtual void CompactCommand();
-    // Tools > large icons: flips the item's check mark and sets the
-    // toolbar's pictures to the size it asks for. The tree's and the list's
-    // items take theirs with the panes that fill them.
+    // Tools > large icons: flips the item's check mark and gives the toolbar,
+    // the tree and the list the pictures of the size it asks for.
     virtual void LargeIconCommand();
     // Green text on black in the tree, the list and the message pane.
     virtual void GreenDisplayMode();
-    // The pane arrangement, run on every resize and at the end of Load. The
-    // panes stay at their design rectangles until it is filled in.
+    // The pane arrangement of the layout number, run on every resize and at
+    // the end of Load.
     virtual void ArrangePanes();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -176,6 +197,9 @@ private:
     void placeDesignRectangles();
     void Unload();
     void updateNodeMenu();
+    // A Tools command while an import runs would write the store inside the
+    // import's transaction, or replace it under the import: refused.
+    bool refuseWhileImporting();
 
     MessageBoxes& m_boxes;
     std::unique_ptr<QSettings> m_settings;
@@ -190,6 +214,10 @@ private:
     bool m_sessionEnding = false;
     bool m_busyCursor = false;
     bool m_unloaded = false;
+    // Imports under way (one, or one nested in a yield); a close asked for
+    // meanwhile waits until they have rolled back and returned.
+    int m_importDepth = 0;
+    bool m_closePending = false;
     QList<QMetaObject::Connection> m_appConnections;
 
     QMenu* m_mnuFile = nullptr;
@@ -215,6 +243,7 @@ private:
     QTreeWidget* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
     LogTreePane* m_logTree = nullptr;
+    frmSetting* m_setting = nullptr;
 };
 
 } // namespace hmr

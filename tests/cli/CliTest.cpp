@@ -1,25 +1,13 @@
+#include "support/Cp932.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
 
 namespace {
-
-QByteArray cp932(const QString& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open("windows-31j", &status);
-    std::string out(size_t(text.size()) * 2 + 16, '\0');
-    const int32_t length = ucnv_fromUChars(converter, out.data(), int32_t(out.size()),
-                                           reinterpret_cast<const UChar*>(text.utf16()),
-                                           int32_t(text.size()), &status);
-    ucnv_close(converter);
-    EXPECT_TRUE(U_SUCCESS(status));
-    return QByteArray(out.data(), length);
-}
 
 struct CliRun
 {
@@ -46,7 +34,7 @@ protected:
         const QString path = m_files.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(cp932(text));
+        file.write(hmr::test::toCp932(text));
         return path;
     }
 

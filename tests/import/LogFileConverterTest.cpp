@@ -1,10 +1,10 @@
 #include "import/LogFileConverter.h"
 
-#include "Cp932.h"
 #include "import/PastLogFormat.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
+#include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "ui/ProgressHost.h"

@@ -1,7 +1,7 @@
 #include "import/PastLogReader.h"
 
-#include "Cp932.h"
 #include "store/StoreError.h"
+#include "support/Cp932.h"
 #include "support/TempStore.h"
 
 #include <QFile>

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/StoreError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace hmr {
+
+class Database;
+
+// The extraction list's six columns, first to last.
+enum ExtractionColumn
+{
+    CategoryColumn, // the category's display text
+    NumberColumn,   // LNO, fixed width
+    TitleColumn,    // TITLE
+    UserColumn,     // USER
+    DateColumn,     // DATE, "yyyy/mm/dd hh:nn"
+    ResColumn,      // RES, fixed width
+    ExtractionColumnCount
+};
+
+// A column's header text and the key of its header icon (empty for none).
+struct ExtractionHeader
+{
+    QString text;
+    QString iconKey;
+    double widthTwips = 0;
+    bool rightAligned = false;
+};
+const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders();
+
+// One row of the list: the message key (the same text as the key of the
+// message's tree node) and the texts of its six columns.
+struct ExtractionRow
+{
+    QString key;
+    std::array<QString, ExtractionColumnCount> texts;
+};
+
+// A number as the list shows it in the number columns: its decimal text
+// filled up on the left with spaces to ten characters, so that the columns
+// sort in numeric order by text; a longer text is kept whole.
+QString FixedWidthNumber(qint64 number);
+
+// The number of a row read back from its number column: the text as a 32-bit
+// integer, the leading spaces ignored; nothing when it is no such number.
+std::optional<qint32> NumberOfColumnText(const QString& text);
+
+// The rows of one extraction, in the order the statement returns them, and
+// the store error that stopped the reading, if any. The rows read before an
+// error are kept.
+struct ExtractionResult
+{
+    std::vector<ExtractionRow> rows;
+    std::optional<StoreError> error;
+};
+
+// Runs an extraction statement (every field of LOG for the matching rows) on
+// the store and makes the list's rows from it. The category column shows
+// GetCategoryAlias of CAT, looked up once per category within the run; Null
+// fields give an empty text. Never throws: a statement the store refuses, or
+// a failure while reading a row, comes back as the result's error.
+ExtractionResult RunExtraction(Database& database, const QString& statement);
+
+// The order of the list after header clicks: the sort key (0 for the first
+// column, n for column n + 1) and the order. Every click flips the order,
+// whichever column it is on; the first click sorts ascending.
+class ExtractionSort
+{
+public:
+    // A header click on column: flips the order and takes the column as the
+    // sort key.
+    void clickColumn(int column);
+
+    int key() const { return m_key; }
+    Qt::SortOrder order() const { return m_order; }
+
+private:
+    int m_key = 0;
+    Qt::SortOrder m_order = Qt::DescendingOrder;
+};
+
+// The keys of the tree nodes to expand, top first, when a message that has
+// no node yet is revealed: the category node, then the thread's first
+// message down to the message itself (AncestorChain read from the top). A
+// broken chain gives keys of messages the tree does not hold; the reveal
+// passes over them.
+QStringList RevealKeys(Database& database, const QString& category, qint32 number);
+
+} // namespace hmr

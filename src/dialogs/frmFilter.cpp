@@ -1,0 +1,237 @@
+#include "dialogs/frmFilter.h"
+
+#include "dialogs/ExtractionStatement.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Twips.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace hmr {
+namespace {
+
+// The form design, in twips.
+constexpr double DialogWidth = 6030;
+constexpr double DialogHeight = 2070;
+constexpr TwipsRect Frame{75, 150, 5865, 1290};
+// Inside the frame.
+constexpr std::array<TwipsRect, 2> FieldOptions{{{150, 375, 1455, 360}, {1650, 375, 1300, 360}}};
+constexpr TwipsRect ConditionBox{150, 750, 4515, 315};
+constexpr std::array<TwipsRect, 2> AndOrButtons{{{4650, 750, 540, 315}, {5175, 750, 540, 315}}};
+// On the dialog.
+constexpr TwipsRect OkButton{3300, 1575, 1300, 360};
+constexpr TwipsRect CancelButton{4650, 1575, 1300, 360};
+
+QString itemName(const char* array, int index)
+{
+    return QString::fromLatin1(array) + u'_' + QString::number(index);
+}
+
+} // namespace
+
+frmFilter::frmFilter(MessageBoxes& boxes, QWidget* parent) : QDialog(parent), m_boxes(boxes)
+{
+    setObjectName(QStringLiteral("frmFilter"));
+    setWindowTitle(QStringLiteral("抽出条件入力"));
+    // A fixed dialog border: a title and a close box, no minimise or
+    // maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
+    m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
+    setFixedSize(TwipsToPixels(DialogWidth, m_twipsPerPixelX),
+                 TwipsToPixels(DialogHeight, m_twipsPerPixelY));
+    buildControls();
+}
+
+frmFilter::~frmFilter() = default;
+
+void frmFilter::place(QWidget* control, double left, double top, double width, double height)
+{
+    control->setGeometry(
+        TwipsToPixels(TwipsRect{left, top, width, height}, m_twipsPerPixelX, m_twipsPerPixelY));
+}
+
+void frmFilter::buildControls()
+{
+    m_fraFilter = new QGroupBox(QStringLiteral("複数条件の抽出には[AND][OR]を使用します"), this);
+    m_fraFilter->setObjectName(QStringLiteral("fraFilter"));
+    place(m_fraFilter, Frame.left, Frame.top, Frame.width, Frame.height);
+
+    const std::array<QString, 2> fieldCaptions{QStringLiteral("タイトルで抽出"),
+                                               QStringLiteral("内容で抽出")};
+    for (int n = 0; n < 2; ++n) {
+        auto* option = new QRadioButton(fieldCaptions[std::size_t(n)], m_fraFilter);
+        option->setObjectName(itemName("optFilter", n));
+        const TwipsRect& r = FieldOptions[std::size_t(n)];
+        place(option, r.left, r.top, r.width, r.height);
+        m_optFilter[std::size_t(n)] = option;
+    }
+    m_optFilter[0]->setChecked(true);
+
+    m_txtFilter = new QLineEdit(m_fraFilter);
+    m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
+    place(m_txtFilter, ConditionBox.left, ConditionBox.top, ConditionBox.width,
+          ConditionBox.height);
+    m_txtFilter->installEventFilter(this);
+
+    const std::array<QString, 2> operatorCaptions{QStringLiteral("&AND"), QStringLiteral("&OR")};
+    for (int n = 0; n < 2; ++n) {
+        auto* button = new QPushButton(operatorCaptions[std::size_t(n)], m_fraFilter);
+        button->setObjectName(itemName("cmdAndOr", n));
+        button->setAutoDefault(false);
+        const TwipsRect& r = AndOrButtons[std::size_t(n)];
+        place(button, r.left, r.top, r.width, r.height);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, n] { cmdAndOr_Click(n); });
+        m_cmdAndOr[std::size_t(n)] = button;
+    }
+
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    place(m_cmdOK, OkButton.left, OkButton.top, OkButton.width, OkButton.height);
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    place(m_cmdCancel, CancelButton.left, CancelButton.top, CancelButton.width,
+          CancelButton.height);
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+    // The condition box is where the dialog first opens; the buttons put the
+    // focus back there before the dialog hides, so it opens there each time.
+    m_txtFilter->setFocus();
+}
+
+QString frmFilter::ShowEx(QWidget* o_Owner)
+{
+    // 1
+    if (o_Owner)
+        move(o_Owner->window()->frameGeometry().topLeft());
+    if (!m_loaded)
+        Form_Load();
+    // 2, 3
+    m_result.clear();
+    m_txtFilter->setText(m_filter);
+    m_focusLeftWithWindow = false;
+    // 4, 5
+    exec();
+    return m_result;
+}
+
+void frmFilter::Form_Load()
+{
+    m_loaded = true;
+    m_txtFilter->clear();
+}
+
+void frmFilter::focusConditionBox()
+{
+    if (m_txtFilter->hasFocus())
+        m_keepCaret = false;
+    else
+        m_txtFilter->setFocus(Qt::OtherFocusReason);
+}
+
+void frmFilter::cmdAndOr_Click(int index)
+{
+    // At the end of the text, wherever the caret stands and whatever is
+    // selected.
+    m_txtFilter->setText(m_txtFilter->text() +
+                         (index == 0 ? QStringLiteral(" AND ") : QStringLiteral(" OR ")));
+    m_txtFilter->setCursorPosition(int(m_txtFilter->text().size()));
+    m_keepCaret = true;
+    focusConditionBox();
+}
+
+void frmFilter::cmdAndOr_MouseUp(int index)
+{
+    (void)index;
+    m_keepCaret = true;
+    focusConditionBox();
+}
+
+void frmFilter::txtFilter_GotFocus()
+{
+    if (!m_keepCaret)
+        m_txtFilter->selectAll();
+    m_keepCaret = false;
+}
+
+void frmFilter::cmdOK_Click()
+{
+    // 1, 2
+    m_cmdOK->setFocus(Qt::OtherFocusReason);
+    const QString condition = m_txtFilter->text();
+    if (isEmptyCondition(condition)) {
+        m_boxes.notice(emptyConditionMessage(), MessageIcon::Exclamation);
+        focusConditionBox();
+        return;
+    }
+    // 3 to 9
+    m_filter = condition;
+    const ExtractionField field =
+        m_optFilter[0]->isChecked() ? ExtractionField::Title : ExtractionField::Content;
+    m_result = buildExtractionStatement(condition, field);
+    // 10
+    focusConditionBox();
+    accept();
+}
+
+void frmFilter::cmdCancel_Click()
+{
+    m_result.clear();
+    focusConditionBox();
+    QDialog::reject();
+}
+
+void frmFilter::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmFilter::closeEvent(QCloseEvent* event)
+{
+    m_result.clear();
+    if (isVisible())
+        QDialog::reject();
+    event->accept();
+}
+
+bool frmFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_txtFilter &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Switching to another window and back is no focus change within the
+        // dialog: the box keeps its selection then.
+        const bool windowSwitch =
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+        if (event->type() == QEvent::FocusOut) {
+            m_focusLeftWithWindow = windowSwitch;
+        } else {
+            if (!windowSwitch || !m_focusLeftWithWindow)
+                txtFilter_GotFocus();
+            m_focusLeftWithWindow = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (int n = 0; n < 2; ++n) {
+            if (watched != m_cmdAndOr[std::size_t(n)])
+                continue;
+            // After the button has taken the release: moving the focus away
+            // first would cancel its click.
+            QTimer::singleShot(0, this, [this, n] { cmdAndOr_MouseUp(n); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace hmr

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "browse/ExtractionList.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+class QPoint;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace hmr {
+
+class Database;
+class ImageList;
+class MessageBoxes;
+class frmFilter;
+
+// What the extraction list takes from the main window: the condition
+// dialog, the message pane's selection, the toolbar buttons, the status-bar
+// panels, the wait panel, the shared flags and the operations of the other
+// panes.
+class ExtractionHost
+{
+public:
+    virtual ~ExtractionHost() = default;
+
+    virtual frmFilter& filterDialog() = 0;
+    // The owner of the condition dialog.
+    virtual QWidget* ownerWindow() = 0;
+    // The text selected in the message pane; empty when nothing is selected.
+    virtual QString messageSelection() const = 0;
+    virtual MessageBoxes& messageBoxes() = 0;
+
+    // Repaints the window at once.
+    virtual void repaintWindow() = 0;
+    // The toolbar buttons Read, Cancel and Filter.
+    virtual void setButtonsEnabled(bool read, bool cancel, bool filter) = 0;
+    // The hourglass pointer on or off.
+    virtual void setWaitPointer(bool wait) = 0;
+    // The status-bar panels FileCount and Info.
+    virtual void setFileCountText(const QString& text) = 0;
+    virtual void setInfoText(const QString& text) = 0;
+    // picWait shown (and painted at once) or hidden.
+    virtual void setWaitPanelVisible(bool visible) = 0;
+    // Lets the pending events of the event loop run once.
+    virtual void yieldToEvents() = 0;
+
+    virtual bool isBusy() const = 0;
+    virtual bool isSyncOn() const = 0;
+    // The message (category, number) in the message pane.
+    virtual void showMessage(const QString& category, qint32 number) = 0;
+    // The message's tree node opened to, selected and scrolled into view.
+    virtual void revealInTree(const QString& category, qint32 number) = 0;
+    // The Search menu as a pop-up at a screen position.
+    virtual void popupSearchMenu(const QPoint& globalPos) = 0;
+};
+
+// The extraction list lsvLog as the main window drives it: six columns in
+// report form, filled from an extraction in one step, sorted once per header
+// click, a row click showing the message (and revealing it in the tree while
+// the Sync flag is on), the Search menu as its context menu. Each row keeps
+// its message key in the item data of its first column.
+class ExtractionListPane : public QObject
+{
+    Q_OBJECT
+public:
+    enum Role
+    {
+        KeyRole = Qt::UserRole, // the message key, QString
+    };
+
+    // Sets up lsvLog's columns; the rows and header icons take their pictures
+    // from images (the small tree and list images until ApplyImages).
+    ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host, const ImageList& images,
+                       QObject* parent = nullptr);
+    ~ExtractionListPane() override;
+
+    // Asks for a condition and, unless the dialog was cancelled, replaces the
+    // list's rows with the messages that match it. The panels report the
+    // condition and the count in every case, a store error included.
+    void ShowExtraction();
+
+    // Appends rows in one step, in their order.
+    void AddRows(const std::vector<ExtractionRow>& rows);
+
+    // The pictures of another image list for the keyed headers and every
+    // row, at its size (the large-icon mode and back).
+    void ApplyImages(const ImageList& images);
+
+    // A header click: flips the order and sorts once by that column.
+    void ColumnClick(int column);
+    // A row click: shows the message, and reveals it while Sync is on.
+    void ItemClick(QTreeWidgetItem* item);
+
+    const ExtractionSort& sortState() const { return m_sort; }
+    QTreeWidget* lsvLog() const { return m_list; }
+    static QString itemKey(const QTreeWidgetItem* item);
+
+    // The text of the Info panel while the rows are read.
+    static QString LoadingText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* m_list;
+    ExtractionHost& m_host;
+    QIcon m_rowIcon;
+    ExtractionSort m_sort;
+};
+
+// Reveals the message (category, number) in a tree whose nodes nodeOfKey
+// finds by key: a node already there is selected as it is, with no store
+// query; otherwise the category node and the nodes from the thread's top
+// down to the message are expanded in turn (which fills them), the last one
+// found is selected and scrolled into view. A missing node is passed over;
+// without even the category node nothing is selected.
+void RevealInTree(QTreeWidget* tree, const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
+                  Database* database, const QString& category, qint32 number);
+
+} // namespace hmr

@@ -1,0 +1,176 @@
+// The main window's import commands: the Read command, the file dialog, the
+// import run over a file list, the duplicate check and files dropped on the
+// tree.
+#include "import/ImportRun.h"
+#include "import/LogFileConverter.h"
+#include "store/StoreHandles.h"
+#include "ui/MessageBoxes.h"
+#include "ui/frmHMR.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace hmr {
+namespace {
+
+// The boxes of a run the user has closed the window on: the run winds down
+// (its abort box, its closing notice) without asking anything more, and every
+// question takes the answer that stops it.
+class ClosingBoxes : public MessageBoxes
+{
+public:
+    ClosingBoxes(MessageBoxes& boxes, const bool& closing) : m_boxes(boxes), m_closing(closing) {}
+
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        if (!m_closing)
+            return m_boxes.show(text, title, icon, buttons);
+        switch (buttons) {
+        case MessageButtons::Ok:
+            return MessageAnswer::Ok;
+        case MessageButtons::OkCancel:
+            return MessageAnswer::Cancel;
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+        }
+        return MessageAnswer::Cancel;
+    }
+    QStringList chooseFiles(const QString& title, const QString& filter) override
+    {
+        return m_closing ? QStringList() : m_boxes.chooseFiles(title, filter);
+    }
+
+private:
+    MessageBoxes& m_boxes;
+    const bool& m_closing;
+};
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+} // namespace
+
+void frmHMR::ReadCommand(bool fromToolbar)
+{
+    m_abortRequest = false;
+    if (ChooseLogFiles()) {
+        BuildCategoryNodes();
+        RegisterCategories();
+    }
+    if (fromToolbar)
+        RegisterCategories();
+}
+
+bool frmHMR::ChooseLogFiles()
+{
+    const QStringList files =
+        m_boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"));
+    if (files.isEmpty())
+        return false;
+    ImportLogFiles(files);
+    return true;
+}
+
+void frmHMR::ImportLogFiles(const QStringList& files)
+{
+    if (!StoreDatabase)
+        return;
+    ClosingBoxes boxes(m_boxes, m_closePending);
+    ++m_importDepth;
+    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes,
+                        [this](const QString& path) { return LogFileConv(path); });
+    --m_importDepth;
+    // A close asked for during the run goes ahead once the command that
+    // started the run has finished.
+    if (m_importDepth == 0 && m_closePending)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool frmHMR::LogFileConv(const QString& o_LogFile)
+{
+    if (!StoreDatabase)
+        return false;
+    ClosingBoxes boxes(m_boxes, m_closePending);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, *this, boxes);
+    return converter.convert(o_LogFile);
+}
+
+bool frmHMR::ConfirmNotLoaded(const QString& path)
+{
+    return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, m_boxes, path);
+}
+
+void frmHMR::DropLogFiles(const QStringList& paths)
+{
+    if (m_busy)
+        return;
+    m_abortRequest = false;
+    const QStringList kept = DroppedLogFiles(paths);
+    if (kept.isEmpty())
+        return;
+    m_busy = true;
+    ImportLogFiles(kept);
+    BuildCategoryNodes();
+    RegisterCategories();
+    m_busy = false;
+}
+
+bool frmHMR::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_trvLog->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = localFiles(drop->mimeData());
+        drop->acceptProposedAction();
+        // The run starts once the drop has been answered, so that the shell
+        // is not kept waiting for the whole import.
+        if (!m_busy && !paths.isEmpty())
+            QTimer::singleShot(0, this, [this, paths] { DropLogFiles(paths); });
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void frmHMR::setFileCount(const QString& text)
+{
+    m_fileCount->setText(text);
+}
+
+void frmHMR::setImportRunning(bool running)
+{
+    m_read->setEnabled(!running);
+    m_cancel->setEnabled(running);
+    m_filter->setEnabled(!running);
+}
+
+} // namespace hmr

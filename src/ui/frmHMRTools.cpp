@@ -1,0 +1,188 @@
+// The main window's Tools menu (settings, compaction, large icons), its pane
+// arrangement and the green display mode.
+#include "dialogs/frmSetting.h"
+#include "store/StoreCompaction.h"
+#include "store/StoreHandles.h"
+#include "ui/ImageLists.h"
+#include "ui/LogTreePane.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PaneLayout.h"
+#include "ui/WaitPanel.h"
+#include "ui/frmHMR.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLayout>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstdlib>
+
+namespace hmr {
+namespace {
+
+const QColor Black(0, 0, 0);
+const QColor Green(0x00, 0xFF, 0x00);
+
+// Black ground and green text for a view and its items to come.
+void paintGreenOnBlack(QWidget* view)
+{
+    QPalette palette = view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Black);
+        palette.setColor(group, QPalette::Window, Black);
+        palette.setColor(group, QPalette::Text, Green);
+        palette.setColor(group, QPalette::WindowText, Green);
+    }
+    view->setPalette(palette);
+}
+
+} // namespace
+
+bool frmHMR::refuseWhileImporting()
+{
+    if (!importRunning())
+        return false;
+    m_boxes.notice(QStringLiteral("処理中です。実行できません"), MessageIcon::Exclamation);
+    return true;
+}
+
+frmSetting& frmHMR::settingDialog()
+{
+    if (!m_setting)
+        m_setting = new frmSetting(m_boxes, frmSetting::ProcessStore, this);
+    return *m_setting;
+}
+
+void frmHMR::SettingsCommand()
+{
+    if (refuseWhileImporting())
+        return;
+    frmSetting& dialog = settingDialog();
+    dialog.setLayout(m_layout);
+    if (!dialog.ShowEx(this))
+        return;
+    m_layout = dialog.Layout();
+    ArrangePanes();
+    repaint();
+    if (dialog.ReLoad()) {
+        BuildCategoryNodes();
+        RegisterCategories();
+    }
+}
+
+void frmHMR::CompactCommand()
+{
+    if (refuseWhileImporting() || !StoreDatabase)
+        return;
+    const QString directory = QFileInfo(StoreDatabase->path()).absolutePath();
+    setInfo(QStringLiteral("データベース最適化中..."));
+    setEnabled(false);
+    repaint();
+    switch (CompactStore(directory, m_boxes, *this)) {
+    case CompactionResult::Done:
+        repaint();
+        BuildCategoryNodes();
+        setInfo(QStringLiteral("データベース最適化完了"));
+        break;
+    case CompactionResult::Cancelled:
+        setInfo(QString());
+        break;
+    case CompactionResult::Failed:
+        // The error has been shown; the store may be half replaced, so the
+        // program ends here without saving anything of this run.
+        std::_Exit(EXIT_FAILURE);
+    }
+    setEnabled(true);
+    repaint();
+}
+
+void frmHMR::LargeIconCommand()
+{
+    QAction* item = m_mnuT[4];
+    item->setChecked(!item->isChecked());
+    const bool large = item->isChecked();
+
+    const ImageList& toolbarImages = large ? IconSet::imlHMRL() : IconSet::imlHMR();
+    m_tlbHMR->setIconSize(QSize(toolbarImages.size(), toolbarImages.size()));
+    for (QAction* button : {m_read, m_cancel, m_filter})
+        button->setIcon(toolbarImages.icon(button->objectName()));
+
+    const ImageList& images = treeImages();
+    const QSize size(images.size(), images.size());
+    m_trvLog->setIconSize(size);
+    m_logTree->applyImages(images);
+    m_lsvLog->setIconSize(size);
+    const QIcon listIcon = images.icon(QStringLiteral("Log1"));
+    for (int i = 0; i < m_lsvLog->topLevelItemCount(); ++i)
+        m_lsvLog->topLevelItem(i)->setIcon(0, listIcon);
+    QTreeWidgetItem* header = m_lsvLog->headerItem();
+    for (int column = 0; column < m_lsvLog->columnCount(); ++column) {
+        const QString key = header->data(column, Qt::UserRole).toString();
+        if (!key.isEmpty() && images.contains(key))
+            header->setIcon(column, images.icon(key));
+    }
+
+    m_tlbHMR->repaint();
+    // The toolbar's new height counts in the arrangement that follows.
+    layout()->activate();
+    ArrangePanes();
+}
+
+void frmHMR::SetTreeForeColor(QTreeWidget* tree, const QColor& color)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        (*it)->setForeground(0, color);
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::WindowText, color);
+    tree->setPalette(palette);
+}
+
+void frmHMR::SetTreeBackColor(QTreeWidget* tree, const QColor& color)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        (*it)->setBackground(0, color);
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    tree->setPalette(palette);
+    tree->viewport()->update();
+}
+
+void frmHMR::GreenDisplayMode()
+{
+    SetTreeBackColor(m_trvLog, Black);
+    SetTreeForeColor(m_trvLog, Green);
+    paintGreenOnBlack(m_lsvLog);
+    paintGreenOnBlack(m_rtxLog);
+    m_rtxLog->setTextColor(Green);
+}
+
+void frmHMR::ArrangePanes()
+{
+    const PaneMetrics metrics{m_layout, clientWidthTwips(), clientHeightTwips(),
+                              toolbarHeightTwips(), statusBarHeightTwips()};
+    if (const std::optional<PaneRects> panes = ComputePaneLayout(metrics)) {
+        moveInClient(m_trvLog, panes->tree);
+        moveInClient(m_rtxLog, panes->message);
+        moveInClient(m_lsvLog,
+                     panes->listUnder(PixelsToTwips(m_trvLog->height(), m_twipsPerPixelY)));
+    }
+    // The wait panel lies right of the toolbar's buttons, whatever the layout.
+    QWidget* first = m_tlbHMR->widgetForAction(m_read);
+    QWidget* last = m_tlbHMR->widgetForAction(m_filter);
+    if (first && last) {
+        const QRect firstRect = first->geometry();
+        const double left =
+            WaitPanelLeft(PixelsToTwips(last->geometry().right() + 1, m_twipsPerPixelX));
+        moveInClient(m_picWait,
+                     WaitPanelRect(left, PixelsToTwips(m_tlbHMR->width(), m_twipsPerPixelX),
+                                   PixelsToTwips(firstRect.top(), m_twipsPerPixelY),
+                                   PixelsToTwips(firstRect.height(), m_twipsPerPixelY)));
+    }
+    m_picWait->update();
+}
+
+} // namespace hmr

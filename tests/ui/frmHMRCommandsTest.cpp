@@ -1,0 +1,384 @@
+// The main window's import commands and Tools menu, driven as a user does.
+#include "dialogs/frmSetting.h"
+#include "store/Statement.h"
+#include "store/StoreHandles.h"
+#include "store/StorePath.h"
+#include "support/Cp932.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+#include "ui/LogTreePane.h"
+#include "ui/frmHMR.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace hmr;
+using hmr::test::ScriptedMessageBoxes;
+using hmr::test::TempStore;
+using hmr::test::toCp932;
+
+namespace {
+
+const QString Separator = QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
+
+QString block(int number, int res = 0)
+{
+    return QStringLiteral("||番号||#%1\r\n||題名||題%1\r\n||レス元||%2\r\n本文\r\n")
+               .arg(number)
+               .arg(res ? QStringLiteral("#%1").arg(res) : QString()) +
+           Separator + QStringLiteral("\r\n");
+}
+
+// Counts the category registrations the store sees.
+class RegistrationCount
+{
+public:
+    RegistrationCount()
+    {
+        sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, &trace, this);
+    }
+    ~RegistrationCount() { sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr); }
+    int count = 0;
+
+private:
+    static int trace(unsigned, void* context, void*, void* sql)
+    {
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+        if (text.startsWith(QStringLiteral("WITH RECURSIVE")) &&
+            !text.contains(QStringLiteral("COLLATE")))
+            ++static_cast<RegistrationCount*>(context)->count;
+        return 0;
+    }
+};
+
+class frmHMRCommandsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.open();
+        m_window = std::make_unique<frmHMR>(
+            m_boxes, std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("h.ini")),
+                                                 QSettings::IniFormat));
+        m_window->BuildCategoryNodes();
+        m_window->show();
+    }
+
+    QString logFile(const QString& name, const QString& text)
+    {
+        return m_store.writeFile(name, toCp932(text));
+    }
+    qint64 rows(const QString& where = QStringLiteral("1"))
+    {
+        Statement count =
+            StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM LOG WHERE ") + where);
+        count.step();
+        return count.int64(0);
+    }
+    QStringList categoryNodes() const
+    {
+        QStringList keys;
+        for (int i = 0; i < m_window->trvLog()->topLevelItemCount(); ++i)
+            keys << LogTreePane::nodeKey(m_window->trvLog()->topLevelItem(i));
+        return keys;
+    }
+
+    TempStore m_store;
+    QTemporaryDir m_settingsDir;
+    ScriptedMessageBoxes m_boxes;
+    std::unique_ptr<frmHMR> m_window;
+};
+
+} // namespace
+
+TEST_F(frmHMRCommandsTest, ReadFromTheMenuImportsRebuildsTheTreeAndRestoresTheButtons)
+{
+    const QString a = logFile(QStringLiteral("free_1.txt"), block(1) + block(2, 1));
+    const QString b = logFile(QStringLiteral("chat_1.txt"), block(7));
+    m_boxes.queueFiles({a, b});
+    m_window->mnuF_Click(0);
+
+    EXPECT_EQ(m_boxes.dialogCount, 1);
+    EXPECT_EQ(m_boxes.lastDialogTitle, QStringLiteral("Hamaru過去ログ"));
+    EXPECT_EQ(m_boxes.lastDialogFilter, QStringLiteral("*.txt|*.txt"));
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("読込終了")});
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(categoryNodes(), (QStringList{QStringLiteral("chat"), QStringLiteral("free")}));
+    EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
+    EXPECT_TRUE(m_window->readButton()->isEnabled());
+    EXPECT_FALSE(m_window->cancelButton()->isEnabled());
+    EXPECT_TRUE(m_window->filterButton()->isEnabled());
+    EXPECT_FALSE(m_window->busy());
+    Statement registered = StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM CAT"));
+    registered.step();
+    EXPECT_EQ(registered.int64(0), 2);
+}
+
+TEST_F(frmHMRCommandsTest, ButtonsAndFileCountWhileTheRunIsUnderWay)
+{
+    const QString a = logFile(QStringLiteral("a_1.txt"), block(1));
+    const QString b = logFile(QStringLiteral("b_1.txt"), block(1));
+    const QString c = logFile(QStringLiteral("c_1.txt"), block(1));
+    QStringList seen;
+    bool readEnabled = true, cancelEnabled = false, filterEnabled = true;
+    // Every conversion starts with a turn of the event loop, where the
+    // window's state can be read as the user sees it.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const QString text = m_window->fileCountPanel()->text();
+        if (!text.isEmpty() && !seen.contains(text)) {
+            seen << text;
+            readEnabled = m_window->readButton()->isEnabled();
+            cancelEnabled = m_window->cancelButton()->isEnabled();
+            filterEnabled = m_window->filterButton()->isEnabled();
+        }
+    });
+    probe.start(0);
+    m_window->ImportLogFiles({a, b, c});
+    EXPECT_EQ(seen, (QStringList{"1/3", "2/3", "3/3"}));
+    EXPECT_FALSE(readEnabled);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_FALSE(filterEnabled);
+    EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
+}
+
+TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFromTheMenu)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+    m_window->BuildCategoryNodes();
+    QTreeWidgetItem* before = m_window->trvLog()->topLevelItem(0);
+    {
+        RegistrationCount registrations;
+        m_window->mnuF_Click(0);
+        EXPECT_EQ(registrations.count, 0);
+    }
+    {
+        RegistrationCount registrations;
+        m_window->tlbHMR_ButtonClick(m_window->readButton());
+        EXPECT_EQ(registrations.count, 1);
+    }
+    EXPECT_EQ(m_boxes.dialogCount, 2);
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    // Not rebuilt: the very same node is still there.
+    EXPECT_EQ(m_window->trvLog()->topLevelItem(0), before);
+}
+
+TEST_F(frmHMRCommandsTest, DropsTakeTxtFilesInAnyCaseInDropOrder)
+{
+    const QString a = logFile(QStringLiteral("a_1.TXT"), block(1));
+    const QString b = logFile(QStringLiteral("b_1.txt"), block(1));
+    const QString c = logFile(QStringLiteral("c_1.doc"), block(1));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c),
+                  QUrl(QStringLiteral("https://example.invalid/x.txt"))});
+    QWidget* viewport = m_window->trvLog()->viewport();
+    // As from the shell: the drag enters, then drops.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QTRY_COMPARE(categoryNodes(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'c_1.doc'")), 0);
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("読込終了")});
+    EXPECT_FALSE(m_window->busy());
+
+    // A folder, and a drop while busy: nothing at all.
+    m_boxes.clear();
+    m_window->DropLogFiles({m_store.directory()});
+    m_window->setBusy(true);
+    m_window->DropLogFiles({b});
+    m_window->setBusy(false);
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+}
+
+TEST_F(frmHMRCommandsTest, StartUpOfferOnAnEmptyStoreRunsTheReadCommand)
+{
+    const QString a = logFile(QStringLiteral("free_1.txt"), block(1));
+    m_boxes.queueAnswer(MessageAnswer::Yes);
+    m_boxes.queueFiles({a});
+    auto window = std::make_unique<frmHMR>(
+        m_boxes, std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("o.ini")),
+                                             QSettings::IniFormat));
+    window->Load();
+    ASSERT_GE(m_boxes.shown().size(), 2);
+    EXPECT_EQ(m_boxes.shown()[0].text, QStringLiteral("データベースを構築しますか？"));
+    EXPECT_EQ(m_boxes.shown()[1].text, QStringLiteral("読込終了"));
+    EXPECT_EQ(window->trvLog()->topLevelItemCount(), 1);
+    EXPECT_FALSE(window->busy());
+}
+
+TEST_F(frmHMRCommandsTest, QuitDuringAnImportClosesOnlyAfterTheFileIsRolledBack)
+{
+    QString text;
+    for (int n = 1; n <= 3000; ++n)
+        text += block(n);
+    const QString big = logFile(QStringLiteral("big_1.txt"), text);
+    const QString next = logFile(QStringLiteral("next_1.txt"), block(1));
+    m_boxes.queueFiles({big, next});
+
+    // Quit is chosen at the first turn of the event loop the run gives, while
+    // the first file is about to be converted.
+    bool quitAsked = false;
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (quitAsked || m_window->fileCountPanel()->text() != QStringLiteral("1/2"))
+            return;
+        quitAsked = true;
+        m_window->mnuF_Click(3);
+    });
+    quit.start(0);
+    m_window->mnuF_Click(0);
+    ASSERT_TRUE(quitAsked) << "the import ended before the Quit command came";
+    // The import has returned and rolled its file back; the second file was
+    // never touched; nothing was asked.
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    ASSERT_TRUE(StoreHandlesOpen());
+    // The window closes once the command has finished.
+    QTRY_VERIFY(!m_window->isVisible());
+    EXPECT_FALSE(StoreHandlesOpen());
+}
+
+TEST_F(frmHMRCommandsTest, CloseBoxDuringAnImportIsRefused)
+{
+    m_window->setBusy(true);
+    EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("処理中です。終了できません")});
+    m_window->setBusy(false);
+}
+
+TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
+    m_window->BuildCategoryNodes();
+    m_window->trvLog()->topLevelItem(0)->setExpanded(true);
+
+    m_boxes.queueAnswer(MessageAnswer::Cancel);
+    m_window->mnuT_Click(2);
+    EXPECT_TRUE(m_window->infoPanel()->text().isEmpty());
+    EXPECT_TRUE(m_window->isEnabled());
+    EXPECT_EQ(m_window->trvLog()->topLevelItem(0)->childCount(), 1); // untouched
+
+    m_boxes.clear();
+    m_window->mnuT_Click(2);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("データベースの最適化を行います"),
+                                            QStringLiteral("データベースの最適化が完了しました")}));
+    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
+    EXPECT_TRUE(m_window->isEnabled());
+    ASSERT_EQ(m_window->trvLog()->topLevelItemCount(), 1);
+    EXPECT_FALSE(m_window->trvLog()->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(m_store.directory())));
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(frmHMRCommandsTest, ToolsCommandsAreRefusedWhileAnImportRuns)
+{
+    const QString file = logFile(QStringLiteral("free_1.txt"), block(1));
+    bool tried = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        tried = true;
+        m_window->mnuT_Click(2);
+        m_window->mnuT_Click(0);
+    });
+    during.start(0);
+    m_window->ImportLogFiles({file});
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("処理中です。実行できません"),
+                                            QStringLiteral("処理中です。実行できません"),
+                                            QStringLiteral("読込終了")}));
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(frmHMRCommandsTest, SettingsRoundTripAppliesTheLayoutOnlyOnOk)
+{
+    const QRect before = m_window->trvLog()->geometry();
+    // Cancel: nothing changes.
+    QTimer::singleShot(0, [&] { m_window->settingDialog().cmdCancel()->click(); });
+    m_window->mnuT_Click(0);
+    EXPECT_EQ(m_window->layoutNumber(), 0);
+    EXPECT_EQ(m_window->trvLog()->geometry(), before);
+
+    // OK with layout 3 chosen: the panes move, the tree is not rebuilt.
+    QTreeWidgetItem* node = m_window->trvLog()->topLevelItem(0);
+    QTimer::singleShot(0, [&] {
+        m_window->settingDialog().optLayout(3)->click();
+        m_window->settingDialog().cmdOK()->click();
+    });
+    m_window->mnuT_Click(0);
+    EXPECT_EQ(m_window->layoutNumber(), 3);
+    EXPECT_NE(m_window->trvLog()->geometry(), before);
+    EXPECT_EQ(m_window->trvLog()->topLevelItem(0), node);
+}
+
+TEST_F(frmHMRCommandsTest, LargeIconsReimageAnExpandedTreeAndComeBack)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
+    m_window->BuildCategoryNodes();
+    QTreeWidgetItem* category = m_window->trvLog()->topLevelItem(0);
+    category->setExpanded(true);
+    QTreeWidgetItem* thread = category->child(0);
+    thread->setExpanded(true);
+
+    m_window->mnuT_Click(4);
+    EXPECT_TRUE(m_window->mnuT()[4]->isChecked());
+    EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(m_window->tlbHMR()->iconSize(), QSize(32, 32));
+    EXPECT_TRUE(category->icon(0).availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(thread->child(0)->icon(0).availableSizes().contains(QSize(32, 32)));
+
+    m_window->mnuT_Click(4);
+    EXPECT_FALSE(m_window->mnuT()[4]->isChecked());
+    EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(thread->icon(0).availableSizes().contains(QSize(16, 16)));
+    EXPECT_FALSE(thread->icon(0).availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
+    for (const QString& argument : {QStringLiteral("/DIG"), QStringLiteral("/dig")}) {
+        SCOPED_TRACE(argument.toStdString());
+        ScriptedMessageBoxes boxes;
+        auto window = std::make_unique<frmHMR>(
+            boxes,
+            std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("g.ini")),
+                                        QSettings::IniFormat),
+            QStringList{argument});
+        window->Load();
+        QTreeWidgetItem* category = window->trvLog()->topLevelItem(0);
+        category->setExpanded(true);
+        ASSERT_EQ(category->childCount(), 1);
+        QTreeWidgetItem* message = category->child(0);
+        const bool green = argument == QStringLiteral("/DIG");
+        // An unset brush also reads as black: its style tells it apart.
+        const auto coloured = [](const QBrush& brush, const QColor& color) {
+            return brush.style() != Qt::NoBrush && brush.color() == color;
+        };
+        EXPECT_EQ(coloured(message->foreground(0), QColor(0, 255, 0)), green);
+        EXPECT_EQ(coloured(message->background(0), QColor(0, 0, 0)), green);
+        EXPECT_EQ(window->lsvLog()->palette().color(QPalette::Base) == QColor(0, 0, 0), green);
+        EXPECT_EQ(window->rtxLog()->palette().color(QPalette::Base) == QColor(0, 0, 0), green);
+        window->close();
+        ReleaseStoreHandles();
+        OpenStoreHandles(m_store.storePath());
+    }
+}
