@@ -48,7 +48,8 @@ LogTreePane::LogTreePane(frmHMR& window)
     // The right button is handled here alone: it neither moves the selection
     // nor asks the window for a context menu of its own.
     m_tree->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_tree->viewport()->installEventFilter(this);
+    m_viewport = m_tree->viewport();
+    m_viewport->installEventFilter(this);
 
     // itemExpanded is emitted inside setExpanded(true) as well, so a node
     // expanded from code is filled when the call returns.
@@ -243,7 +244,9 @@ void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
 
 bool LogTreePane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_tree->viewport())
+    // Compared by address only: the filter also sees the viewport's last
+    // events while the tree is being destroyed.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -70,6 +70,7 @@ private:
 
     frmHMR& m_window;
     QTreeWidget* m_tree;
+    QObject* m_viewport = nullptr;
     QHash<QString, QTreeWidgetItem*> m_nodes;
 };
 

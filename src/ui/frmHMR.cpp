@@ -251,7 +251,8 @@ void frmHMR::buildPanes()
     // Past-log files dropped from the shell are imported.
     m_trvLog->setAcceptDrops(true);
     m_trvLog->viewport()->setAcceptDrops(true);
-    m_trvLog->viewport()->installEventFilter(this);
+    m_trvLogViewport = m_trvLog->viewport();
+    m_trvLogViewport->installEventFilter(this);
 
     m_lsvLog = new QTreeWidget(this);
     m_lsvLog->setObjectName(QStringLiteral("lsvLog"));

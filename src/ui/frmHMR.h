@@ -240,6 +240,8 @@ private:
     QLabel* m_info = nullptr;
 
     QTreeWidget* m_trvLog = nullptr;
+    // The tree's viewport, where dropped files arrive.
+    QObject* m_trvLogViewport = nullptr;
     QTreeWidget* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
     LogTreePane* m_logTree = nullptr;

@@ -134,7 +134,9 @@ void frmHMR::DropLogFiles(const QStringList& paths)
 
 bool frmHMR::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_trvLog->viewport())
+    // Compared by address only: the filter also sees the viewport's last
+    // events while the window is being destroyed.
+    if (watched != m_trvLogViewport)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
