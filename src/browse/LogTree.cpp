@@ -2,21 +2,13 @@
 
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
+#include "store/JapaneseCollation.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace hmr {
 namespace {
-
-// The distinct categories, each step seeking the next larger CAT on the
-// primary key (cheap however many messages there are), then the few of them
-// sorted in the Japanese collating order.
-constexpr const char* CategoryLevelSql =
-    "WITH RECURSIVE c(cat) AS ("
-    " SELECT min(CAT) FROM LOG"
-    " UNION ALL"
-    " SELECT (SELECT min(CAT) FROM LOG WHERE CAT > c.cat) FROM c WHERE c.cat IS NOT NULL)"
-    " SELECT cat FROM c WHERE cat IS NOT NULL ORDER BY cat COLLATE JAPANESE";
 
 // The index RES on (CAT, RES) finds the rows, which are then sorted by LNO.
 // The "+" keeps the planner from walking the whole category along the
@@ -84,13 +76,13 @@ QStringList linesOf(const std::vector<TreeNode>& nodes)
 
 std::vector<TreeNode> CategoryNodes(Database& database)
 {
-    QStringList categories;
-    {
-        Statement& query = database.cached(CategoryLevelSql);
-        while (query.step())
-            categories.append(query.text(0));
-        query.reset();
-    }
+    // The few categories, sorted in the Japanese collating order.
+    QStringList categories = DistinctCategories(database);
+    std::sort(categories.begin(), categories.end(), [](const QString& a, const QString& b) {
+        const QByteArray x = a.toUtf8();
+        const QByteArray y = b.toUtf8();
+        return compareJapanese(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+    });
     std::vector<TreeNode> nodes;
     nodes.reserve(size_t(categories.size()));
     for (const QString& category : categories) {

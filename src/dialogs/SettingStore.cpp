@@ -29,20 +29,6 @@ constexpr const char* UpdateAliasSql = " UPDATE CAT"
                                        " SET    ALIAS = ?2"
                                        " WHERE  NAME = ?1";
 
-// Leaves a cached statement reset, so that no read stays open on the
-// connection once the caller is done with it, on the error path too.
-class ResetOnExit
-{
-public:
-    explicit ResetOnExit(Statement& statement) : m_statement(statement) {}
-    ~ResetOnExit() { m_statement.reset(); }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-
-private:
-    Statement& m_statement;
-};
-
 void writeChanges(Database& database, const SettingChanges& changes)
 {
     for (const QString& file : changes.deletedFiles)

@@ -24,21 +24,9 @@ constexpr const char* FindCategorySql = "SELECT 1 FROM CAT WHERE NAME = ?1";
 constexpr const char* AddCategorySql = "INSERT INTO CAT (NAME) VALUES (?1)";
 constexpr const char* AliasSql = "SELECT ALIAS FROM CAT WHERE NAME = ?1";
 
-// Leaves a cached statement reset, so that no read stays open on the
-// connection after the caller is done with it.
-class ResetOnExit
-{
-public:
-    explicit ResetOnExit(Statement& statement) : m_statement(statement) {}
-    ~ResetOnExit() { m_statement.reset(); }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
+} // namespace
 
-private:
-    Statement& m_statement;
-};
-
-QStringList distinctCategories(Database& database)
+QStringList DistinctCategories(Database& database)
 {
     Statement& query = database.cached(DistinctCategoriesSql);
     ResetOnExit done(query);
@@ -48,14 +36,12 @@ QStringList distinctCategories(Database& database)
     return names;
 }
 
-} // namespace
-
 bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
 {
     Database& database = workspace.database();
     try {
         Transaction transaction(workspace);
-        for (const QString& name : distinctCategories(database)) {
+        for (const QString& name : DistinctCategories(database)) {
             Statement& find = database.cached(FindCategorySql);
             bool known = false;
             {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace hmr {
 
@@ -14,6 +15,11 @@ class MessageBoxes;
 // store error the error box is shown through boxes, the transaction rolled
 // back and false returned.
 bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes);
+
+// The distinct categories of LOG in binary order. Each step seeks the next
+// larger CAT on the primary key, so the cost grows with the number of
+// categories, not of messages. Store errors throw StoreFailure.
+QStringList DistinctCategories(Database& database);
 
 // The text shown for a category: its alias when the alias is non-empty text
 // (blanks count), else the name itself. Never fails: a store error gives the

@@ -72,22 +72,22 @@ void Database::exec(const char* sql)
         throwSqlite(rc, m_db);
 }
 
+bool Database::hasSchemaEntry(const char* type, const QString& name)
+{
+    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2");
+    ResetOnExit done(query);
+    query.bind(1, QString::fromLatin1(type)).bind(2, name);
+    return query.step();
+}
+
 bool Database::hasTable(const QString& name)
 {
-    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    query.bind(1, name);
-    const bool found = query.step();
-    query.reset();
-    return found;
+    return hasSchemaEntry("table", name);
 }
 
 bool Database::hasIndex(const QString& name)
 {
-    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
-    query.bind(1, name);
-    const bool found = query.step();
-    query.reset();
-    return found;
+    return hasSchemaEntry("index", name);
 }
 
 } // namespace hmr

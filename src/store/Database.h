@@ -50,6 +50,7 @@ public:
 
 private:
     Database(sqlite3* db, QString path);
+    bool hasSchemaEntry(const char* type, const QString& name);
 
     sqlite3* m_db;
     QString m_path;

@@ -46,4 +46,18 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Leaves a cached statement reset when it goes, so that no read stays open on
+// the connection once the caller is done with it, on the error path too.
+class ResetOnExit
+{
+public:
+    explicit ResetOnExit(Statement& statement) : m_statement(statement) {}
+    ~ResetOnExit() { m_statement.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    Statement& m_statement;
+};
+
 } // namespace hmr
