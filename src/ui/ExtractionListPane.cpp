@@ -34,7 +34,8 @@ ExtractionListPane::ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host
     m_list->setSortingEnabled(false);
     // The right button is handled here alone.
     m_list->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_list->viewport()->installEventFilter(this);
+    m_viewport = m_list->viewport();
+    m_viewport->installEventFilter(this);
 
     const auto& headers = ExtractionHeaders();
     m_list->setColumnCount(ExtractionColumnCount);
@@ -148,11 +149,17 @@ void ExtractionListPane::ApplyImages(const ImageList& images)
     const int count = m_list->topLevelItemCount();
     if (count == 0)
         return;
-    const bool updates = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
+    // Told one by one, the view would look up each item's row; after a sort
+    // that is a search through the list per item. The model stays silent
+    // while every row takes the picture, and the view lays the rows out
+    // again once, at the new row height.
+    QAbstractItemModel* model = m_list->model();
+    const bool blocked = model->blockSignals(true);
     for (int row = 0; row < count; ++row)
         m_list->topLevelItem(row)->setIcon(0, m_rowIcon);
-    m_list->setUpdatesEnabled(updates);
+    model->blockSignals(blocked);
+    m_list->doItemsLayout();
+    m_list->viewport()->update();
 }
 
 void ExtractionListPane::ColumnClick(int column)
@@ -180,7 +187,9 @@ void ExtractionListPane::ItemClick(QTreeWidgetItem* item)
 
 bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_list->viewport())
+    // Compared by address only: the filter also sees the viewport's last
+    // events while the list is being destroyed.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -200,7 +209,8 @@ bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void RevealInTree(QTreeWidget* tree, const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
+void RevealInTree(QTreeWidget* tree,
+                  const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
                   Database* database, const QString& category, qint32 number)
 {
     QTreeWidgetItem* current = nodeOfKey(MessageKey(category, number));

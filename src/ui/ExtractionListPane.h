@@ -110,6 +110,7 @@ protected:
 
 private:
     QTreeWidget* m_list;
+    QObject* m_viewport = nullptr;
     ExtractionHost& m_host;
     QIcon m_rowIcon;
     ExtractionSort m_sort;
@@ -121,7 +122,8 @@ private:
 // down to the message are expanded in turn (which fills them), the last one
 // found is selected and scrolled into view. A missing node is passed over;
 // without even the category node nothing is selected.
-void RevealInTree(QTreeWidget* tree, const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
+void RevealInTree(QTreeWidget* tree,
+                  const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
                   Database* database, const QString& category, qint32 number);
 
 } // namespace hmr

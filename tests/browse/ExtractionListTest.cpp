@@ -1,0 +1,221 @@
+#include "browse/ExtractionList.h"
+
+#include "BrowseFixture.h"
+#include "dialogs/ExtractionStatement.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace hmr;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString spaces(int n)
+{
+    return QString(n, u' ');
+}
+
+// Counts the statements the store runs whose text contains a fragment.
+class StatementCount
+{
+public:
+    StatementCount(Database& db, const char* fragment) : m_db(db), m_fragment(fragment)
+    {
+        sqlite3_trace_v2(m_db.handle(), SQLITE_TRACE_STMT, &trace, this);
+    }
+    ~StatementCount() { sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr); }
+    StatementCount(const StatementCount&) = delete;
+    StatementCount& operator=(const StatementCount&) = delete;
+
+    int count = 0;
+
+private:
+    static int trace(unsigned, void* context, void* stmt, void*)
+    {
+        auto* self = static_cast<StatementCount*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (sql && std::string_view(sql).find(self->m_fragment) != std::string_view::npos)
+            ++self->count;
+        return 0;
+    }
+    Database& m_db;
+    std::string m_fragment;
+};
+
+class ExtractionList : public test::BrowseStore
+{
+protected:
+    void add(const QString& category, qint64 number, const QVariant& res, const QVariant& title,
+             const QVariant& user = {}, const QVariant& date = {})
+    {
+        Statement& insert = db().cached(
+            "INSERT INTO LOG (CAT, LNO, RES, TITLE, USER, DATE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        insert.bind(1, category).bind(2, std::int64_t(number));
+        const auto bindValue = [&](int index, const QVariant& value) {
+            if (value.isNull())
+                insert.bindNull(index);
+            else if (value.typeId() == QMetaType::QString)
+                insert.bind(index, value.toString());
+            else
+                insert.bind(index, std::int64_t(value.toLongLong()));
+        };
+        bindValue(3, res);
+        bindValue(4, title);
+        bindValue(5, user);
+        bindValue(6, date);
+        insert.run();
+    }
+    void setAlias(const QString& name, const QString& alias)
+    {
+        db().cached("INSERT OR REPLACE INTO CAT (NAME, ALIAS) VALUES (?1, ?2)")
+            .bind(1, name)
+            .bind(2, alias)
+            .run();
+    }
+    ExtractionResult extract(const char* condition, ExtractionField field = ExtractionField::Title)
+    {
+        return RunExtraction(db(), buildExtractionStatement(u8(condition), field));
+    }
+    static QStringList keysOf(const ExtractionResult& result)
+    {
+        QStringList keys;
+        for (const ExtractionRow& row : result.rows)
+            keys << row.key;
+        return keys;
+    }
+};
+
+TEST_F(ExtractionList, RowsCarryKeysAndTheSixColumnTexts)
+{
+    setAlias(u8("abc"), u8("エービーシー"));
+    add(u8("abc"), 12, 0, u8("hit one"), u8("山田"), u8("2001-02-03 04:05:06"));
+    add(u8("abc"), 3, 12, u8("hit two"), u8("佐藤"), u8("1999-12-31 23:59:00"));
+    add(u8("a@b"), 7, {}, u8("hit three"), {}, {});
+    add(u8("abc"), 100, 0, u8("miss"), u8("x"), u8("2001-01-01 00:00:00"));
+
+    const ExtractionResult result = extract("hit");
+    ASSERT_FALSE(result.error);
+    // In the statement's order, by LNO; a category holding "@" has it doubled
+    // in the key.
+    EXPECT_EQ(keysOf(result), (QStringList{u8("abc@3"), u8("a@@b@7"), u8("abc@12")}));
+
+    using Texts = std::array<QString, ExtractionColumnCount>;
+    EXPECT_EQ(result.rows[0].texts,
+              (Texts{u8("エービーシー"), spaces(9) + u8("3"), u8("hit two"), u8("佐藤"),
+                     u8("1999/12/31 23:59"), spaces(8) + u8("12")}));
+    // No alias: the category itself; Null fields: empty texts.
+    EXPECT_EQ(result.rows[1].texts, (Texts{u8("a@b"), spaces(9) + u8("7"), u8("hit three"),
+                                           QString(), QString(), QString()}));
+    EXPECT_EQ(result.rows[2].texts,
+              (Texts{u8("エービーシー"), spaces(8) + u8("12"), u8("hit one"), u8("山田"),
+                     u8("2001/02/03 04:05"), spaces(9) + u8("0")}));
+
+    EXPECT_TRUE(extract("nothing like this").rows.empty());
+    EXPECT_FALSE(extract("nothing like this").error);
+}
+
+TEST_F(ExtractionList, FixedWidthNumbersAndTheirReadBack)
+{
+    const struct
+    {
+        qint64 number;
+        const char* text;
+    } cases[] = {
+        {12, "        12"},           {0, "         0"},          {9, "         9"},
+        {-5, "        -5"},           {1234567890, "1234567890"}, {2147483647, "2147483647"},
+        {-2147483648, "-2147483648"}, // longer than ten: shown whole
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FixedWidthNumber(c.number), u8(c.text)) << c.number;
+        EXPECT_EQ(NumberOfColumnText(u8(c.text)), std::optional<qint32>(qint32(c.number)))
+            << c.text;
+    }
+    // As text, the fixed width sorts in numeric order.
+    EXPECT_LT(FixedWidthNumber(9), FixedWidthNumber(12));
+    EXPECT_LT(FixedWidthNumber(12), FixedWidthNumber(100));
+    EXPECT_EQ(NumberOfColumnText(QString()), std::nullopt);
+    EXPECT_EQ(NumberOfColumnText(u8("  1x")), std::nullopt);
+}
+
+TEST_F(ExtractionList, LooksUpEachCategoryAliasOncePerRun)
+{
+    setAlias(u8("b"), u8("ビー"));
+    for (int n = 1; n <= 50; ++n) {
+        add(u8("a"), n, 0, u8("t"));
+        add(u8("b"), n, 0, u8("t"));
+        add(u8("c"), n, 0, u8("t"));
+    }
+    StatementCount aliasLookups(db(), "FROM CAT");
+    const ExtractionResult result = extract("t");
+    EXPECT_EQ(result.rows.size(), 150u);
+    EXPECT_EQ(aliasLookups.count, 3);
+    EXPECT_EQ(result.rows[1].texts[CategoryColumn], u8("ビー"));
+}
+
+TEST_F(ExtractionList, StoreErrorsComeBackWithTheRowsReadBeforeThem)
+{
+    for (int n = 1; n <= 5; ++n)
+        add(u8("abc"), n, 0, u8("t"));
+
+    // A statement the store rejects: a trailing AND.
+    const ExtractionResult rejected = extract("t AND");
+    ASSERT_TRUE(rejected.error);
+    EXPECT_NE(rejected.error->number, 0);
+    EXPECT_FALSE(rejected.error->description.isEmpty());
+    EXPECT_TRUE(rejected.rows.empty());
+
+    // A failure while reading: the rows before the first one that needs the
+    // refused ESCAPE form are kept.
+    const ExtractionResult midway =
+        RunExtraction(db(), u8("SELECT * FROM LOG WHERE LNO < 3 OR TITLE LIKE 'x' ESCAPE 'y'"));
+    ASSERT_TRUE(midway.error);
+    EXPECT_EQ(keysOf(midway), (QStringList{u8("abc@1"), u8("abc@2")}));
+}
+
+TEST_F(ExtractionList, EveryHeaderClickFlipsTheOrder)
+{
+    ExtractionSort sort;
+    const struct
+    {
+        int column;
+        int key;
+        Qt::SortOrder order;
+    } clicks[] = {
+        {1, 1, Qt::AscendingOrder}, // the first click sorts ascending
+        {1, 1, Qt::DescendingOrder},
+        {2, 2, Qt::AscendingOrder}, // another column flips too, no restart
+        {0, 0, Qt::DescendingOrder},
+        {0, 0, Qt::AscendingOrder},
+    };
+    for (const auto& c : clicks) {
+        sort.clickColumn(c.column);
+        EXPECT_EQ(sort.key(), c.key);
+        EXPECT_EQ(sort.order(), c.order) << c.column;
+    }
+}
+
+TEST_F(ExtractionList, RevealKeysRunFromTheCategoryDownToTheMessage)
+{
+    // 1 <- 2 <- 3 <- 4 in abc; 6 answers 5, which has no row.
+    add(u8("abc"), 1, 0, u8("t"));
+    add(u8("abc"), 2, 1, u8("t"));
+    add(u8("abc"), 3, 2, u8("t"));
+    add(u8("abc"), 4, 3, u8("t"));
+    add(u8("abc"), 6, 5, u8("t"));
+    add(u8("a@b"), 1, 0, u8("t"));
+    add(u8("a@b"), 2, 1, u8("t"));
+
+    EXPECT_EQ(RevealKeys(db(), u8("abc"), 4),
+              (QStringList{u8("abc"), u8("abc@1"), u8("abc@2"), u8("abc@3"), u8("abc@4")}));
+    EXPECT_EQ(RevealKeys(db(), u8("abc"), 1), (QStringList{u8("abc"), u8("abc@1")}));
+    EXPECT_EQ(RevealKeys(db(), u8("abc"), 6), (QStringList{u8("abc"), u8("abc@5"), u8("abc@6")}));
+    EXPECT_EQ(RevealKeys(db(), u8("a@b"), 2),
+              (QStringList{u8("a@@b"), u8("a@@b@1"), u8("a@@b@2")}));
+}
+
+} // namespace

@@ -1,0 +1,456 @@
+#include "ui/ExtractionListPane.h"
+
+#include "browse/LogTree.h"
+#include "dialogs/frmFilter.h"
+#include "store/Statement.h"
+#include "store/StoreHandles.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+#include "ui/ImageLists.h"
+#include "ui/Twips.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace hmr;
+using hmr::test::ScriptedMessageBoxes;
+using hmr::test::TempStore;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The main window as the list sees it: records what the list does to the
+// window's state and offers a real condition dialog.
+class FakeHost : public ExtractionHost
+{
+public:
+    FakeHost() : dialog(boxes) {}
+
+    frmFilter& filterDialog() override { return dialog; }
+    QWidget* ownerWindow() override { return &owner; }
+    QString messageSelection() const override { return selection; }
+    MessageBoxes& messageBoxes() override
+    {
+        log << u8("box");
+        return boxes;
+    }
+    void repaintWindow() override { log << u8("repaint"); }
+    void setButtonsEnabled(bool r, bool c, bool f) override
+    {
+        read = r;
+        cancel = c;
+        filter = f;
+        log << u8("buttons %1%2%3").arg(int(r)).arg(int(c)).arg(int(f));
+    }
+    void setWaitPointer(bool wait) override
+    {
+        waitPointer = wait;
+        log << u8("pointer %1").arg(int(wait));
+    }
+    void setFileCountText(const QString& text) override { fileCount = text; }
+    void setInfoText(const QString& text) override { info = text; }
+    void setWaitPanelVisible(bool visible) override { waitPanel = visible; }
+    void yieldToEvents() override
+    {
+        log << u8("yield");
+        if (onYield)
+            onYield();
+    }
+    bool isBusy() const override { return busy; }
+    bool isSyncOn() const override { return sync; }
+    void showMessage(const QString& category, qint32 number) override
+    {
+        log << u8("show %1 %2").arg(category).arg(number);
+    }
+    void revealInTree(const QString& category, qint32 number) override
+    {
+        log << u8("reveal %1 %2").arg(category).arg(number);
+    }
+    void popupSearchMenu(const QPoint& globalPos) override { popups << globalPos; }
+
+    QWidget owner;
+    ScriptedMessageBoxes boxes;
+    frmFilter dialog;
+    QString selection;
+    bool busy = false;
+    bool sync = true;
+    bool read = true, cancel = true, filter = true;
+    bool waitPointer = false;
+    bool waitPanel = false;
+    QString fileCount = u8("before");
+    QString info = u8("before");
+    QStringList log;
+    QList<QPoint> popups;
+    std::function<void()> onYield;
+};
+
+class ExtractionListPaneTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.open();
+        list.resize(900, 400);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    void add(const QString& category, int number, int res, const QString& title)
+    {
+        StoreDatabase->cached("INSERT INTO LOG (CAT, LNO, RES, TITLE) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, category)
+            .bind(2, number)
+            .bind(3, res)
+            .bind(4, title)
+            .run();
+    }
+    // Runs an extraction in which the dialog is confirmed with condition (or
+    // cancelled for a null one); the dialog's text at opening is kept.
+    void extract(const QString& condition)
+    {
+        QTimer::singleShot(0, &host.dialog, [&] {
+            offered = host.dialog.txtFilter()->text();
+            if (condition.isNull()) {
+                host.dialog.cmdCancel()->click();
+                return;
+            }
+            host.dialog.txtFilter()->setText(condition);
+            host.dialog.cmdOK()->click();
+        });
+        pane.ShowExtraction();
+        EXPECT_FALSE(host.dialog.isVisible());
+    }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            texts << list.topLevelItem(row)->text(c);
+        return texts;
+    }
+    void clickHeader(int c)
+    {
+        QHeaderView* header = list.header();
+        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    void clickRow(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTreeWidgetItem* item = list.topLevelItem(row);
+        QTest::mouseClick(list.viewport(), button, {}, list.visualItemRect(item).center());
+    }
+
+    TempStore store;
+    QTreeWidget list;
+    FakeHost host;
+    ExtractionListPane pane{&list, host, IconSet::imlTrv()};
+    QString offered;
+};
+
+TEST_F(ExtractionListPaneTest, ColumnsInReportForm)
+{
+    const char* texts[] = {"カテゴリ", "番号", "題名", "投稿者", "投稿日", "レス元"};
+    const double widths[] = {1440, 1440, 2800, 1440, 1440, 1440};
+    const bool keyed[] = {true, false, true, true, true, false};
+    const bool right[] = {false, true, false, false, false, true};
+    ASSERT_EQ(list.columnCount(), 6);
+    const double twipsPerPixel = TwipsPerPixel(list.logicalDpiX());
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(list.headerItem()->text(c), u8(texts[c]));
+        EXPECT_EQ(list.columnWidth(c), TwipsToPixels(widths[c], twipsPerPixel)) << c;
+        EXPECT_EQ(!list.headerItem()->icon(c).isNull(), keyed[c]) << c;
+        EXPECT_EQ(bool(list.headerItem()->textAlignment(c) & Qt::AlignRight), right[c]) << c;
+    }
+    EXPECT_FALSE(list.isSortingEnabled());
+    EXPECT_FALSE(list.rootIsDecorated());
+}
+
+TEST_F(ExtractionListPaneTest, ExtractionFillsTheListAndReportsOnThePanels)
+{
+    add(u8("a@b"), 12, 0, u8("abc one"));
+    add(u8("a@b"), 3, 12, u8("abc two"));
+    add(u8("x"), 7, 0, u8("abc three"));
+    add(u8("x"), 8, 0, u8("other"));
+    // While the events run, the list is empty and the panels say it is reading.
+    int rowsAtYield = -1;
+    host.onYield = [&] {
+        rowsAtYield = list.topLevelItemCount();
+        EXPECT_EQ(host.info, u8("読込中・・・"));
+        EXPECT_TRUE(host.fileCount.isEmpty());
+        EXPECT_TRUE(host.waitPanel);
+        EXPECT_TRUE(host.waitPointer);
+        EXPECT_FALSE(host.read || host.cancel || host.filter);
+    };
+    new QTreeWidgetItem(&list, {u8("left over")});
+    extract(u8("abc"));
+    EXPECT_EQ(rowsAtYield, 0);
+    EXPECT_EQ(host.log, (QStringList{u8("repaint"), u8("buttons 000"), u8("pointer 1"), u8("yield"),
+                                     u8("pointer 0"), u8("buttons 101")}));
+
+    EXPECT_EQ(host.info, u8("abcで抽出しました"));
+    EXPECT_EQ(host.fileCount, u8("3件抽出"));
+    EXPECT_FALSE(host.waitPanel);
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    const QStringList keys{u8("a@@b@3"), u8("x@7"), u8("a@@b@12")};
+    for (int row = 0; row < 3; ++row) {
+        const QTreeWidgetItem* item = list.topLevelItem(row);
+        EXPECT_EQ(ExtractionListPane::itemKey(item), keys[row]);
+        EXPECT_FALSE(item->icon(0).isNull());
+        EXPECT_TRUE(item->textAlignment(1) & Qt::AlignRight);
+        EXPECT_TRUE(item->textAlignment(5) & Qt::AlignRight);
+    }
+    EXPECT_EQ(column(1), (QStringList{u8("         3"), u8("         7"), u8("        12")}));
+    EXPECT_EQ(column(2), (QStringList{u8("abc two"), u8("abc three"), u8("abc one")}));
+
+    // Nothing found: the old rows go and the count is 0.
+    extract(u8("zzz"));
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_EQ(host.info, u8("zzzで抽出しました"));
+    EXPECT_EQ(host.fileCount, u8("0件抽出"));
+    EXPECT_TRUE(host.boxes.shown().isEmpty());
+}
+
+TEST_F(ExtractionListPaneTest, TheMessageSelectionIsOfferedTrimmed)
+{
+    host.dialog.setFilter(u8("earlier"));
+    extract(QString());
+    EXPECT_EQ(offered, u8("earlier"));
+    host.selection = u8("  abc  ");
+    extract(QString());
+    EXPECT_EQ(offered, u8("abc"));
+    host.selection.clear();
+    extract(QString());
+    EXPECT_EQ(offered, u8("abc"));
+}
+
+TEST_F(ExtractionListPaneTest, CancellingChangesNothing)
+{
+    add(u8("x"), 1, 0, u8("abc"));
+    extract(u8("abc"));
+    host.log.clear();
+    host.read = host.cancel = host.filter = true;
+    extract(QString());
+    EXPECT_TRUE(host.log.isEmpty());
+    EXPECT_TRUE(host.read && host.cancel && host.filter);
+    EXPECT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(host.fileCount, u8("1件抽出"));
+}
+
+TEST_F(ExtractionListPaneTest, ARejectedStatementIsShownAndThePanelsStillReport)
+{
+    add(u8("x"), 1, 0, u8("abc"));
+    extract(u8("abc"));
+    host.log.clear();
+    extract(u8("abc AND"));
+    ASSERT_EQ(host.boxes.shown().size(), 1);
+    const auto& box = host.boxes.shown()[0];
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_FALSE(box.text.isEmpty());
+    bool numeric = false;
+    EXPECT_NE(box.title.toInt(&numeric), 0);
+    EXPECT_TRUE(numeric);
+    // The pointer is back before the box comes up.
+    EXPECT_EQ(host.log.mid(3),
+              (QStringList{u8("yield"), u8("pointer 0"), u8("box"), u8("buttons 101")}));
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_EQ(host.info, u8("abc ANDで抽出しました"));
+    EXPECT_EQ(host.fileCount, u8("0件抽出"));
+    EXPECT_FALSE(host.waitPanel);
+    EXPECT_EQ(host.dialog.Filter(), u8("abc AND"));
+}
+
+TEST_F(ExtractionListPaneTest, HeaderClicksFlipTheOrderAndANewExtractionComesInStoreOrder)
+{
+    add(u8("x"), 100, 0, u8("abc b"));
+    add(u8("x"), 9, 0, u8("abc c"));
+    add(u8("x"), 12, 0, u8("abc a"));
+    extract(u8("abc"));
+    const QStringList byNumber{u8("         9"), u8("        12"), u8("       100")};
+    EXPECT_EQ(column(1), byNumber);
+
+    clickHeader(1);
+    EXPECT_EQ(column(1), byNumber);
+    clickHeader(1);
+    EXPECT_EQ(column(1), (QStringList{byNumber[2], byNumber[1], byNumber[0]}));
+    // Another column flips once more instead of restarting.
+    clickHeader(2);
+    EXPECT_EQ(column(2), (QStringList{u8("abc a"), u8("abc b"), u8("abc c")}));
+    clickHeader(2);
+    EXPECT_EQ(column(2), (QStringList{u8("abc c"), u8("abc b"), u8("abc a")}));
+    EXPECT_EQ(pane.sortState().key(), 2);
+
+    extract(u8("abc"));
+    EXPECT_EQ(column(1), byNumber);
+    EXPECT_FALSE(list.isSortingEnabled());
+}
+
+TEST_F(ExtractionListPaneTest, ARowClickShowsTheMessageAndRevealsItWhileSyncIsOn)
+{
+    add(u8("a@b"), 12, 0, u8("abc"));
+    add(u8("x"), 30, 0, u8("abc"));
+    extract(u8("abc"));
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+
+    host.sync = false;
+    host.log.clear();
+    clickRow(0);
+    EXPECT_EQ(host.log,
+              (QStringList{u8("yield"), u8("pointer 1"), u8("show a@b 12"), u8("pointer 0")}));
+
+    host.sync = true;
+    host.log.clear();
+    clickRow(1);
+    EXPECT_EQ(host.log, (QStringList{u8("yield"), u8("pointer 1"), u8("show x 30"),
+                                     u8("reveal x 30"), u8("pointer 0")}));
+}
+
+TEST_F(ExtractionListPaneTest, TheContextMenuIsRefusedWhileBusy)
+{
+    add(u8("x"), 1, 0, u8("abc"));
+    extract(u8("abc"));
+    host.busy = true;
+    clickRow(0, Qt::RightButton);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(5, 300));
+    EXPECT_TRUE(host.popups.isEmpty());
+
+    host.busy = false;
+    host.log.clear();
+    const QPoint below(5, 300); // anywhere in the list, a row or not
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, below);
+    ASSERT_EQ(host.popups.size(), 1);
+    EXPECT_EQ(host.popups[0], list.viewport()->mapToGlobal(below));
+    // The right button is no row click.
+    clickRow(0, Qt::RightButton);
+    EXPECT_FALSE(host.log.contains(u8("show x 1")));
+}
+
+TEST_F(ExtractionListPaneTest, LargeImagesReachTheHeadersAndEveryRow)
+{
+    add(u8("x"), 1, 0, u8("abc"));
+    extract(u8("abc"));
+    const auto sizesOf = [](const QIcon& icon) { return icon.availableSizes(); };
+    pane.ApplyImages(IconSet::imlTrvL());
+    EXPECT_EQ(list.iconSize(), QSize(32, 32));
+    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(32, 32)});
+    EXPECT_EQ(sizesOf(list.headerItem()->icon(0)), QList<QSize>{QSize(32, 32)});
+    EXPECT_TRUE(list.headerItem()->icon(1).isNull());
+    // The rows are laid out again at the height of the large pictures.
+    EXPECT_GE(list.visualItemRect(list.topLevelItem(0)).height(), 32);
+    // Rows of a later extraction take them too.
+    extract(u8("abc"));
+    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(32, 32)});
+    pane.ApplyImages(IconSet::imlTrv());
+    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(16, 16)});
+}
+
+// A log tree as small as revealing needs: nodes by key, each filled from the
+// store on its first expansion.
+class RevealTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.open();
+        // abc: 1 <- 2 <- 3 <- 4 <- 5; 7 answers 6, which has no row.
+        const int rows[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {7, 6}, {8, 0}};
+        for (const auto& r : rows)
+            StoreDatabase->cached("INSERT INTO LOG (CAT, LNO, RES) VALUES ('abc', ?1, ?2)")
+                .bind(1, r[0])
+                .bind(2, r[1])
+                .run();
+        for (const TreeNode& category : CategoryNodes(*StoreDatabase))
+            addNode(tree.invisibleRootItem(), category);
+        QObject::connect(&tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) {
+            ++fills;
+            QTreeWidgetItem* placeholder = node->takeChild(0);
+            if (!placeholder || !placeholder->text(0).isEmpty())
+                return;
+            delete placeholder;
+            const auto key = ParseNodeKey(node->data(0, Qt::UserRole).toString());
+            for (const TreeNode& child :
+                 ChildNodes(*StoreDatabase, key->category, key->number).nodes)
+                addNode(node, child);
+        });
+        tree.resize(300, 200);
+        tree.show();
+    }
+    void addNode(QTreeWidgetItem* parent, const TreeNode& node)
+    {
+        auto* item = new QTreeWidgetItem(parent, {node.text});
+        item->setData(0, Qt::UserRole, node.key);
+        new QTreeWidgetItem(item); // the placeholder, without text
+        nodes.insert(node.key, item);
+    }
+    void reveal(qint32 number, const QString& category = QStringLiteral("abc"))
+    {
+        RevealInTree(
+            &tree, [this](const QString& key) { return nodes.value(key); }, StoreDatabase.get(),
+            category, number);
+    }
+    QString selectedKey() const
+    {
+        const QList<QTreeWidgetItem*> selected = tree.selectedItems();
+        return selected.size() == 1 ? selected[0]->data(0, Qt::UserRole).toString() : QString();
+    }
+
+    TempStore store;
+    QTreeWidget tree;
+    QHash<QString, QTreeWidgetItem*> nodes;
+    int fills = 0;
+};
+
+TEST_F(RevealTest, AReplyDeepInACollapsedCategoryIsOpenedToAndSelected)
+{
+    reveal(5);
+    EXPECT_EQ(selectedKey(), u8("abc@5"));
+    EXPECT_EQ(tree.currentItem(), nodes.value(u8("abc@5")));
+    for (const char* key : {"abc", "abc@1", "abc@2", "abc@3", "abc@4", "abc@5"})
+        EXPECT_TRUE(nodes.value(u8(key))->isExpanded()) << key;
+    EXPECT_FALSE(tree.visualItemRect(nodes.value(u8("abc@5"))).isEmpty());
+}
+
+TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
+{
+    reveal(2);
+    nodes.value(u8("abc@2"))->setExpanded(false);
+    tree.clearSelection();
+    struct Count
+    {
+        static int trace(unsigned, void* context, void*, void*)
+        {
+            ++*static_cast<int*>(context);
+            return 0;
+        }
+    };
+    int statements = 0;
+    sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, &Count::trace, &statements);
+    const int fillsBefore = fills;
+    reveal(2);
+    sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(fills, fillsBefore);
+    EXPECT_FALSE(nodes.value(u8("abc@2"))->isExpanded());
+    EXPECT_EQ(selectedKey(), u8("abc@2"));
+}
+
+TEST_F(RevealTest, BrokenChainsEndAtTheCategoryAndAMissingCategorySelectsNothing)
+{
+    reveal(7);
+    EXPECT_EQ(selectedKey(), u8("abc"));
+    tree.clearSelection();
+    reveal(1, u8("nowhere"));
+    EXPECT_TRUE(selectedKey().isEmpty());
+}
+
+} // namespace
