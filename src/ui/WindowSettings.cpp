@@ -1,5 +1,6 @@
 #include "ui/WindowSettings.h"
 
+#include "ui/PaneLayout.h"
 #include "ui/Twips.h"
 
 #include <QSettings>
@@ -128,7 +129,14 @@ WindowSettings LoadWindowSettings(QSettings& settings, const ScreenMetrics& scre
                                    return state;
                                return std::nullopt;
                            });
-    values.layout = readKey(settings, QStringLiteral("Layout"), qint32(0), ReadLong);
+    values.layout = readKey(settings, QStringLiteral("Layout"), qint32(0),
+                            [](const QString& text) -> std::optional<qint32> {
+                                const auto layout = ReadLong(text);
+                                // Only the six arrangements are layouts.
+                                if (layout && IsLayoutNumber(*layout))
+                                    return layout;
+                                return std::nullopt;
+                            });
     values.sync = readKey(settings, QStringLiteral("Sync"), true, ReadBoolean);
     values.largeIcons = readKey(settings, QStringLiteral("LIcon"), false, ReadBoolean);
     settings.endGroup();

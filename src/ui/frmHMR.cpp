@@ -5,6 +5,7 @@
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/MessageBoxes.h"
@@ -66,6 +67,21 @@ QString itemName(const char* array, int index)
     return QString::fromLatin1(array) + u'_' + QString::number(index);
 }
 
+// Whether a rectangle in twips is a window the user can see and reach: a
+// size a window can have, and some part of it on the desktop. Reckoned in
+// pixels as doubles, so that no absurd number overflows on the way.
+bool reachableFrame(const TwipsRect& frame, double twipsPerPixelX, double twipsPerPixelY,
+                    const QRect& desktop)
+{
+    const double left = frame.left / twipsPerPixelX;
+    const double top = frame.top / twipsPerPixelY;
+    const double width = frame.width / twipsPerPixelX;
+    const double height = frame.height / twipsPerPixelY;
+    return width >= 1 && height >= 1 && width <= QWIDGETSIZE_MAX && height <= QWIDGETSIZE_MAX &&
+           left < desktop.x() + double(desktop.width()) && left + width > desktop.x() &&
+           top < desktop.y() + double(desktop.height()) && top + height > desktop.y();
+}
+
 } // namespace
 
 frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QStringList arguments,
@@ -85,6 +101,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildStatusBar();
     buildPanes();
     m_logTree = new LogTreePane(*this);
+    buildExtraction();
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -99,6 +116,10 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
 
 frmHMR::~frmHMR()
 {
+    // The list pane answers to the window's host, which goes with the
+    // window's members: the pane goes first.
+    delete m_extractionList;
+    m_extractionList = nullptr;
     // The controls go before the window's QObject part does: no focus change
     // among them may reach the menus any more.
     for (const QMetaObject::Connection& connection : m_appConnections)
@@ -289,8 +310,18 @@ void frmHMR::Load()
         metrics.heightTwips = screen->geometry().height() * m_twipsPerPixelY;
     }
     const WindowSettings values = LoadWindowSettings(*m_settings, metrics);
-    setGeometry(TwipsToPixels(TwipsRect{values.left, values.top, values.width, values.height},
-                              m_twipsPerPixelX, m_twipsPerPixelY));
+    TwipsRect frame{values.left, values.top, values.width, values.height};
+    if (screen &&
+        !reachableFrame(frame, m_twipsPerPixelX, m_twipsPerPixelY, screen->virtualGeometry())) {
+        // Numbers of the right type that give no window the user can see
+        // and reach (a settings file damaged by hand or by another program):
+        // the window of no settings, 640 x 480 pixels centred on the screen.
+        frame.width = m_twipsPerPixelX * 640;
+        frame.height = m_twipsPerPixelY * 480;
+        frame.left = RoundToLong(metrics.widthTwips - frame.width) / 2;
+        frame.top = RoundToLong(metrics.heightTwips - frame.height) / 2;
+    }
+    setGeometry(TwipsToPixels(frame, m_twipsPerPixelX, m_twipsPerPixelY));
     if (values.state == WindowStateValue::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (values.state == WindowStateValue::Minimized)
@@ -552,8 +583,6 @@ void frmHMR::tlbHMR_ButtonClick(QAction* button)
         ShowExtraction();
     m_busy = false;
 }
-
-void frmHMR::ShowExtraction() {}
 
 void frmHMR::BuildCategoryNodes()
 {

@@ -22,6 +22,9 @@ namespace hmr {
 
 class ImageList;
 class frmSetting;
+class frmFilter;
+class ExtractionHost;
+class ExtractionListPane;
 class LogTreePane;
 class MessageBoxes;
 class WaitPanel;
@@ -123,8 +126,15 @@ public:
     // node added later takes from the node it is added under.
     static void SetTreeForeColor(QTreeWidget* tree, const QColor& color);
     static void SetTreeBackColor(QTreeWidget* tree, const QColor& color);
-    // The settings dialog, made on first use and kept until Unload.
+    // The settings dialog and the condition dialog, each made on first use
+    // and kept until Unload.
     frmSetting& settingDialog();
+    frmFilter& filterDialog();
+    // The extraction list's logic over lsvLog.
+    ExtractionListPane& extractionList() const { return *m_extractionList; }
+    // Opens the tree down to the message's node, selects it and scrolls it
+    // into view; silently does what it can on a broken reply chain.
+    void RevealInTree(const QString& category, qint32 number);
 
     // Geometry in twips, for the pane arrangement. The client area is the
     // window below its menu bar, the toolbar and the status bar included.
@@ -194,6 +204,7 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildPanes();
+    void buildExtraction();
     void placeDesignRectangles();
     void Unload();
     void updateNodeMenu();
@@ -246,6 +257,10 @@ private:
     QTextEdit* m_rtxLog = nullptr;
     LogTreePane* m_logTree = nullptr;
     frmSetting* m_setting = nullptr;
+    frmFilter* m_frmFilter = nullptr;
+    class ExtractionHostOfWindow;
+    std::unique_ptr<ExtractionHost> m_extractionHost;
+    ExtractionListPane* m_extractionList = nullptr;
 };
 
 } // namespace hmr

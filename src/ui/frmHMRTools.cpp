@@ -3,6 +3,7 @@
 #include "dialogs/frmSetting.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/MessageBoxes.h"
@@ -113,16 +114,7 @@ void frmHMR::LargeIconCommand()
     const QSize size(images.size(), images.size());
     m_trvLog->setIconSize(size);
     m_logTree->applyImages(images);
-    m_lsvLog->setIconSize(size);
-    const QIcon listIcon = images.icon(QStringLiteral("Log1"));
-    for (int i = 0; i < m_lsvLog->topLevelItemCount(); ++i)
-        m_lsvLog->topLevelItem(i)->setIcon(0, listIcon);
-    QTreeWidgetItem* header = m_lsvLog->headerItem();
-    for (int column = 0; column < m_lsvLog->columnCount(); ++column) {
-        const QString key = header->data(column, Qt::UserRole).toString();
-        if (!key.isEmpty() && images.contains(key))
-            header->setIcon(column, images.icon(key));
-    }
+    m_extractionList->ApplyImages(images);
 
     m_tlbHMR->repaint();
     // The toolbar's new height counts in the arrangement that follows.

@@ -166,3 +166,33 @@ TEST_F(CliTest, AliasDeleteAndCompactShareTheSettingsStoreWork)
     EXPECT_EQ(cli({QStringLiteral("categories")}).out, QStringLiteral("it's\t引用\n"));
     EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("Tmp.mdb"))));
 }
+
+TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
+{
+    const QString file = writeLog(QStringLiteral("pc_1.txt"),
+                                  block(1, QStringLiteral("ＰＣの話"), 0, QStringLiteral("a")) +
+                                      block(2, QStringLiteral("犬"), 1, QStringLiteral("b")) +
+                                      block(3, QStringLiteral("pc it's"), 0, QStringLiteral("c")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+
+    const CliRun statement = cli({QStringLiteral("extract"), QStringLiteral("--statement"),
+                                  QStringLiteral("--title"), QStringLiteral("it's OR 犬")});
+    EXPECT_EQ(statement.out,
+              QStringLiteral(" SELECT * FROM   LOG WHERE TITLE LIKE '*it''s*' OR TITLE LIKE "
+                             "'*犬*' ORDER BY LNO\n"));
+
+    const CliRun rows =
+        cli({QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("pc")});
+    EXPECT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+    const QStringList lines = rows.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].split(u'\t').size(), 6);
+    EXPECT_EQ(lines[0].split(u'\t')[0], QStringLiteral("pc"));
+    EXPECT_EQ(lines[0].split(u'\t')[2], QStringLiteral("ＰＣの話"));
+    EXPECT_EQ(lines[1].split(u'\t')[2], QStringLiteral("pc it's"));
+
+    const CliRun empty =
+        cli({QStringLiteral("extract"), QStringLiteral("--content"), QStringLiteral("  ")});
+    EXPECT_NE(empty.exitCode, 0);
+    EXPECT_TRUE(empty.err.contains(QStringLiteral("条件入力して下さい")));
+}

@@ -1,4 +1,5 @@
 // The main window's import commands and Tools menu, driven as a user does.
+#include "dialogs/frmFilter.h"
 #include "dialogs/frmSetting.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
@@ -6,6 +7,7 @@
 #include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
 #include "ui/frmHMR.h"
 
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -381,4 +384,39 @@ TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
         ReleaseStoreHandles();
         OpenStoreHandles(m_store.storePath());
     }
+}
+
+TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES, TITLE) VALUES"
+                        " ('free', 1, 0, 'はじめに'), ('free', 2, 1, 'Re: ＰＣの話'),"
+                        " ('free', 3, 2, 'Re: Re: pcの話'), ('chat', 1, 0, 'PC')");
+    m_window->BuildCategoryNodes();
+    QTimer::singleShot(0, [&] {
+        frmFilter& dialog = m_window->filterDialog();
+        dialog.txtFilter()->setText(QStringLiteral("pc"));
+        dialog.cmdOK()->click();
+    });
+    m_window->mnuS_Click(0);
+
+    QTreeWidget* list = m_window->lsvLog();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("pcで抽出しました"));
+    EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("3件抽出"));
+    EXPECT_FALSE(m_window->busy());
+
+    // The reply two levels down, found through a collapsed category.
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (ExtractionListPane::itemKey(list->topLevelItem(i)) == QStringLiteral("free@3"))
+            row = list->topLevelItem(i);
+    }
+    ASSERT_NE(row, nullptr);
+    m_window->extractionList().ItemClick(row);
+    EXPECT_TRUE(
+        m_window->rtxLog()->toPlainText().startsWith(QStringLiteral("タイトル：Re: Re: pcの話")));
+    QTreeWidgetItem* selected = m_window->logTree().selectedNode();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(LogTreePane::nodeKey(selected), QStringLiteral("free@3"));
+    EXPECT_TRUE(selected->parent()->isExpanded());
 }

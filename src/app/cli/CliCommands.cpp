@@ -1,8 +1,10 @@
 #include "cli/CliCommands.h"
 
+#include "browse/ExtractionList.h"
 #include "browse/LogTree.h"
 #include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
+#include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
@@ -27,6 +29,9 @@ const char* const Usage =
     "  dump                          every message as one JSON object per line\n"
     "  tree [KEY]                    the nodes under KEY once expanded (no KEY: categories)\n"
     "  show CATEGORY NUMBER          the text the message pane shows for one message\n"
+    "  extract [--statement] --title COND | --content COND\n"
+    "                                the extraction list's rows (with --statement, the\n"
+    "                                statement only)\n"
     "  categories                    every category: name, tab, the text shown for it\n"
     "  alias CATEGORY TEXT           sets a category's alias (an empty TEXT removes it)\n"
     "  delete FILE-NAME...           deletes every message imported from those files\n"
@@ -204,6 +209,31 @@ int runShow(const CliContext& context, const QString& category, qint32 number)
     }
 }
 
+int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
+               bool statementOnly)
+{
+    if (isEmptyCondition(condition)) {
+        context.boxes.show(emptyConditionMessage(), MessageBoxes::applicationTitle(),
+                           MessageIcon::Exclamation, MessageButtons::Ok);
+        return 1;
+    }
+    const QString statement = buildExtractionStatement(condition, field);
+    if (statementOnly) {
+        writeOut(statement + u'\n');
+        return 0;
+    }
+    if (!openStore(context))
+        return 1;
+    const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
+    for (const ExtractionRow& row : result.rows)
+        writeOut(QStringList(row.texts.begin(), row.texts.end()).join(u'\t') + u'\n');
+    if (result.error) {
+        context.boxes.error(result.error->number, result.error->description);
+        return 1;
+    }
+    return 0;
+}
+
 int runAlias(const CliContext& context, const QString& category, const QString& alias)
 {
     if (!openStore(context))
@@ -294,6 +324,16 @@ int runCli(const QStringList& arguments)
         return runDelete(context, args);
     if (command == u"compact" && args.isEmpty())
         return runCompact(context);
+    if (command == u"extract") {
+        const bool statementOnly = !args.isEmpty() && args[0] == u"--statement";
+        if (statementOnly)
+            args.removeFirst();
+        if (args.size() == 2 && (args[0] == u"--title" || args[0] == u"--content")) {
+            const ExtractionField field =
+                args[0] == u"--title" ? ExtractionField::Title : ExtractionField::Content;
+            return runExtract(context, args[1], field, statementOnly);
+        }
+    }
     if (command == u"categories" && args.isEmpty())
         return runCategories(context);
     if (command == u"import") {

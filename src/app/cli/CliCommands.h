@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace hmr {
+enum class ExtractionField;
+}
+
 namespace hmr::cli {
 
 class CliMessageBoxes;
@@ -20,6 +24,8 @@ int runDump(const CliContext& context);
 int runCategories(const CliContext& context);
 int runTree(const CliContext& context, const QString& key);
 int runShow(const CliContext& context, const QString& category, qint32 number);
+int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
+               bool statementOnly);
 int runAlias(const CliContext& context, const QString& category, const QString& alias);
 int runDelete(const CliContext& context, const QStringList& fileNames);
 int runCompact(const CliContext& context);

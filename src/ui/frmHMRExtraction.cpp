@@ -1,0 +1,100 @@
+// The main window's extraction: the condition dialog, the extraction list and
+// the reveal of a listed message in the tree.
+#include "dialogs/frmFilter.h"
+#include "store/StoreHandles.h"
+#include "ui/ExtractionListPane.h"
+#include "ui/LogTreePane.h"
+#include "ui/WaitPanel.h"
+#include "ui/frmHMR.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace hmr {
+
+// What the extraction list takes from the window, answered from its
+// controls and state.
+class frmHMR::ExtractionHostOfWindow : public ExtractionHost
+{
+public:
+    explicit ExtractionHostOfWindow(frmHMR& window) : w(window) {}
+
+    frmFilter& filterDialog() override { return w.filterDialog(); }
+    QWidget* ownerWindow() override { return &w; }
+    QString messageSelection() const override
+    {
+        // Line breaks of a selection come as paragraph separators.
+        QString text = w.m_rtxLog->textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+    MessageBoxes& messageBoxes() override { return w.m_boxes; }
+    void repaintWindow() override { w.repaint(); }
+    void setButtonsEnabled(bool read, bool cancel, bool filter) override
+    {
+        w.m_read->setEnabled(read);
+        w.m_cancel->setEnabled(cancel);
+        w.m_filter->setEnabled(filter);
+    }
+    void setWaitPointer(bool wait) override { w.setBusyPointer(wait); }
+    void setFileCountText(const QString& text) override { w.m_fileCount->setText(text); }
+    void setInfoText(const QString& text) override { w.m_info->setText(text); }
+    void setWaitPanelVisible(bool visible) override
+    {
+        if (!visible) {
+            w.m_picWait->hide();
+            return;
+        }
+        w.m_picWait->show();
+        w.repaintNow();
+        // Repainting the window does not repaint a child it has just shown.
+        w.m_picWait->repaint();
+    }
+    void yieldToEvents() override { QCoreApplication::processEvents(); }
+    bool isBusy() const override { return w.m_busy; }
+    bool isSyncOn() const override { return w.m_sync; }
+    void showMessage(const QString& category, qint32 number) override
+    {
+        w.ShowMessage(category, number);
+    }
+    void revealInTree(const QString& category, qint32 number) override
+    {
+        w.RevealInTree(category, number);
+    }
+    void popupSearchMenu(const QPoint& globalPos) override { w.m_mnuSerach->popup(globalPos); }
+
+private:
+    frmHMR& w;
+};
+
+void frmHMR::buildExtraction()
+{
+    m_extractionHost = std::make_unique<ExtractionHostOfWindow>(*this);
+    m_extractionList = new ExtractionListPane(m_lsvLog, *m_extractionHost, treeImages(), this);
+}
+
+frmFilter& frmHMR::filterDialog()
+{
+    if (!m_frmFilter)
+        m_frmFilter = new frmFilter(m_boxes, this);
+    return *m_frmFilter;
+}
+
+void frmHMR::ShowExtraction()
+{
+    m_extractionList->ShowExtraction();
+}
+
+void frmHMR::RevealInTree(const QString& category, qint32 number)
+{
+    hmr::RevealInTree(
+        m_trvLog, [this](const QString& key) { return m_logTree->node(key); }, StoreDatabase.get(),
+        category, number);
+}
+
+} // namespace hmr
