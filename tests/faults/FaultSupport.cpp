@@ -1,0 +1,167 @@
+#include "FaultSupport.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace hmr::test {
+namespace {
+
+const QString FillerName = QStringLiteral("filler.bin");
+
+// A read-only connection on path; null with message set when it fails.
+sqlite3* openReadOnly(const QString& path, QString& message)
+{
+    sqlite3* db = nullptr;
+    const QByteArray name = path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        message = QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// The first column of every row of sql, or one "error: ..." line.
+QStringList firstColumn(const QString& path, const char* sql)
+{
+    QString message;
+    sqlite3* db = openReadOnly(path, message);
+    if (!db)
+        return {message};
+    QStringList lines;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            lines << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    if (rc != SQLITE_DONE)
+        lines = QStringList{QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db))};
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return lines;
+}
+
+} // namespace
+
+QString separatorLine()
+{
+    return QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
+}
+
+QString messageBlock(int number, const QString& title, const QString& body)
+{
+    return QStringLiteral("||番号||#%1\r\n||題名||%2\r\n||投稿者||太郎\r\n"
+                          "||投稿日||2000/10/24（火）11:04\r\n||レス元||\r\n%3\r\n")
+               .arg(number)
+               .arg(title, body) +
+           separatorLine() + QStringLiteral("\r\n");
+}
+
+QString logText(int first, int count, int bodyChars)
+{
+    QString text;
+    const QString body(bodyChars, QChar(u'本'));
+    for (int i = 0; i < count; ++i)
+        text += messageBlock(first + i, QStringLiteral("題名%1").arg(first + i), body);
+    return text;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList messagesPerFile(const QString& storePath)
+{
+    return firstColumn(storePath,
+                       "SELECT FILE || ' ' || count(*) FROM LOG GROUP BY FILE ORDER BY FILE");
+}
+
+QString integrityOf(const QString& storePath)
+{
+    return firstColumn(storePath, "PRAGMA integrity_check").join(u'\n');
+}
+
+FileSystemUser::FileSystemUser(uid_t uid)
+{
+    m_previous = uid_t(setfsuid(uid));
+    // setfsuid reports no failure; asking again tells whether it took.
+    m_active = uid_t(setfsuid(uid)) == uid;
+    if (!m_active)
+        setfsuid(m_previous);
+}
+
+FileSystemUser::~FileSystemUser()
+{
+    if (m_active)
+        setfsuid(m_previous);
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes)
+{
+    if (geteuid() != 0) {
+        m_error = QStringLiteral("mounting a tmpfs needs root");
+        return;
+    }
+    const QByteArray target = QFile::encodeName(m_dir.path());
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
+    if (::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) !=
+        0) {
+        m_error =
+            QStringLiteral("mount -t tmpfs failed: ") + QString::fromLocal8Bit(strerror(errno));
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::fillLeaving(qint64 freeBytes)
+{
+    const QByteArray name = QFile::encodeName(path(FillerName));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    qint64 size = 0;
+    for (;;) {
+        const ssize_t wrote = ::write(fd, block.constData(), size_t(block.size()));
+        if (wrote <= 0)
+            break;
+        size += wrote;
+    }
+    const bool full = errno == ENOSPC;
+    const bool ok = full && ::ftruncate(fd, size > freeBytes ? size - freeBytes : 0) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SmallFileSystem::removeFiller()
+{
+    QFile::remove(path(FillerName));
+}
+
+} // namespace hmr::test

@@ -1,0 +1,328 @@
+#include "FaultSupport.h"
+#include "import/ImportRun.h"
+#include "import/LogFileConverter.h"
+#include "import/PastLogReader.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/StoreHandles.h"
+#include "store/StorePath.h"
+#include "store/StoreStartup.h"
+#include "support/Cp932.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace hmr;
+using namespace hmr::test;
+
+namespace {
+
+// A run without a window whose turns of the event loop can do what a test
+// needs done between the file dialog and the conversion.
+class RunHost : public ImportRunHost
+{
+public:
+    void setFileCount(const QString& text) override { fileCount = text; }
+    void yield() override
+    {
+        if (onYield)
+            onYield(fileCount);
+    }
+
+    QString fileCount;
+    std::function<void(const QString& fileCount)> onYield;
+};
+
+QString q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// The messages of the store's handles: "FILE LNO" each, in key order.
+QStringList storedKeys()
+{
+    Statement rows =
+        StoreDatabase->prepare(QStringLiteral("SELECT FILE, LNO FROM LOG ORDER BY CAT, LNO"));
+    QStringList keys;
+    while (rows.step())
+        keys << rows.text(0) + u' ' + QString::number(rows.int64(1));
+    return keys;
+}
+
+QString contentOf(int number)
+{
+    Statement row =
+        StoreDatabase->prepare(QStringLiteral("SELECT CONTENT FROM LOG WHERE LNO = ?1"));
+    row.bind(1, number);
+    return row.step() ? row.text(0) : QStringLiteral("<no row>");
+}
+
+class ImportFaultTest : public testing::Test
+{
+public:
+    void SetUp() override { store.open(); }
+
+    QString writeLog(const QString& name, const QByteArray& bytes)
+    {
+        return store.writeFile(name, bytes);
+    }
+    QString writeLog(const QString& name, int first, int count, int bodyChars = 40)
+    {
+        return store.writeFile(name, toCp932(logText(first, count, bodyChars)));
+    }
+
+    void runImport(const QStringList& files)
+    {
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+        ImportLogFiles(files, *StoreDatabase, host, boxes,
+                       [&](const QString& path) { return converter.convert(path); });
+        EXPECT_FALSE(StoreWorkspace->inTransaction());
+    }
+
+    // The critical boxes shown, as "title: first line".
+    QStringList errors() const
+    {
+        QStringList shown;
+        for (const auto& box : boxes.shown()) {
+            if (box.icon == MessageIcon::Critical)
+                shown << box.title + QStringLiteral(": ") + box.text.section(u'\r', 0, 0);
+        }
+        return shown;
+    }
+
+    TempStore store;
+    ScriptedMessageBoxes boxes;
+    RunHost host;
+};
+
+TEST_F(ImportFaultTest, BadCodesBecomeReplacementCharactersAndNulsAreKept)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray body; // one body line, without its line end
+        QString content; // what the message's content must be
+    };
+    const Case cases[] = {
+        {"a lead byte before the line end", QByteArray("ab\x81"), q(u"ab\uFFFD\r\n")},
+        {"a lead byte with a trail byte out of range", QByteArray("a\x81\x20z"),
+         q(u"a\uFFFD z\r\n")},
+        {"an unassigned double-byte code", QByteArray("<\x85\x40>"), q(u"<\uFFFD>\r\n")},
+        {"a pair, then a lead byte alone", QByteArray("\x81\x81\x81"), q(u"\uFF1D\uFFFD\r\n")},
+        {"NUL bytes", QByteArray("a\0b\0\0", 5), QString::fromUtf16(u"a\0b\0\0\r\n", 7)},
+        {"a NUL after a lead byte", QByteArray("x\x82\0y", 4),
+         QString::fromUtf16(u"x\uFFFD\0y\r\n", 6)},
+    };
+    int number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = toCp932(q(u"||番号||#") + QString::number(number) + q(u"\r\n")) +
+                                 c.body + "\r\n" + toCp932(separatorLine() + q(u"\r\n"));
+        const QString path = writeLog(QStringLiteral("free_%1.txt").arg(number), bytes);
+        runImport({path});
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+        EXPECT_EQ(contentOf(number), c.content);
+        boxes.clear();
+        ++number;
+    }
+}
+
+TEST_F(ImportFaultTest, TheReaderKeepsATruncatedLastSequenceAndEveryNul)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a lead byte at the end of the file",
+         QByteArray("ok\r\nx\x81"),
+         {q(u"ok"), q(u"x\uFFFD")}},
+        {"a lone lead byte as the file", QByteArray("\x9F"), {q(u"\uFFFD")}},
+        {"NULs and a lead byte at the end",
+         QByteArray("\0\r\n\0\xE0", 5),
+         {QString(QChar(0)), QString::fromUtf16(u"\0\uFFFD", 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A chunk of one byte splits every sequence between two reads.
+        for (std::size_t chunk : {std::size_t(1), PastLogReader::DefaultChunkBytes}) {
+            const QString path = writeLog(QStringLiteral("reader.txt"), c.bytes);
+            PastLogReader reader(chunk);
+            reader.open(path);
+            QStringList lines;
+            QString line;
+            while (reader.readLine(line))
+                lines << line;
+            EXPECT_EQ(lines, c.lines) << "chunk " << chunk;
+        }
+    }
+}
+
+TEST_F(ImportFaultTest, ATenMegabyteLineIsOneBodyLine)
+{
+    // An odd start puts a double-byte character across every chunk boundary.
+    const QString line = u'x' + QString(5 * 1024 * 1024, QChar(u'あ'));
+    const QByteArray bytes = toCp932(q(u"||番号||#7\r\n") + line + q(u"\r\n") + separatorLine() +
+                                     q(u"\r\n") + logText(8, 1));
+    ASSERT_GT(bytes.size(), 10 * 1024 * 1024);
+    runImport({writeLog(QStringLiteral("free_big.txt"), bytes)});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(contentOf(7), line + q(u"\r\n"));
+    EXPECT_EQ(storedKeys(), (QStringList{q(u"free_big.txt 7"), q(u"free_big.txt 8")}));
+}
+
+// A file that cannot be read, in the middle of a run: its own error box, none
+// of it stored, the question to go on, and the next file imported.
+TEST_F(ImportFaultTest, AFileThatCannotBeReadFailsAloneAndTheRunGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        int number;                                       // the error box's title
+        std::function<QString(ImportFaultTest&)> prepare; // the bad file's path
+        bool deletedAfterTheDialog = false;
+        bool unreadable = false;
+    };
+    const Case cases[] = {
+        {"a folder", ErrorNumber::PathNotFile,
+         [](ImportFaultTest& t) {
+             const QString path = t.store.path(QStringLiteral("free_dir.txt"));
+             QDir().mkpath(path);
+             return path;
+         }},
+        {"a file deleted after the dialog", ErrorNumber::FileNotFound,
+         [](ImportFaultTest& t) { return t.writeLog(QStringLiteral("free_gone.txt"), 500, 3); },
+         true},
+        {"a file that may not be read", ErrorNumber::PermissionDenied,
+         [](ImportFaultTest& t) {
+             const QString path = t.writeLog(QStringLiteral("free_locked.txt"), 500, 3);
+             ::chmod(QFile::encodeName(path).constData(), 0);
+             return path;
+         },
+         false, true},
+    };
+    int next = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = c.prepare(*this);
+        const QString before = writeLog(QStringLiteral("free_a%1.txt").arg(next), next, 2);
+        const QString after = writeLog(QStringLiteral("free_b%1.txt").arg(next), next + 10, 2);
+        host.onYield = [&](const QString& count) {
+            if (c.deletedAfterTheDialog && count == u"2/3")
+                QFile::remove(bad);
+        };
+        const QStringList keysBefore = storedKeys();
+        if (c.unreadable && geteuid() == 0) {
+            // Root reads any file: the run goes as an ordinary user, which
+            // needs the store's folder open to it for the journal.
+            ::chmod(QFile::encodeName(store.directory()).constData(), 0777);
+            FileSystemUser user(NobodyUid);
+            if (!user.active())
+                GTEST_SKIP() << "running as root and the file-system user cannot be changed";
+            runImport({before, bad, after});
+        } else {
+            runImport({before, bad, after});
+        }
+        const QString badName = QFileInfo(bad).fileName();
+        ASSERT_EQ(errors().size(), 1) << errors().join(u'\n').toStdString();
+        EXPECT_EQ(boxes.shown()[0].title, QString::number(c.number));
+        EXPECT_TRUE(boxes.shown()[0].text.contains(bad));
+        EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
+        EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+        EXPECT_EQ(boxes.texts().last(), ImportEndNotice());
+
+        QStringList expected = keysBefore;
+        expected << QFileInfo(before).fileName() + u' ' + QString::number(next)
+                 << QFileInfo(before).fileName() + u' ' + QString::number(next + 1)
+                 << QFileInfo(after).fileName() + u' ' + QString::number(next + 10)
+                 << QFileInfo(after).fileName() + u' ' + QString::number(next + 11);
+        EXPECT_EQ(storedKeys(), expected);
+        EXPECT_FALSE(storedKeys().join(u'\n').contains(badName));
+        boxes.clear();
+        next += 100;
+    }
+}
+
+// The store refuses pages beyond a bound on the converter's connection.
+TEST_F(ImportFaultTest, AFullStoreRollsTheFileBackAndKeepsTheEarlierOnes)
+{
+    runImport({writeLog(QStringLiteral("free_first.txt"), 1, 5)});
+    ASSERT_TRUE(errors().isEmpty());
+    boxes.clear();
+    const QStringList earlier = storedKeys();
+
+    Statement pages = StoreDatabase->prepare(QStringLiteral("PRAGMA page_count"));
+    ASSERT_TRUE(pages.step());
+    const QByteArray bound = "PRAGMA max_page_count = " + QByteArray::number(pages.int64(0) + 4);
+    pages.reset();
+    StoreDatabase->exec(bound.constData());
+
+    const QString big = writeLog(QStringLiteral("free_big.txt"), 100, 2000, 200);
+    const QString small = writeLog(QStringLiteral("free_small.txt"), 9000, 1);
+    runImport({big, small});
+    ASSERT_GE(errors().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QString::number(SQLITE_FULL));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+        q(u"ディスクまたはデータベースの空き領域が不足しています。")))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.contains(big));
+    EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+    EXPECT_FALSE(storedKeys().join(u'\n').contains(q(u"free_big.txt")));
+    EXPECT_TRUE(storedKeys().contains(q(u"free_small.txt 9000")))
+        << storedKeys().join(u'\n').toStdString();
+
+    // The next start finds the earlier file whole and nothing left over.
+    ReleaseStoreHandles();
+    EXPECT_FALSE(QFileInfo::exists(store.storePath() + QStringLiteral("-journal")));
+    EXPECT_EQ(integrityOf(store.storePath()), q(u"ok"));
+    EXPECT_EQ(messagesPerFile(store.storePath()),
+              (QStringList{q(u"free_first.txt 5"), q(u"free_small.txt 1")}));
+    store.open();
+    EXPECT_EQ(storedKeys().mid(0, earlier.size()), earlier);
+}
+
+TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
+{
+    SmallFileSystem disk(512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    ReleaseStoreHandles();
+    const QString storePath = StorePathIn(disk.directory());
+    ASSERT_TRUE(StartStore(storePath, boxes));
+    runImport({writeLog(QStringLiteral("free_first.txt"), 1, 5)});
+    ASSERT_TRUE(errors().isEmpty());
+    boxes.clear();
+
+    // Far more than the file system holds.
+    runImport({writeLog(QStringLiteral("free_big.txt"), 100, 4000, 200)});
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QString::number(SQLITE_FULL));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+        q(u"ディスクまたはデータベースの空き領域が不足しています。")));
+    // The engine may leave its journal for the next reader to play back; the
+    // handles read the earlier file alone, and leave no journal behind.
+    EXPECT_EQ(storedKeys(),
+              (QStringList{q(u"free_first.txt 1"), q(u"free_first.txt 2"), q(u"free_first.txt 3"),
+                           q(u"free_first.txt 4"), q(u"free_first.txt 5")}));
+    ReleaseStoreHandles();
+
+    EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral("-journal")));
+    EXPECT_EQ(integrityOf(storePath), q(u"ok"));
+    EXPECT_EQ(messagesPerFile(storePath), QStringList{q(u"free_first.txt 5")});
+    ScriptedMessageBoxes startBoxes;
+    EXPECT_TRUE(StartStore(storePath, startBoxes));
+    EXPECT_TRUE(startBoxes.shown().isEmpty());
+    ReleaseStoreHandles();
+}
+
+} // namespace
