@@ -34,29 +34,15 @@ QString itemName(const char* array, int index)
 
 } // namespace
 
-frmFilter::frmFilter(MessageBoxes& boxes, QWidget* parent) : QDialog(parent), m_boxes(boxes)
+frmFilter::frmFilter(MessageBoxes& boxes, QWidget* parent)
+    : TwipsDialog(DialogWidth, DialogHeight, parent), m_boxes(boxes)
 {
     setObjectName(QStringLiteral("frmFilter"));
     setWindowTitle(QStringLiteral("抽出条件入力"));
-    // A fixed dialog border: a title and a close box, no minimise or
-    // maximise button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
-    m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
-    setFixedSize(TwipsToPixels(DialogWidth, m_twipsPerPixelX),
-                 TwipsToPixels(DialogHeight, m_twipsPerPixelY));
     buildControls();
 }
 
 frmFilter::~frmFilter() = default;
-
-void frmFilter::place(QWidget* control, double left, double top, double width, double height)
-{
-    control->setGeometry(
-        TwipsToPixels(TwipsRect{left, top, width, height}, m_twipsPerPixelX, m_twipsPerPixelY));
-}
 
 void frmFilter::buildControls()
 {

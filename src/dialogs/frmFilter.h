@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/TwipsDialog.h"
+
 #include <QString>
 #include <array>
 
@@ -19,7 +20,7 @@ class MessageBoxes;
 // extraction list runs. The dialog is made once and only hidden between
 // showings, so the condition, the field searched and the keep-caret flag
 // carry over.
-class frmFilter : public QDialog
+class frmFilter : public TwipsDialog
 {
     Q_OBJECT
 public:
@@ -68,7 +69,6 @@ protected:
 
 private:
     void buildControls();
-    void place(QWidget* control, double left, double top, double width, double height);
     void Form_Load();
     // Gives the focus to the condition box. When it has the focus already no
     // focus change happens, so the keep-caret flag, meant for that change,
@@ -76,8 +76,6 @@ private:
     void focusConditionBox();
 
     MessageBoxes& m_boxes;
-    double m_twipsPerPixelX = 15;
-    double m_twipsPerPixelY = 15;
 
     QString m_filter;
     QString m_result;

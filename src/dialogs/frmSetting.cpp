@@ -78,29 +78,14 @@ Workspace& frmSetting::ProcessStore()
 }
 
 frmSetting::frmSetting(MessageBoxes& boxes, StoreSource store, QWidget* parent)
-    : QDialog(parent), m_boxes(boxes), m_store(std::move(store))
+    : TwipsDialog(DialogWidth, DialogHeight, parent), m_boxes(boxes), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("設定"));
-    // A fixed dialog border: a title and a close box, no minimise or
-    // maximise button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
-    m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
-    setFixedSize(TwipsToPixels(DialogWidth, m_twipsPerPixelX),
-                 TwipsToPixels(DialogHeight, m_twipsPerPixelY));
     buildControls();
 }
 
 frmSetting::~frmSetting() = default;
-
-void frmSetting::place(QWidget* control, double left, double top, double width, double height)
-{
-    control->setGeometry(
-        TwipsToPixels(TwipsRect{left, top, width, height}, m_twipsPerPixelX, m_twipsPerPixelY));
-}
 
 void frmSetting::buildControls()
 {
@@ -115,7 +100,7 @@ void frmSetting::buildControls()
     m_tbsSeting->addTab(QStringLiteral("カテゴリ(&C)"));
     m_tbsSeting->setDrawBase(false);
     const int tabHeight = m_tbsSeting->sizeHint().height();
-    const QRect strip = TwipsToPixels(TabStrip, m_twipsPerPixelX, m_twipsPerPixelY);
+    const QRect strip = TwipsToPixels(TabStrip, twipsPerPixelX(), twipsPerPixelY());
     m_tbsSeting->setGeometry(strip.left(), strip.top(), strip.width(), tabHeight);
     body->setGeometry(strip.left(), strip.top() + tabHeight, strip.width(),
                       strip.height() - tabHeight);
@@ -244,7 +229,7 @@ void frmSetting::Form_Load()
     m_loaded = true;
     const qint32 column = RoundToLong(CategoryList.width) / 2 - 30;
     for (int c = 0; c < 2; ++c)
-        m_lsvCat->setColumnWidth(c, TwipsToPixels(column, m_twipsPerPixelX));
+        m_lsvCat->setColumnWidth(c, TwipsToPixels(column, twipsPerPixelX()));
     tbsSeting_Click();
 }
 

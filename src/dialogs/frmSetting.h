@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/TwipsDialog.h"
+
 #include <QPixmap>
 #include <array>
 #include <functional>
@@ -24,7 +25,7 @@ class Workspace;
 // categories' display aliases. The layout goes back to the caller through
 // Layout; the deletions and aliases are written to the store by the dialog
 // itself, in one transaction, once the user has confirmed with OK.
-class frmSetting : public QDialog
+class frmSetting : public TwipsDialog
 {
     Q_OBJECT
 public:
@@ -91,15 +92,12 @@ protected:
 
 private:
     void buildControls();
-    void place(QWidget* control, double left, double top, double width, double height);
     void Form_Load();
     bool LoadSettings();
     void selectLayoutOption(qint32 layout);
 
     MessageBoxes& m_boxes;
     StoreSource m_store;
-    double m_twipsPerPixelX = 15;
-    double m_twipsPerPixelY = 15;
 
     qint32 m_layout = 0;
     bool m_reload = false;
