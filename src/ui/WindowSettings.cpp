@@ -108,6 +108,14 @@ std::optional<bool> ReadBoolean(const QString& text)
     return std::nullopt;
 }
 
+TwipsRect DefaultWindowFrame(const ScreenMetrics& screen)
+{
+    const double width = float(screen.twipsPerPixelX * 640);
+    const double height = float(screen.twipsPerPixelY * 480);
+    return {double(RoundToLong(screen.widthTwips - width) / 2),
+            double(RoundToLong(screen.heightTwips - height) / 2), width, height};
+}
+
 WindowSettings LoadWindowSettings(QSettings& settings, const ScreenMetrics& screen)
 {
     settings.beginGroup(SettingsSection());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Twips.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -40,6 +42,9 @@ constexpr qint16 Maximized = 2;
 
 // The settings group: the main window's name.
 QString SettingsSection();
+
+// The window of no settings: 640 x 480 pixels centred on the screen.
+TwipsRect DefaultWindowFrame(const ScreenMetrics& screen);
 
 // Reads the eight keys of the section. A missing key, or a value that cannot
 // be read as the key's type, takes the key's default: a 640 x 480 pixel window

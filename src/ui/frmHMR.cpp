@@ -315,11 +315,8 @@ void frmHMR::Load()
         !reachableFrame(frame, m_twipsPerPixelX, m_twipsPerPixelY, screen->virtualGeometry())) {
         // Numbers of the right type that give no window the user can see
         // and reach (a settings file damaged by hand or by another program):
-        // the window of no settings, 640 x 480 pixels centred on the screen.
-        frame.width = m_twipsPerPixelX * 640;
-        frame.height = m_twipsPerPixelY * 480;
-        frame.left = RoundToLong(metrics.widthTwips - frame.width) / 2;
-        frame.top = RoundToLong(metrics.heightTwips - frame.height) / 2;
+        // the window of no settings.
+        frame = DefaultWindowFrame(metrics);
     }
     setGeometry(TwipsToPixels(frame, m_twipsPerPixelX, m_twipsPerPixelY));
     if (values.state == WindowStateValue::Maximized)
