@@ -363,7 +363,8 @@ bool LikePattern::matchesFolded(std::string_view text) const
         const Element& next = m_elements[starP];
         if (next.kind != Kind::Literal)
             return from;
-        if (from > text.size())
+        // Also keeps an empty text, whose data may be null, from memmem.
+        if (from > text.size() || text.size() - from < next.literal.size())
             return none;
         const void* hit = memmem(text.data() + from, text.size() - from, next.literal.data(),
                                  next.literal.size());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -157,6 +158,16 @@ TEST(LikePattern, PathologicalPatternsStayLinear)
     // bound is loose enough for a sanitizer build on a loaded machine.
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(30));
+}
+
+TEST(LikePattern, StarThenLiteralOnTextWithoutStorage)
+{
+    // A default string_view has no data at all; found by fuzzing.
+    EXPECT_FALSE(LikePattern("*\xa4\xfb*\xc3STRASSE").matches(std::string_view()));
+    EXPECT_FALSE(LikePattern("*a").matches(std::string_view()));
+    EXPECT_TRUE(LikePattern("*").matches(std::string_view()));
+    EXPECT_FALSE(LikePattern("*abc").matches("ab"));
+    EXPECT_TRUE(LikePattern("*abc").matches("xabc"));
 }
 
 TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)

@@ -1,0 +1,73 @@
+// Matches arbitrary text against an arbitrary pattern, once directly and once
+// through SQL's LIKE on a store connection; the two must agree.
+
+#include "store/Database.h"
+#include "store/LikeMatcher.h"
+#include "store/Statement.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+sqlite3_stmt* likeStatement()
+{
+    static const std::unique_ptr<hmr::Database> database =
+        hmr::Database::open(QStringLiteral(":memory:"), hmr::Database::OpenMode::CreateIfMissing);
+    static hmr::Statement statement = database->prepare(QStringLiteral("SELECT ?1 LIKE ?2"));
+    return statement.handle();
+}
+
+bool likeInSql(std::string_view text, std::string_view pattern)
+{
+    sqlite3_stmt* statement = likeStatement();
+    // Bound as they are: bad UTF-8 and NUL bytes reach the function unchanged.
+    // A null pointer would bind Null, so empty text gets one of its own.
+    sqlite3_bind_text(statement, 1, text.empty() ? "" : text.data(), int(text.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, pattern.empty() ? "" : pattern.data(), int(pattern.size()),
+                      SQLITE_STATIC);
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        std::fprintf(stderr, "fuzz_like: LIKE failed\n");
+        std::abort();
+    }
+    const bool found = sqlite3_column_int(statement, 0) != 0;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return found;
+}
+
+} // namespace
+
+// The input is the pattern, a NUL byte, then the text; without a NUL the text
+// is empty.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\0');
+    const std::string_view pattern = input.substr(0, split);
+    const std::string_view text =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+    const bool direct = hmr::LikePattern(pattern).matches(text);
+    if (likeInSql(text, pattern) != direct) {
+        std::fprintf(stderr, "fuzz_like: LikePattern and SQL's LIKE disagree\n");
+        std::abort();
+    }
+    // Folding is idempotent, so matching folded text gives the same answer.
+    std::string buffer;
+    const std::string folded(hmr::foldForLike(text, buffer));
+    if (hmr::LikePattern(pattern).matches(folded) != direct) {
+        std::fprintf(stderr, "fuzz_like: folded text matches differently\n");
+        std::abort();
+    }
+    return 0;
+}
