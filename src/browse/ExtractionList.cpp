@@ -7,6 +7,8 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace hmr {
@@ -125,6 +127,28 @@ void ExtractionSort::clickColumn(int column)
 {
     m_order = m_order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_key = column;
+}
+
+std::vector<int> SortedRowOrder(const std::vector<std::optional<QString>>& texts,
+                                Qt::SortOrder order)
+{
+    std::vector<int> rows(texts.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto less = [&texts](int left, int right) {
+        const std::optional<QString>& l = texts[std::size_t(left)];
+        const std::optional<QString>& r = texts[std::size_t(right)];
+        if (!l)
+            return false;
+        if (!r)
+            return true;
+        return *l < *r;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows.begin(), rows.end(), less);
+    else
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&less](int left, int right) { return less(right, left); });
+    return rows;
 }
 
 QStringList RevealKeys(Database& database, const QString& category, qint32 number)

@@ -86,6 +86,15 @@ private:
     Qt::SortOrder m_order = Qt::DescendingOrder;
 };
 
+// The order one header click puts the rows in, as indexes into texts (the
+// rows' texts in the sorted column, in their present order): a stable sort
+// of the texts compared by their UTF-16 code units, case and width counting,
+// as the list control compares texts. Descending is the reverse comparison,
+// so rows of equal text keep their present order either way. A row with no
+// text in the column (nullopt) counts as greater than every text.
+std::vector<int> SortedRowOrder(const std::vector<std::optional<QString>>& texts,
+                                Qt::SortOrder order);
+
 // The keys of the tree nodes to expand, top first, when a message that has
 // no node yet is revealed: the category node, then the thread's first
 // message down to the message itself (AncestorChain read from the top). A

@@ -11,7 +11,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace hmr {
 namespace {
@@ -167,7 +169,59 @@ void ExtractionListPane::ColumnClick(int column)
     m_sort.clickColumn(column);
     // Sorted once; automatic sorting stays off, so the next extraction's
     // rows come in the store's order.
-    m_list->sortItems(m_sort.key(), m_sort.order());
+    SortRows(m_sort.key(), m_sort.order());
+}
+
+void ExtractionListPane::SortRows(int column, Qt::SortOrder order)
+{
+    // The header keeps the sort column and order, as the control's own sort
+    // leaves them.
+    m_list->header()->setSortIndicator(column, order);
+    const int count = m_list->topLevelItemCount();
+    if (count < 2 || column < 0 || column >= m_list->columnCount())
+        return;
+
+    // The control's own sort compares two items through their data for
+    // every pair it looks at. Each row's text is read once instead, the
+    // order found on those texts, and the rows put back in that order in one
+    // step.
+    QTreeWidgetItem* root = m_list->invisibleRootItem();
+    std::vector<std::optional<QString>> texts;
+    texts.reserve(std::size_t(count));
+    for (int row = 0; row < count; ++row) {
+        const QVariant text = root->child(row)->data(column, Qt::DisplayRole);
+        if (text.isValid())
+            texts.emplace_back(text.toString());
+        else
+            texts.emplace_back();
+    }
+    const std::vector<int> sorted = SortedRowOrder(texts, order);
+    if (std::is_sorted(sorted.begin(), sorted.end()))
+        return; // already in that order
+
+    // The current and selected rows and the scroll position stay as they
+    // were, as they do when the control sorts in place.
+    QTreeWidgetItem* current = m_list->currentItem();
+    const int currentColumn = m_list->currentColumn();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const int vertical = m_list->verticalScrollBar()->value();
+    const int horizontal = m_list->horizontalScrollBar()->value();
+
+    const bool updates = m_list->updatesEnabled();
+    m_list->setUpdatesEnabled(false);
+    const QList<QTreeWidgetItem*> items = root->takeChildren();
+    QList<QTreeWidgetItem*> reordered;
+    reordered.reserve(items.size());
+    for (const int row : sorted)
+        reordered.append(items[row]);
+    root->addChildren(reordered);
+    if (current)
+        m_list->setCurrentItem(current, currentColumn, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+    m_list->verticalScrollBar()->setValue(vertical);
+    m_list->horizontalScrollBar()->setValue(horizontal);
+    m_list->setUpdatesEnabled(updates);
 }
 
 void ExtractionListPane::ItemClick(QTreeWidgetItem* item)

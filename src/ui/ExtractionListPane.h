@@ -95,6 +95,10 @@ public:
 
     // A header click: flips the order and sorts once by that column.
     void ColumnClick(int column);
+    // Sorts the rows once by the texts of a column (SortedRowOrder), leaving
+    // the sort state as it is; the current row, the selection and the scroll
+    // position are kept.
+    void SortRows(int column, Qt::SortOrder order);
     // A row click: shows the message, and reveals it while Sync is on.
     void ItemClick(QTreeWidgetItem* item);
 

@@ -199,6 +199,26 @@ TEST_F(ExtractionList, EveryHeaderClickFlipsTheOrder)
     }
 }
 
+TEST(ExtractionSortOrder, StableByCodeUnitsWithMissingTextsGreatest)
+{
+    using Texts = std::vector<std::optional<QString>>;
+    // Code units decide, case and width included: "B" < "a" < "z" < "ａ".
+    const Texts texts{u8("a"), u8("B"), std::nullopt, u8("ａ"),
+                      u8("a"), u8(""),  u8("z"),      std::nullopt};
+    EXPECT_EQ(SortedRowOrder(texts, Qt::AscendingOrder),
+              (std::vector<int>{5, 1, 0, 4, 6, 3, 2, 7}));
+    // Equal texts keep their present order descending too: not a reversal.
+    EXPECT_EQ(SortedRowOrder(texts, Qt::DescendingOrder),
+              (std::vector<int>{2, 7, 3, 6, 0, 4, 1, 5}));
+    EXPECT_TRUE(SortedRowOrder({}, Qt::AscendingOrder).empty());
+
+    // Fixed-width numbers come in numeric order.
+    const Texts numbers{FixedWidthNumber(100), FixedWidthNumber(9), FixedWidthNumber(12),
+                        FixedWidthNumber(12345678901)};
+    EXPECT_EQ(SortedRowOrder(numbers, Qt::AscendingOrder), (std::vector<int>{1, 2, 0, 3}));
+    EXPECT_EQ(SortedRowOrder(numbers, Qt::DescendingOrder), (std::vector<int>{3, 0, 2, 1}));
+}
+
 TEST_F(ExtractionList, RevealKeysRunFromTheCategoryDownToTheMessage)
 {
     // 1 <- 2 <- 3 <- 4 in abc; 6 answers 5, which has no row.

@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -293,6 +295,104 @@ TEST_F(ExtractionListPaneTest, HeaderClicksFlipTheOrderAndANewExtractionComesInS
     extract(u8("abc"));
     EXPECT_EQ(column(1), byNumber);
     EXPECT_FALSE(list.isSortingEnabled());
+}
+
+TEST_F(ExtractionListPaneTest, TheNumberColumnSortsNumericallyAndTheNextClickReverses)
+{
+    const int numbers[] = {1000000, 7, 100, 12, 99999, 9, 1, 2147483647};
+    for (int number : numbers)
+        add(u8("x"), number, number % 3, u8("abc"));
+    extract(u8("abc"));
+    // Brought out of the store's order first.
+    clickHeader(5);
+    ASSERT_EQ(pane.sortState().order(), Qt::AscendingOrder);
+    EXPECT_NE(column(1)[0], FixedWidthNumber(1));
+
+    clickHeader(1);
+    EXPECT_EQ(pane.sortState().key(), 1);
+    ASSERT_EQ(pane.sortState().order(), Qt::DescendingOrder);
+    const QStringList descending{FixedWidthNumber(2147483647), FixedWidthNumber(1000000),
+                                 FixedWidthNumber(99999),      FixedWidthNumber(100),
+                                 FixedWidthNumber(12),         FixedWidthNumber(9),
+                                 FixedWidthNumber(7),          FixedWidthNumber(1)};
+    EXPECT_EQ(column(1), descending);
+    EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    clickHeader(1);
+    QStringList ascending = descending;
+    std::reverse(ascending.begin(), ascending.end());
+    EXPECT_EQ(column(1), ascending);
+    // The keys went with their rows.
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        EXPECT_EQ(ExtractionListPane::itemKey(list.topLevelItem(row)),
+                  u8("x@%1").arg(NumberOfColumnText(column(1)[row]).value()));
+    EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_FALSE(list.isSortingEnabled());
+}
+
+TEST_F(ExtractionListPaneTest, SortingGivesTheOrderOfTheControlsOwnSort)
+{
+    // Texts that tell comparisons apart: case, width, kana and kanji, empty
+    // texts and many ties, so that stability shows.
+    const char* titles[] = {"abc",    "ABC", "ａｂｃ", "",  "abc",  "b",  "Abc", "日本",
+                            "にほん", "ﾆﾎﾝ", "",       "b", "abc ", "ab", "Z",   "ｚ"};
+    const char* users[] = {"u", "U", "v", "", "u"};
+    std::vector<ExtractionRow> rows;
+    for (int i = 0; i < 64; ++i) {
+        ExtractionRow& row = rows.emplace_back();
+        row.key = u8("c@%1").arg(i);
+        row.texts[CategoryColumn] = i % 2 ? u8("カテゴリ") : u8("かてごり");
+        row.texts[NumberColumn] = FixedWidthNumber((i * 37) % 64);
+        row.texts[TitleColumn] = u8(titles[i % std::size(titles)]);
+        row.texts[UserColumn] = u8(users[i % std::size(users)]);
+        row.texts[DateColumn] = u8("2001/02/%1 10:00").arg(1 + i % 3, 2, 10, QChar(u'0'));
+        row.texts[ResColumn] = i % 4 ? FixedWidthNumber(i % 5) : QString();
+    }
+    QTreeWidget reference;
+    FakeHost referenceHost;
+    ExtractionListPane referencePane(&reference, referenceHost, IconSet::imlTrv());
+    pane.AddRows(rows);
+    referencePane.AddRows(rows);
+    const auto keysOf = [](const QTreeWidget& tree) {
+        QStringList keys;
+        for (int row = 0; row < tree.topLevelItemCount(); ++row)
+            keys << ExtractionListPane::itemKey(tree.topLevelItem(row));
+        return keys;
+    };
+    const int columns[] = {2, 2, 3, 0, 5, 4, 1, 2, 5, 3, 3, 0};
+    for (int c : columns) {
+        clickHeader(c);
+        reference.sortItems(c, pane.sortState().order());
+        ASSERT_EQ(keysOf(list), keysOf(reference))
+            << "column " << c << " order " << pane.sortState().order();
+    }
+}
+
+TEST_F(ExtractionListPaneTest, TheCurrentAndSelectedRowStayThroughASort)
+{
+    for (int number = 1; number <= 60; ++number)
+        add(u8("x"), number, 0, u8("abc %1").arg(number % 7));
+    extract(u8("abc"));
+    QTreeWidgetItem* chosen = list.topLevelItem(50);
+    list.setCurrentItem(chosen);
+    list.scrollToItem(chosen);
+    const int scroll = list.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    clickHeader(2);
+    // Also once the view has laid the rows out again.
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_EQ(list.currentItem(), chosen);
+    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{chosen});
+    EXPECT_EQ(list.verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(list.topLevelItemCount(), 60);
+    // Still the item a click on its row reaches.
+    host.log.clear();
+    list.scrollToItem(chosen);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(chosen).center());
+    EXPECT_TRUE(host.log.contains(u8("show x 51")));
 }
 
 TEST_F(ExtractionListPaneTest, ARowClickShowsTheMessageAndRevealsItWhileSyncIsOn)
