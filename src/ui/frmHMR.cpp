@@ -116,6 +116,8 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
 
 frmHMR::~frmHMR()
 {
+    m_tlbHMR->removeEventFilter(this);
+    m_trvLogViewport->removeEventFilter(this);
     // The list pane answers to the window's host, which goes with the
     // window's members: the pane goes first.
     delete m_extractionList;
@@ -223,6 +225,7 @@ void frmHMR::buildToolbar()
     m_tlbHMR->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_tlbHMR->setIconSize(QSize(IconSet::SmallSize, IconSet::SmallSize));
     addToolBar(Qt::TopToolBarArea, m_tlbHMR);
+    m_tlbHMR->installEventFilter(this);
 
     const ImageList& images = IconSet::imlHMR();
     const auto button = [&](const QString& key, const QString& text) {
@@ -410,6 +413,17 @@ void frmHMR::closeEvent(QCloseEvent* event)
     if (!m_unloaded)
         Unload();
     event->accept();
+}
+
+bool frmHMR::eventFilter(QObject* watched, QEvent* event)
+{
+    // The toolbar grows and shrinks with its icons after the layout has run:
+    // the panes below it follow.
+    if (watched == m_tlbHMR && event->type() == QEvent::Resize)
+        ArrangePanes();
+    else if (watched == m_trvLogViewport && treeDropEvent(event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmHMR::paintEvent(QPaintEvent* event)

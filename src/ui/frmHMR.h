@@ -211,6 +211,8 @@ private:
     // A Tools command while an import runs would write the store inside the
     // import's transaction, or replace it under the import: refused.
     bool refuseWhileImporting();
+    // Drags and drops of files on the tree; true when the event was taken.
+    bool treeDropEvent(QEvent* event);
 
     MessageBoxes& m_boxes;
     std::unique_ptr<QSettings> m_settings;

@@ -132,12 +132,8 @@ void frmHMR::DropLogFiles(const QStringList& paths)
     m_busy = false;
 }
 
-bool frmHMR::eventFilter(QObject* watched, QEvent* event)
+bool frmHMR::treeDropEvent(QEvent* event)
 {
-    // Compared by address only: the filter also sees the viewport's last
-    // events while the window is being destroyed.
-    if (watched != m_trvLogViewport)
-        return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -159,7 +155,7 @@ bool frmHMR::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     default:
-        return QMainWindow::eventFilter(watched, event);
+        return false;
     }
 }
 

@@ -420,3 +420,20 @@ TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
     EXPECT_EQ(LogTreePane::nodeKey(selected), QStringLiteral("free@3"));
     EXPECT_TRUE(selected->parent()->isExpanded());
 }
+
+TEST_F(frmHMRCommandsTest, LargeIconsAtStartUpKeepThePanesBelowTheTallerToolbar)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+    const QString path = m_settingsDir.filePath(QStringLiteral("large.ini"));
+    {
+        QSettings seed(path, QSettings::IniFormat);
+        seed.setValue(QStringLiteral("frmHMR/LIcon"), QStringLiteral("True"));
+    }
+    auto window =
+        std::make_unique<frmHMR>(m_boxes, std::make_unique<QSettings>(path, QSettings::IniFormat));
+    window->Load();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->tlbHMR()->iconSize(), QSize(32, 32));
+    EXPECT_GE(window->trvLog()->geometry().top(), window->tlbHMR()->geometry().bottom());
+}
