@@ -1,6 +1,6 @@
 #include "dialogs/TwipsDialog.h"
 
-#include "ui/Twips.h"
+#include <QPushButton>
 
 namespace hmr {
 
@@ -15,10 +15,18 @@ TwipsDialog::TwipsDialog(double widthTwips, double heightTwips, QWidget* parent)
                  TwipsToPixels(heightTwips, m_twipsPerPixelY));
 }
 
-void TwipsDialog::place(QWidget* control, double left, double top, double width, double height)
+void TwipsDialog::place(QWidget* control, const TwipsRect& rect)
 {
-    control->setGeometry(
-        TwipsToPixels(TwipsRect{left, top, width, height}, m_twipsPerPixelX, m_twipsPerPixelY));
+    control->setGeometry(TwipsToPixels(rect, m_twipsPerPixelX, m_twipsPerPixelY));
+}
+
+QPushButton* TwipsDialog::addButton(const QString& text, const QString& name, const TwipsRect& rect,
+                                    QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    place(button, rect);
+    return button;
 }
 
 } // namespace hmr

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/Twips.h"
+
 #include <QDialog>
+
+class QPushButton;
 
 namespace hmr {
 
@@ -13,7 +17,10 @@ protected:
     TwipsDialog(double widthTwips, double heightTwips, QWidget* parent);
 
     // Moves and sizes a control to a rectangle in twips.
-    void place(QWidget* control, double left, double top, double width, double height);
+    void place(QWidget* control, const TwipsRect& rect);
+    // A push button with its text and object name, placed at rect in parent.
+    QPushButton* addButton(const QString& text, const QString& name, const TwipsRect& rect,
+                           QWidget* parent);
 
     double twipsPerPixelX() const { return m_twipsPerPixelX; }
     double twipsPerPixelY() const { return m_twipsPerPixelY; }

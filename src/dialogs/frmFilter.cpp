@@ -48,7 +48,7 @@ void frmFilter::buildControls()
 {
     m_fraFilter = new QGroupBox(QStringLiteral("複数条件の抽出には[AND][OR]を使用します"), this);
     m_fraFilter->setObjectName(QStringLiteral("fraFilter"));
-    place(m_fraFilter, Frame.left, Frame.top, Frame.width, Frame.height);
+    place(m_fraFilter, Frame);
 
     const std::array<QString, 2> fieldCaptions{QStringLiteral("タイトルで抽出"),
                                                QStringLiteral("内容で抽出")};
@@ -56,15 +56,14 @@ void frmFilter::buildControls()
         auto* option = new QRadioButton(fieldCaptions[std::size_t(n)], m_fraFilter);
         option->setObjectName(itemName("optFilter", n));
         const TwipsRect& r = FieldOptions[std::size_t(n)];
-        place(option, r.left, r.top, r.width, r.height);
+        place(option, r);
         m_optFilter[std::size_t(n)] = option;
     }
     m_optFilter[0]->setChecked(true);
 
     m_txtFilter = new QLineEdit(m_fraFilter);
     m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
-    place(m_txtFilter, ConditionBox.left, ConditionBox.top, ConditionBox.width,
-          ConditionBox.height);
+    place(m_txtFilter, ConditionBox);
     m_txtFilter->installEventFilter(this);
 
     const std::array<QString, 2> operatorCaptions{QStringLiteral("&AND"), QStringLiteral("&OR")};
@@ -73,22 +72,18 @@ void frmFilter::buildControls()
         button->setObjectName(itemName("cmdAndOr", n));
         button->setAutoDefault(false);
         const TwipsRect& r = AndOrButtons[std::size_t(n)];
-        place(button, r.left, r.top, r.width, r.height);
+        place(button, r);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, n] { cmdAndOr_Click(n); });
         m_cmdAndOr[std::size_t(n)] = button;
     }
 
-    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK = addButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), OkButton, this);
     m_cmdOK->setDefault(true);
-    place(m_cmdOK, OkButton.left, OkButton.top, OkButton.width, OkButton.height);
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 
-    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    place(m_cmdCancel, CancelButton.left, CancelButton.top, CancelButton.width,
-          CancelButton.height);
+    m_cmdCancel =
+        addButton(QStringLiteral("キャンセル"), QStringLiteral("cmdCancel"), CancelButton, this);
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 
     // The condition box is where the dialog first opens; the buttons put the

@@ -109,7 +109,7 @@ void frmSetting::buildControls()
     for (int n = 0; n < 3; ++n) {
         auto* frame = new QGroupBox(this);
         frame->setObjectName(itemName("fraSetting", n));
-        place(frame, Frame.left, Frame.top, Frame.width, Frame.height);
+        place(frame, Frame);
         m_fraSetting[std::size_t(n)] = frame;
     }
 
@@ -123,7 +123,7 @@ void frmSetting::buildControls()
         option->setIcon(QIcon(LayoutSketch(n)));
         option->setIconSize(QSize(SketchSize, SketchSize));
         const TwipsRect& r = LayoutOptions[std::size_t(n)];
-        place(option, r.left, r.top, r.width, r.height);
+        place(option, r);
         m_optLayout[std::size_t(n)] = option;
     }
     m_optLayout[0]->setChecked(true);
@@ -131,7 +131,7 @@ void frmSetting::buildControls()
     // The log deletion tab.
     m_lstLogFile = new QListWidget(m_fraSetting[1]);
     m_lstLogFile->setObjectName(QStringLiteral("lstLogFile"));
-    place(m_lstLogFile, LogFileList.left, LogFileList.top, LogFileList.width, LogFileList.height);
+    place(m_lstLogFile, LogFileList);
 
     // The category tab.
     m_lsvCat = new QTreeWidget(m_fraSetting[2]);
@@ -142,34 +142,28 @@ void frmSetting::buildControls()
     m_lsvCat->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lsvCat->setHeaderLabels({QStringLiteral("カテゴリ"), QStringLiteral("別名")});
     m_lsvCat->header()->setStretchLastSection(false);
-    place(m_lsvCat, CategoryList.left, CategoryList.top, CategoryList.width, CategoryList.height);
+    place(m_lsvCat, CategoryList);
     connect(m_lsvCat, &QTreeWidget::itemClicked, this, [this] { lsvCat_ItemClick(); });
 
     m_lblCat = new QLabel(m_fraSetting[2]);
     m_lblCat->setObjectName(QStringLiteral("lblCat"));
     m_lblCat->setFrameStyle(QFrame::Box | QFrame::Plain);
-    place(m_lblCat, CategoryLabel.left, CategoryLabel.top, CategoryLabel.width,
-          CategoryLabel.height);
+    place(m_lblCat, CategoryLabel);
 
     m_txtAlias = new QLineEdit(m_fraSetting[2]);
     m_txtAlias->setObjectName(QStringLiteral("txtAlias"));
-    place(m_txtAlias, AliasBox.left, AliasBox.top, AliasBox.width, AliasBox.height);
+    place(m_txtAlias, AliasBox);
 
-    m_cmdSet = new QPushButton(QStringLiteral("設定(&S)"), m_fraSetting[2]);
-    m_cmdSet->setObjectName(QStringLiteral("cmdSet"));
-    place(m_cmdSet, SetButton.left, SetButton.top, SetButton.width, SetButton.height);
+    m_cmdSet =
+        addButton(QStringLiteral("設定(&S)"), QStringLiteral("cmdSet"), SetButton, m_fraSetting[2]);
     connect(m_cmdSet, &QPushButton::clicked, this, [this] { cmdSet_Click(); });
 
-    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK = addButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), OkButton, this);
     m_cmdOK->setDefault(true);
-    place(m_cmdOK, OkButton.left, OkButton.top, OkButton.width, OkButton.height);
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 
-    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    place(m_cmdCancel, CancelButton.left, CancelButton.top, CancelButton.width,
-          CancelButton.height);
+    m_cmdCancel =
+        addButton(QStringLiteral("キャンセル"), QStringLiteral("cmdCancel"), CancelButton, this);
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
 

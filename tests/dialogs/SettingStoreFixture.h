@@ -4,6 +4,7 @@
 #include "store/StoreHandles.h"
 #include "store/Workspace.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/StoreRows.h"
 #include "support/TempStore.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ namespace hmr::test {
 class SettingStoreFixture : public testing::Test
 {
 protected:
-    using CatRow = std::pair<QString, std::optional<QString>>;
+    using CatRow = hmr::test::CatRow;
 
     void SetUp() override { store.open(); }
 
@@ -74,18 +75,7 @@ protected:
         return keys;
     }
 
-    QList<CatRow> catRows()
-    {
-        Statement query = db().prepare(QStringLiteral("SELECT NAME, ALIAS FROM CAT ORDER BY NAME"));
-        QList<CatRow> rows;
-        while (query.step()) {
-            std::optional<QString> alias;
-            if (!query.isNull(1))
-                alias = query.text(1);
-            rows.append({query.text(0), alias});
-        }
-        return rows;
-    }
+    QList<CatRow> catRows() { return hmr::test::catRows(db()); }
 
     TempStore store;
     ScriptedMessageBoxes boxes;

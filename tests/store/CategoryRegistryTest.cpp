@@ -4,6 +4,7 @@
 #include "store/StoreHandles.h"
 #include "store/Workspace.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/StoreRows.h"
 #include "support/TempStore.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ using hmr::test::TempStore;
 
 namespace {
 
-using CatRow = std::pair<QString, std::optional<QString>>;
+using hmr::test::CatRow;
 
 class CategoryRegistry : public testing::Test
 {
@@ -47,18 +48,7 @@ protected:
         insert.run();
     }
 
-    QList<CatRow> catRows()
-    {
-        Statement query = db().prepare(QStringLiteral("SELECT NAME, ALIAS FROM CAT ORDER BY NAME"));
-        QList<CatRow> rows;
-        while (query.step()) {
-            std::optional<QString> alias;
-            if (!query.isNull(1))
-                alias = query.text(1);
-            rows.append({query.text(0), alias});
-        }
-        return rows;
-    }
+    QList<CatRow> catRows() { return hmr::test::catRows(db()); }
 
     TempStore store;
     ScriptedMessageBoxes boxes;

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 namespace hmr::cli {
 namespace {
@@ -45,6 +46,20 @@ const char* const Usage =
 bool openStore(const CliContext& context)
 {
     return StartStore(StorePathIn(context.storeDirectory), context.boxes);
+}
+
+// Opens the store and runs work on it; a store failure anywhere in work is
+// shown as the viewer would show it. The exit status: work's, or 1.
+int withStore(const CliContext& context, const std::function<int()>& work)
+{
+    if (!openStore(context))
+        return 1;
+    try {
+        return work();
+    } catch (const StoreFailure& failure) {
+        context.boxes.error(failure.number(), failure.description());
+        return 1;
+    }
 }
 
 QString jsonString(const QString& text)
@@ -132,9 +147,7 @@ int runWhere(const CliContext& context)
 
 int runDump(const CliContext& context)
 {
-    if (!openStore(context))
-        return 1;
-    try {
+    return withStore(context, [&] {
         static const char* const names[] = {"CAT",  "LNO",  "TITLE", "HP",      "MAIL",
                                             "USER", "DATE", "RES",   "CONTENT", "FILE"};
         Statement rows = StoreDatabase->prepare(
@@ -153,17 +166,12 @@ int runDump(const CliContext& context)
             writeOut(line);
         }
         return 0;
-    } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
-        return 1;
-    }
+    });
 }
 
 int runCategories(const CliContext& context)
 {
-    if (!openStore(context))
-        return 1;
-    try {
+    return withStore(context, [&] {
         Statement rows =
             StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
         while (rows.step()) {
@@ -171,17 +179,12 @@ int runCategories(const CliContext& context)
             writeOut(name + u'\t' + GetCategoryAlias(*StoreDatabase, name) + u'\n');
         }
         return 0;
-    } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
-        return 1;
-    }
+    });
 }
 
 int runTree(const CliContext& context, const QString& key)
 {
-    if (!openStore(context))
-        return 1;
-    try {
+    return withStore(context, [&] {
         const std::optional<QStringList> lines = TreeLines(*StoreDatabase, key);
         if (!lines) {
             writeErr(QStringLiteral("no such node: ") + key + u'\n');
@@ -190,23 +193,15 @@ int runTree(const CliContext& context, const QString& key)
         for (const QString& line : *lines)
             writeOut(line + u'\n');
         return 0;
-    } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
-        return 1;
-    }
+    });
 }
 
 int runShow(const CliContext& context, const QString& category, qint32 number)
 {
-    if (!openStore(context))
-        return 1;
-    try {
+    return withStore(context, [&] {
         writeOut(MessageText(*StoreDatabase, category, number));
         return 0;
-    } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
-        return 1;
-    }
+    });
 }
 
 int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
@@ -259,15 +254,10 @@ int runDelete(const CliContext& context, const QStringList& fileNames)
 
 int runCompact(const CliContext& context)
 {
-    if (!openStore(context))
-        return 1;
-    try {
+    return withStore(context, [&] {
         compactStoreFile(context.storeDirectory);
         return 0;
-    } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
-        return 1;
-    }
+    });
 }
 
 int runImport(const CliContext& context, const QStringList& files, bool reimport)

@@ -1,0 +1,20 @@
+#include "support/StoreRows.h"
+
+#include "store/Database.h"
+
+namespace hmr::test {
+
+QList<CatRow> catRows(Database& database)
+{
+    Statement query = database.prepare(QStringLiteral("SELECT NAME, ALIAS FROM CAT ORDER BY NAME"));
+    QList<CatRow> rows;
+    while (query.step()) {
+        std::optional<QString> alias;
+        if (!query.isNull(1))
+            alias = query.text(1);
+        rows.append({query.text(0), alias});
+    }
+    return rows;
+}
+
+} // namespace hmr::test
