@@ -5,8 +5,10 @@
 // archive's files when it is missing), measured in one run:
 //
 //   program   RunExtraction of the statement frmFilter builds, with the
-//             store's own like() (the rows made as the list shows them), and
-//             the same statement only stepped through (the scan alone);
+//             store's own like() (the rows made as the list shows them; the
+//             table read in parts on one connection per processor), and the
+//             same statement only stepped through on one connection (the
+//             scan of one thread, "1-thread scan");
 //   rg        ripgrep over the archive's CP932 files, counting matching lines;
 //   builtin   the same statement on a plain SQLite connection, where LIKE is
 //             SQLite's own, with the pattern written as %phrase%; stepped
@@ -422,11 +424,11 @@ int main(int argc, char** argv)
                     static_cast<long long>(archiveFiles(archive).size()));
     }
 
-    std::printf("rg sees %d processors; \"rg -j2\" and \"rg -j1\" limit its threads. The program "
-                "and SQLite use one.\n\n",
+    std::printf("rg and the program see %d processors and use them all; \"rg -j2\" and \"rg -j1\" "
+                "limit rg's threads. The 1-thread scan and SQLite's built-in LIKE use one.\n\n",
                 QThread::idealThreadCount());
     std::printf("%-18s %9s %9s %9s %9s %9s %9s | %7s %8s %7s | %7s %7s %7s %7s\n", "case",
-                "program", "prog scan", "rg", "rg -j2", "rg -j1", "builtin", "hits", "rg lines",
+                "program", "1-thr scan", "rg", "rg -j2", "rg -j1", "builtin", "hits", "rg lines",
                 "builtin", "prog/rg", "p/rg-j2", "p/rg-j1", "prog/bi");
     std::vector<hmr::ExtractionRow> listSource;
     std::vector<Timed> instrTimes;

@@ -1,10 +1,12 @@
 #include "browse/ExtractionList.h"
 
+#include "browse/ExtractionCondition.h"
 #include "browse/LogTree.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
+#include "store/ParallelScan.h"
 
 #include <QHash>
 #include <algorithm>
@@ -90,33 +92,121 @@ std::optional<qint32> NumberOfColumnText(const QString& text)
     return value;
 }
 
-ExtractionResult RunExtraction(Database& database, const QString& statement)
+namespace {
+
+// A row as read from the store; its category column holds the category's
+// name until the aliases are looked up.
+ExtractionRow readRow(const Statement& query, const FieldColumns& columns, qint32& number)
+{
+    const QString category = textOf(query, columns.cat);
+    number = columns.lno < 0 ? 0 : qint32(query.int64(columns.lno));
+    ExtractionRow row;
+    row.key = MessageKey(category, number);
+    row.texts[CategoryColumn] = category;
+    row.texts[NumberColumn] = FixedWidthNumber(number);
+    row.texts[TitleColumn] = textOf(query, columns.title);
+    row.texts[UserColumn] = textOf(query, columns.user);
+    if (columns.date >= 0 && !query.isNull(columns.date))
+        row.texts[DateColumn] = MessageDateText(query.text(columns.date));
+    if (columns.res >= 0 && !query.isNull(columns.res))
+        row.texts[ResColumn] = FixedWidthNumber(query.int64(columns.res));
+    return row;
+}
+
+// The category column of every row from the category's name to its display
+// text, looked up once per category. A failure drops the rows from the one
+// it happened on.
+void showAliases(Database& database, ExtractionResult& result)
+{
+    QHash<QString, QString> aliases;
+    for (std::size_t i = 0; i < result.rows.size(); ++i) {
+        QString& category = result.rows[i].texts[CategoryColumn];
+        auto alias = aliases.constFind(category);
+        if (alias == aliases.constEnd()) {
+            try {
+                alias = aliases.insert(category, GetCategoryAlias(database, category));
+            } catch (const StoreFailure& failure) {
+                result.rows.resize(i);
+                if (!result.error)
+                    result.error = failure.error();
+                return;
+            }
+        }
+        category = *alias;
+    }
+}
+
+// The statement stepped through on the caller's connection.
+void readInOnePass(Statement& query, ExtractionResult& result)
+{
+    try {
+        const FieldColumns columns = fieldColumns(query);
+        qint32 number = 0;
+        while (query.step())
+            result.rows.push_back(readRow(query, columns, number));
+    } catch (const StoreFailure& failure) {
+        result.error = failure.error();
+    }
+}
+
+// The rows of condition read part by part of LOG, each part in rowid order,
+// then put in LNO order, rows of the same number in rowid order: the order in
+// which the statement's own sort returns them after its scan of the table.
+void readInParts(ParallelScan& scan, const QString& condition, ExtractionResult& result)
+{
+    struct Part
+    {
+        std::vector<ExtractionRow> rows;
+        std::vector<qint32> numbers;
+    };
+    std::vector<Part> parts(std::size_t(scan.partCount()));
+    const QString sql = QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG"
+                                       " WHERE rowid BETWEEN ?1 AND ?2 AND (") +
+                        condition + u')';
+    result.error = scan.run(sql, [&parts](int index, Statement& query) {
+        const FieldColumns columns = fieldColumns(query);
+        Part& part = parts[std::size_t(index)];
+        qint32 number = 0;
+        while (query.step()) {
+            part.rows.push_back(readRow(query, columns, number));
+            part.numbers.push_back(number);
+        }
+    });
+    if (result.error)
+        return; // the order of a part of the rows is not the statement's
+
+    std::vector<std::pair<qint32, ExtractionRow*>> order;
+    for (Part& part : parts) {
+        for (std::size_t i = 0; i < part.rows.size(); ++i)
+            order.emplace_back(part.numbers[i], &part.rows[i]);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    result.rows.reserve(order.size());
+    for (const auto& entry : order)
+        result.rows.push_back(std::move(*entry.second));
+}
+
+} // namespace
+
+ExtractionResult RunExtraction(Database& database, const QString& statement,
+                               const ExtractionScanOptions& options)
 {
     ExtractionResult result;
-    // One alias lookup per category in a run, however many of its messages
-    // match.
-    QHash<QString, QString> aliases;
     try {
+        // Prepared first in every case, so that a statement the store
+        // refuses fails with the store's own error.
         Statement query = database.prepare(statement);
-        const FieldColumns columns = fieldColumns(query);
-        while (query.step()) {
-            const QString category = textOf(query, columns.cat);
-            const auto number = columns.lno < 0 ? 0 : qint32(query.int64(columns.lno));
-            auto alias = aliases.constFind(category);
-            if (alias == aliases.constEnd())
-                alias = aliases.insert(category, GetCategoryAlias(database, category));
-
-            ExtractionRow& row = result.rows.emplace_back();
-            row.key = MessageKey(category, number);
-            row.texts[CategoryColumn] = *alias;
-            row.texts[NumberColumn] = FixedWidthNumber(number);
-            row.texts[TitleColumn] = textOf(query, columns.title);
-            row.texts[UserColumn] = textOf(query, columns.user);
-            if (columns.date >= 0 && !query.isNull(columns.date))
-                row.texts[DateColumn] = MessageDateText(query.text(columns.date));
-            if (columns.res >= 0 && !query.isNull(columns.res))
-                row.texts[ResColumn] = FixedWidthNumber(query.int64(columns.res));
+        if (const std::optional<QString> condition = RowwiseCondition(statement)) {
+            ParallelScan scan(database, QStringLiteral("LOG"), options.scan);
+            if (scan.rowidSpan() >= options.minimumRows) {
+                readInParts(scan, *condition, result);
+                showAliases(database, result);
+                return result;
+            }
         }
+        readInOnePass(query, result);
+        showAliases(database, result);
     } catch (const StoreFailure& failure) {
         result.error = failure.error();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ParallelScan.h"
 #include "store/StoreError.h"
 
 #include <QString>
@@ -61,12 +62,26 @@ struct ExtractionResult
     std::optional<StoreError> error;
 };
 
+// How RunExtraction reads a large store.
+struct ExtractionScanOptions
+{
+    ParallelScan::Options scan;
+    // Stores whose rowids span fewer rows are read in one pass.
+    qint64 minimumRows = 50000;
+};
+
 // Runs an extraction statement (every field of LOG for the matching rows) on
 // the store and makes the list's rows from it. The category column shows
 // GetCategoryAlias of CAT, looked up once per category within the run; Null
 // fields give an empty text. Never throws: a statement the store refuses, or
 // a failure while reading a row, comes back as the result's error.
-ExtractionResult RunExtraction(Database& database, const QString& statement);
+//
+// A statement of frmFilter's form (RowwiseCondition) on a large store is
+// read in parts of the table on several connections at once (ParallelScan),
+// the rows then put in the order the statement itself gives; a failure then
+// gives the error and no rows. Any other statement runs as it stands.
+ExtractionResult RunExtraction(Database& database, const QString& statement,
+                               const ExtractionScanOptions& options = {});
 
 // The order of the list after header clicks: the sort key (0 for the first
 // column, n for column n + 1) and the order. Every click flips the order,

@@ -18,7 +18,15 @@ constexpr int BusyTimeoutMs = 2000;
 
 std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    // SQLite counts every allocation under one lock of the whole process
+    // unless told otherwise before its first use. The program never reads
+    // the counts, and the parallel reads of an extraction would all wait on
+    // that lock. Too late (SQLite already in use) changes nothing.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
+
+    int flags = SQLITE_OPEN_NOMUTEX;
+    flags |= mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;

@@ -19,8 +19,9 @@ class Database
 public:
     enum class OpenMode
     {
-        Existing,       // the file must exist; opened for reading and writing
-        CreateIfMissing // a new, empty store file is made when none is there
+        Existing,        // the file must exist; opened for reading and writing
+        CreateIfMissing, // a new, empty store file is made when none is there
+        ReadOnly         // the file must exist; every write fails
     };
 
     // Opens the store at path and reads its schema, so that a file that is no

@@ -3,6 +3,8 @@
 #include "store/StoreError.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -79,80 +81,197 @@ std::string repairedUtf8(std::string_view text)
     return out;
 }
 
-// Whether a character of the Basic Multilingual Plane is left as it is by
-// folding whatever surrounds it: it folds to itself and has a normalisation
-// boundary before it, so it never combines with what precedes it. Text made
-// only of such characters is already folded. Worked out once per character,
-// on first sight.
-bool staysFolded(char32_t c)
+// What folding does to each character of the Basic Multilingual Plane,
+// worked out once from ICU. Folding may be done piece by piece between
+// normalisation boundaries: a character that has a boundary before it never
+// combines with what precedes it, so the text folds as the concatenation of
+// its segments (such a character and the characters without a boundary that
+// follow it), each folded on its own. A segment of one character folds to
+// that character's own folded form, which the table holds; only the rare
+// longer segments (a letter and its combining marks, Hangul jamo, half-width
+// kana with a voiced mark) are left to ICU.
+class FoldTable
 {
-    enum : unsigned char
+public:
+    enum Kind : std::uint8_t
     {
-        Unknown,
-        Stays,
-        Changes
+        Stays = 0,    // its own folded form
+        Maps = 1,     // folds to the text at offset, length bytes
+        Joins = 2,    // no boundary before it: joins the segment before it
+        Surrogate = 3 // never a character of valid UTF-8
     };
-    static unsigned char known[0x10000] = {};
-    if (c > 0xFFFF)
-        return false;
-    unsigned char& state = known[c];
-    if (state == Unknown) {
-        const icu::Normalizer2* n = folding();
+
+    explicit FoldTable(const icu::Normalizer2& n)
+    {
+        for (char32_t c = 0; c <= 0xFFFF; ++c)
+            setKind(c, kindFromIcu(n, c));
+    }
+
+    // Two bits a character, so that the whole plane's kinds (16 KB) stay in
+    // the fastest cache while text is folded.
+    Kind kind(char32_t c) const { return Kind(m_kinds[c >> 2] >> ((c & 3) * 2) & 3); }
+    std::string_view mapping(char32_t c) const
+    {
+        const std::uint32_t entry = m_mappingOf[c];
+        return std::string_view(m_mappings).substr(entry >> 8, entry & 0xFF);
+    }
+
+private:
+    Kind kindFromIcu(const icu::Normalizer2& n, char32_t c)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return Surrogate;
+        if (!n.hasBoundaryBefore(UChar32(c)))
+            return Joins;
         UErrorCode status = U_ZERO_ERROR;
         const icu::UnicodeString alone{UChar32(c)};
-        const bool stays = n && n->hasBoundaryBefore(UChar32(c)) &&
-                           n->normalize(alone, status) == alone && U_SUCCESS(status);
-        state = stays ? Stays : Changes;
+        const icu::UnicodeString folded = n.normalize(alone, status);
+        if (U_FAILURE(status))
+            return Joins; // left to ICU at every sight
+        if (folded == alone)
+            return Stays;
+        std::string bytes;
+        folded.toUTF8String(bytes);
+        if (bytes.size() > 0xFF || m_mappings.size() > 0xFFFFFF)
+            return Joins;
+        m_mappingOf[c] = std::uint32_t(m_mappings.size()) << 8 | std::uint32_t(bytes.size());
+        m_mappings += bytes;
+        return Maps;
     }
-    return state == Stays;
-}
+    void setKind(char32_t c, Kind kind)
+    {
+        m_kinds[c >> 2] = std::uint8_t(m_kinds[c >> 2] | kind << ((c & 3) * 2));
+    }
 
-enum class Scan
-{
-    Folded,   // folding leaves the text as it is
-    Capitals, // only its ASCII capital letters change
-    Unsure    // anything else, bad UTF-8 included: ICU decides
+    std::uint8_t m_kinds[0x10000 / 4] = {};
+    std::uint32_t m_mappingOf[0x10000] = {};
+    std::string m_mappings;
 };
 
-// One pass over the text that settles the common cases without ICU: text of
-// characters that stay as they are, with perhaps some ASCII capitals among
-// them (each a character of its own, which lowering alone folds).
-Scan scan(std::string_view text)
+const FoldTable* foldTable()
+{
+    // Built on first use, by whichever thread comes first; shared read-only.
+    static const std::unique_ptr<FoldTable> table = [] {
+        const icu::Normalizer2* n = folding();
+        return n ? std::make_unique<FoldTable>(*n) : nullptr;
+    }();
+    return table.get();
+}
+
+// The character at at in text and its length in bytes, or a length of 0 when
+// the bytes there are no valid UTF-8.
+struct Decoded
+{
+    char32_t c;
+    std::size_t length;
+};
+
+Decoded decodeAt(const unsigned char* bytes, std::size_t size, std::size_t at)
+{
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (size - at < 3 || (bytes[at + 1] & 0xC0) != 0x80 || (bytes[at + 2] & 0xC0) != 0x80)
+            return {0, 0};
+        const char32_t c = char32_t(lead & 0x0F) << 12 | char32_t(bytes[at + 1] & 0x3F) << 6 |
+                           (bytes[at + 2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+            return {0, 0}; // overlong or a surrogate
+        return {c, 3};
+    }
+    int32_t i = int32_t(at);
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, int32_t(std::min<std::size_t>(size, INT32_MAX)), c);
+    if (c < 0)
+        return {0, 0};
+    return {char32_t(c), std::size_t(i) - at};
+}
+
+// Folds text that is valid UTF-8 through the table, the segments of more
+// than one character through ICU. False when the text holds bad UTF-8, which
+// the caller then repairs.
+bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_view text,
+                 std::string& out, bool& changed)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    bool capitals = false;
+    // Characters that stay are not copied one by one: out holds the folded
+    // text up to copied, and the text from copied to at is still to be
+    // copied as it stands. Until the first change nothing is written.
+    changed = false;
+    std::size_t copied = 0;
+    std::size_t segment = 0;    // where the current segment starts in text
+    std::size_t segmentOut = 0; // where a segment that maps starts in out
     std::size_t at = 0;
+
+    // out brought up to upTo of text (at or after copied).
+    const auto flushTo = [&](std::size_t upTo) {
+        if (changed) {
+            out.append(text.data() + copied, upTo - copied);
+        } else {
+            out.assign(text.data(), upTo);
+            changed = true;
+        }
+        copied = upTo;
+    };
+    const auto hasBoundary = [&](char32_t c) {
+        return c <= 0xFFFF ? table.kind(c) != FoldTable::Joins
+                           : bool(n.hasBoundaryBefore(UChar32(c)));
+    };
+
     while (at < size) {
         const unsigned char lead = bytes[at];
-        char32_t c;
-        if (lead < 0x80) {
-            ++at;
-            if (unsigned(lead - 'A') < 26u) {
-                capitals = true;
-                continue;
-            }
-            c = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            if (size - at < 2 || (bytes[at + 1] & 0xC0) != 0x80)
-                return Scan::Unsure;
-            c = char32_t(lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F);
-            at += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            if (size - at < 3 || (bytes[at + 1] & 0xC0) != 0x80 || (bytes[at + 2] & 0xC0) != 0x80)
-                return Scan::Unsure;
-            c = char32_t(lead & 0x0F) << 12 | char32_t(bytes[at + 1] & 0x3F) << 6 |
-                (bytes[at + 2] & 0x3F);
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
-                return Scan::Unsure; // overlong or a surrogate
-            at += 3;
-        } else {
-            return Scan::Unsure; // beyond the Basic Multilingual Plane, or bad
+        if (lead < 0x80 && unsigned(lead - 'A') >= 26u) {
+            segment = at++; // ASCII that stays: the most common case by far
+            continue;
         }
-        if (!staysFolded(c))
-            return Scan::Unsure;
+        const Decoded d = decodeAt(bytes, size, at);
+        if (d.length == 0)
+            return false;
+        const FoldTable::Kind kind = d.c <= 0xFFFF ? table.kind(d.c) : FoldTable::Joins;
+        if (kind == FoldTable::Stays) {
+            segment = at;
+            at += d.length;
+            continue;
+        }
+        if (kind == FoldTable::Maps) {
+            flushTo(at);
+            segment = at;
+            segmentOut = out.size();
+            out.append(table.mapping(d.c));
+            at += d.length;
+            copied = at;
+            continue;
+        }
+        // A character that may join the segment before it, or one beyond
+        // the plane: ICU folds the whole segment, up to the next boundary.
+        const std::size_t from = d.c > 0xFFFF && hasBoundary(d.c) ? at : segment;
+        std::size_t to = at + d.length;
+        while (to < size) {
+            const Decoded next = decodeAt(bytes, size, to);
+            if (next.length == 0)
+                return false;
+            if (hasBoundary(next.c))
+                break;
+            to += next.length;
+        }
+        if (from >= copied || !changed)
+            flushTo(from);
+        else
+            out.resize(segmentOut); // the segment's start mapped: fold it again whole
+        UErrorCode status = U_ZERO_ERROR;
+        icu::StringByteSink<std::string> sink(&out, int32_t(to - from));
+        n.normalizeUTF8(0, icu::StringPiece(text.data() + from, int32_t(to - from)), sink, nullptr,
+                        status);
+        if (U_FAILURE(status))
+            out.append(text.data() + from, to - from);
+        segment = to;
+        at = copied = to;
     }
-    return capitals ? Scan::Capitals : Scan::Folded;
+    if (changed)
+        out.append(text.data() + copied, size - copied);
+    return true;
 }
 
 // Folded text is valid UTF-8, so the length of a character follows from its
@@ -182,40 +301,22 @@ std::optional<char32_t> foldedChar(char32_t c)
 
 std::string_view foldForLike(std::string_view text, std::string& buffer)
 {
-    // Most stored text is already folded (kana, kanji, punctuation, small
-    // letters) or needs only its capitals lowered.
-    switch (scan(text)) {
-    case Scan::Folded:
-        return text;
-    case Scan::Capitals:
-        buffer.assign(text);
-        for (char& c : buffer) {
-            if (unsigned(c - 'A') < 26u)
-                c = char(c - 'A' + 'a');
-        }
-        return buffer;
-    case Scan::Unsure:
-        break;
-    }
-
-    std::string repaired;
-    std::string_view source = text;
-    if (!isValidUtf8(text)) {
-        repaired = repairedUtf8(text);
-        source = repaired;
-    }
     const icu::Normalizer2* n = folding();
-    if (!n) {
-        buffer.assign(source);
+    const FoldTable* table = foldTable();
+    if (!n || !table) {
+        buffer.assign(text);
         return buffer;
     }
-    buffer.clear();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::StringByteSink<std::string> sink(&buffer, int32_t(source.size()));
-    n->normalizeUTF8(0, icu::StringPiece(source.data(), int32_t(source.size())), sink, nullptr,
-                     status);
-    if (U_FAILURE(status))
-        buffer.assign(source);
+    bool changed = false;
+    if (text.size() < INT32_MAX && foldByTable(*table, *n, text, buffer, changed))
+        return changed ? std::string_view(buffer) : text;
+
+    // Bad UTF-8: each bad sequence reads as U+FFFD, then the repaired text
+    // folds as any other.
+    const std::string repaired = repairedUtf8(text);
+    if (repaired.size() < INT32_MAX && foldByTable(*table, *n, repaired, buffer, changed))
+        return changed ? std::string_view(buffer) : std::string_view(buffer.assign(repaired));
+    buffer.assign(repaired);
     return buffer;
 }
 

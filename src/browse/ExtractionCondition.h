@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace hmr {
+
+// The condition of an extraction statement of the form
+//
+//   SELECT * FROM LOG WHERE condition ORDER BY LNO
+//
+// (words in any case, any white space between them) when the condition is
+// made only of comparisons TITLE LIKE 'text' and CONTENT LIKE 'text', AND, OR
+// and parentheses, as frmFilter's statements are: a condition that tests each
+// row on its own fields, so the matching rows can be looked for part by part
+// of the table and put in order afterwards. Nothing for every other
+// statement. The balance of the parentheses is not checked; the store checks
+// it when it prepares the statement.
+std::optional<QString> RowwiseCondition(const QString& statement);
+
+} // namespace hmr

@@ -1,0 +1,183 @@
+#include "store/ParallelScan.h"
+
+#include "store/Database.h"
+#include "store/Statement.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace hmr {
+namespace {
+
+// More connections than this add page caches faster than they add speed.
+constexpr int MaxWorkers = 16;
+// Several parts per worker even out parts of uneven cost; a part is never so
+// small that binding and resetting count.
+constexpr int PartsPerWorker = 8;
+constexpr qint64 MinRowsPerPart = 1024;
+
+int defaultWorkers()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(int(processors), 1, MaxWorkers);
+}
+
+// Whether other connections to the same file see what database sees: it is
+// a file on disk and holds no changes of its own that are not committed.
+bool othersSeeTheSame(Database& database)
+{
+    const char* file = sqlite3_db_filename(database.handle(), "main");
+    return file && *file && sqlite3_get_autocommit(database.handle());
+}
+
+// The first failure of any worker.
+class FirstFailure
+{
+public:
+    void record(StoreError error)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_error && !m_exception)
+            m_error = std::move(error);
+        m_failed.store(true, std::memory_order_relaxed);
+    }
+    void record(std::exception_ptr exception)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_error && !m_exception)
+            m_exception = std::move(exception);
+        m_failed.store(true, std::memory_order_relaxed);
+    }
+    void recordCurrent()
+    {
+        try {
+            throw;
+        } catch (const StoreFailure& failure) {
+            record(failure.error());
+        } catch (const std::bad_alloc&) {
+            record(errorFromSqlite(SQLITE_NOMEM, nullptr));
+        } catch (...) {
+            record(std::current_exception());
+        }
+    }
+    bool failed() const { return m_failed.load(std::memory_order_relaxed); }
+
+    // After every worker has ended: the failure, or a rethrow of an
+    // exception that was not the store's.
+    std::optional<StoreError> take()
+    {
+        if (m_exception)
+            std::rethrow_exception(m_exception);
+        return std::move(m_error);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_failed{false};
+    std::optional<StoreError> m_error;
+    std::exception_ptr m_exception;
+};
+
+} // namespace
+
+ParallelScan::ParallelScan(Database& database, const QString& table, Options options)
+    : m_database(database), m_options(options)
+{
+    if (m_options.workers <= 0)
+        m_options.workers = defaultWorkers();
+    if (!othersSeeTheSame(database))
+        m_options.workers = 1; // every part on the caller's own connection
+    if (sqlite3_get_autocommit(database.handle())) {
+        database.exec("BEGIN");
+        m_ownTransaction = true;
+    }
+    try {
+        QString quoted = table;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        Statement bounds = database.prepare(
+            QStringLiteral("SELECT min(rowid), max(rowid) FROM \"") + quoted + u'"');
+        bounds.step();
+        if (!bounds.isNull(0)) {
+            m_first = bounds.int64(0);
+            m_span = bounds.int64(1) - m_first + 1;
+        }
+    } catch (...) {
+        if (m_ownTransaction)
+            sqlite3_exec(database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_rowsPerPart = m_options.rowsPerPart > 0
+                        ? m_options.rowsPerPart
+                        : std::max(MinRowsPerPart, m_span / (m_options.workers * PartsPerWorker));
+    m_parts = int((m_span + m_rowsPerPart - 1) / m_rowsPerPart);
+}
+
+ParallelScan::~ParallelScan()
+{
+    // Only reads happened; ending the transaction cannot lose anything.
+    if (m_ownTransaction)
+        sqlite3_exec(m_database.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+std::optional<StoreError>
+ParallelScan::run(const QString& sql,
+                  const std::function<void(int part, Statement& query)>& readPart)
+{
+    std::atomic<int> nextPart{0};
+    FirstFailure failure;
+
+    const auto readParts = [&](Database& connection) {
+        try {
+            Statement query = connection.prepare(sql);
+            while (!failure.failed()) {
+                const int part = nextPart.fetch_add(1, std::memory_order_relaxed);
+                if (part >= m_parts)
+                    break;
+                const qint64 first = m_first + qint64(part) * m_rowsPerPart;
+                query.bind(1, std::int64_t{first}).bind(2, std::int64_t{first + m_rowsPerPart - 1});
+                readPart(part, query);
+                query.reset();
+            }
+        } catch (...) {
+            failure.recordCurrent();
+        }
+    };
+
+    const int workers = std::min(m_options.workers, m_parts);
+    if (workers <= 1) {
+        readParts(m_database);
+        return failure.take();
+    }
+
+    const QString path = QString::fromUtf8(sqlite3_db_filename(m_database.handle(), "main"));
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(workers));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back([&] {
+                try {
+                    const auto connection = Database::open(path, Database::OpenMode::ReadOnly);
+                    readParts(*connection);
+                } catch (...) {
+                    failure.recordCurrent();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // the workers already running take the remaining parts
+        }
+    }
+    if (threads.empty())
+        readParts(m_database);
+    for (std::thread& thread : threads)
+        thread.join();
+    return failure.take();
+}
+
+} // namespace hmr

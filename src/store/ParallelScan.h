@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/StoreError.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+namespace hmr {
+
+class Database;
+class Statement;
+
+// A read of one table cut into runs of rowids (parts), the parts read on
+// several connections of their own at once. The parts are numbered in rowid
+// order, so the rows of part 0, then of part 1 and so on are the rows in the
+// order of a plain scan of the table.
+//
+// The whole read sees one state of the store: the caller's connection holds a
+// read transaction from the moment the parts are counted until every worker
+// has finished, so no other connection can commit in between.
+class ParallelScan
+{
+public:
+    struct Options
+    {
+        int workers = 0;        // 0: one per processor
+        qint64 rowsPerPart = 0; // 0: chosen from the table's size and the workers
+    };
+
+    // Counts the parts of table on database, whose connection must not be in
+    // a transaction of its own, and starts the read transaction. Throws
+    // StoreFailure.
+    ParallelScan(Database& database, const QString& table, Options options);
+    ~ParallelScan();
+    ParallelScan(const ParallelScan&) = delete;
+    ParallelScan& operator=(const ParallelScan&) = delete;
+
+    // How many rowids the table spans (its last rowid minus its first, plus
+    // one; 0 for an empty table) and how many parts that makes.
+    qint64 rowidSpan() const { return m_span; }
+    int partCount() const { return m_parts; }
+
+    // Prepares sql, which takes the first and the last rowid of a part as ?1
+    // and ?2, on every worker's connection, and hands it to readPart bound for
+    // each part in turn; readPart steps through it, on the worker's thread,
+    // with its own part number. The first failure stops the other workers at
+    // their next part and is returned; a readPart that throws StoreFailure
+    // fails the scan the same way.
+    std::optional<StoreError> run(const QString& sql,
+                                  const std::function<void(int part, Statement& query)>& readPart);
+
+private:
+    Database& m_database;
+    Options m_options;
+    bool m_ownTransaction = false;
+    qint64 m_first = 0;
+    qint64 m_span = 0;
+    qint64 m_rowsPerPart = 1;
+    int m_parts = 0;
+};
+
+} // namespace hmr

@@ -1,0 +1,170 @@
+#include "BrowseFixture.h"
+#include "browse/ExtractionCondition.h"
+#include "browse/ExtractionList.h"
+#include "dialogs/ExtractionStatement.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace hmr;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
+{
+    struct Case
+    {
+        const char* statement;
+        const char* condition; // nullptr: not taken
+    };
+    const Case cases[] = {
+        {" SELECT * FROM   LOG WHERE TITLE LIKE '*abc def*' ORDER BY LNO",
+         "TITLE LIKE '*abc def*'"},
+        {" SELECT * FROM   LOG WHERE ( CONTENT LIKE '*foo*' OR CONTENT LIKE '*bar*' ) and CONTENT "
+         "LIKE '*baz*' ORDER BY LNO",
+         "( CONTENT LIKE '*foo*' OR CONTENT LIKE '*bar*' ) and CONTENT LIKE '*baz*'"},
+        {"select * from log where title like '*it''s*' order by lno", "title like '*it''s*'"},
+        {"SELECT * FROM LOG WHERE TITLE LIKE 'ORDER BY LNO' ORDER BY LNO",
+         "TITLE LIKE 'ORDER BY LNO'"},
+        // Unbalanced: taken; the store refuses it when it prepares it.
+        {"SELECT * FROM LOG WHERE ( TITLE LIKE '*a*' ORDER BY LNO", "( TITLE LIKE '*a*'"},
+        // Anything else is not.
+        {"SELECT * FROM LOG WHERE LNO < 3 ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' ORDER BY CAT", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' ORDER BY LNO LIMIT 3", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' ORDER BY LNO; DELETE FROM LOG", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' -- ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a* ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' ESCAPE 'x' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE USER LIKE '*a*' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE NOT TITLE LIKE '*a*' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG, CAT WHERE TITLE LIKE '*a*' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE ORDER BY LNO", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> condition = RowwiseCondition(u8(c.statement));
+        if (c.condition) {
+            ASSERT_TRUE(condition) << c.statement;
+            EXPECT_EQ(*condition, u8(c.condition));
+        } else {
+            EXPECT_FALSE(condition) << c.statement << " gave " << qPrintable(*condition);
+        }
+    }
+    // Every statement frmFilter makes is taken.
+    for (const char* typed : {"abc def", "(foo OR bar) and baz", "it's", "a  b　c", "x OR", ")",
+                              "a AND AND b", "[*]?#"}) {
+        for (const ExtractionField field : {ExtractionField::Title, ExtractionField::Content})
+            EXPECT_TRUE(RowwiseCondition(buildExtractionStatement(u8(typed), field))) << typed;
+    }
+}
+
+// A store large enough to be read in parts, with many numbers shared by
+// several categories, so that the order of equal numbers shows.
+class PartedExtraction : public test::BrowseStore
+{
+protected:
+    void SetUp() override
+    {
+        BrowseStore::SetUp();
+        try {
+            fill();
+        } catch (const StoreFailure& failure) {
+            FAIL() << qPrintable(failure.description());
+        }
+    }
+    void fill()
+    {
+        const char* words[] = {"よろしく", "ﾖﾛｼｸ", "WINDOW", "ｗｉｎｄｏｗ", "今日",   "it's",
+                               "x",        "abc",  "ＡＢＣ", "質問",         "教えて", "Re:"};
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+        std::uniform_int_distribution<int> number(1, 40);
+        db().exec("BEGIN");
+        for (int i = 0; i < 600; ++i) {
+            Statement& insert = db().cached("INSERT OR IGNORE INTO LOG (CAT, LNO, RES, TITLE, "
+                                            "USER, DATE, CONTENT) VALUES (?1, ?2, 0, ?3, 'u', "
+                                            "'2001-02-03 04:05:06', ?4)");
+            const QString title = u8(words[word(random)]) + u8(" ") + u8(words[word(random)]);
+            const QString content = u8(words[word(random)]) + u8("\r\n") + u8(words[word(random)]);
+            insert.bind(1, QStringLiteral("cat%1").arg(i % 23))
+                .bind(2, number(random))
+                .bind(3, title)
+                .bind(4, content)
+                .run();
+        }
+        db().exec("DELETE FROM LOG WHERE rowid % 17 = 0");
+        db().exec("COMMIT");
+    }
+
+    static ExtractionScanOptions inOnePass()
+    {
+        ExtractionScanOptions options;
+        options.minimumRows = std::numeric_limits<qint64>::max();
+        return options;
+    }
+    static ExtractionScanOptions inParts(int workers, qint64 rowsPerPart)
+    {
+        ExtractionScanOptions options;
+        options.scan = {workers, rowsPerPart};
+        options.minimumRows = 0;
+        return options;
+    }
+};
+
+TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
+{
+    const std::pair<const char*, ExtractionField> conditions[] = {
+        {"よろしく", ExtractionField::Content},
+        {"window", ExtractionField::Content},
+        {"abc OR 今日", ExtractionField::Content},
+        {"Re: AND (質問 OR 教えて)", ExtractionField::Title},
+        {"it's", ExtractionField::Title},
+        {"x", ExtractionField::Title},
+        {"[ａ-ｃ]?c", ExtractionField::Title},
+        {"nothing at all", ExtractionField::Title},
+    };
+    int compared = 0;
+    for (const auto& [typed, field] : conditions) {
+        const QString statement = buildExtractionStatement(u8(typed), field);
+        const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+        ASSERT_FALSE(whole.error) << typed;
+        for (const ExtractionScanOptions& options :
+             {inParts(4, 9), inParts(3, 1), inParts(2, 1000)}) {
+            const ExtractionResult parted = RunExtraction(db(), statement, options);
+            ASSERT_FALSE(parted.error) << typed;
+            ASSERT_EQ(parted.rows.size(), whole.rows.size()) << typed;
+            for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+                EXPECT_EQ(parted.rows[i].key, whole.rows[i].key) << typed << " row " << i;
+                EXPECT_EQ(parted.rows[i].texts, whole.rows[i].texts) << typed << " row " << i;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 24);
+    // The conditions find rows, in folded forms too.
+    EXPECT_GT(RunExtraction(db(), buildExtractionStatement(u8("window"), ExtractionField::Content),
+                            inParts(4, 9))
+                  .rows.size(),
+              50u);
+}
+
+TEST_F(PartedExtraction, RefusedStatementGivesTheStoresErrorAndNoRows)
+{
+    for (const char* typed : {"(abc", "abc )", "abc ) OR ( x"}) {
+        const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Title);
+        const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+        const ExtractionResult parted = RunExtraction(db(), statement, inParts(4, 9));
+        ASSERT_TRUE(whole.error) << typed;
+        ASSERT_TRUE(parted.error) << typed;
+        EXPECT_EQ(parted.error->number, whole.error->number);
+        EXPECT_EQ(parted.error->description, whole.error->description);
+        EXPECT_TRUE(parted.rows.empty());
+    }
+}
+
+} // namespace

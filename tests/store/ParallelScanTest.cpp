@@ -1,0 +1,167 @@
+#include "store/ParallelScan.h"
+
+#include "store/Database.h"
+#include "store/StoreHandles.h"
+#include "support/TempStore.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace hmr;
+
+namespace {
+
+class ParallelScanTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.open();
+        db().exec("BEGIN");
+        for (int number = 1; number <= RowCount; ++number)
+            db().cached("INSERT INTO LOG (CAT, LNO, TITLE) VALUES ('c', ?1, ?2)")
+                .bind(1, number)
+                .bind(2, QString::number(number))
+                .run();
+        // Holes in the rowids, at the start, inside and at the end.
+        db().exec("DELETE FROM LOG WHERE rowid IN (1, 2, 50, 51, 52, 333, 1000)");
+        db().exec("COMMIT");
+    }
+
+    Database& db() { return *StoreDatabase; }
+
+    // The rowids every part read, in part order, and how many workers ran.
+    struct Seen
+    {
+        std::vector<qint64> rowids;
+        std::set<std::thread::id> threads;
+        std::optional<StoreError> error;
+    };
+    Seen scanAll(ParallelScan::Options options)
+    {
+        ParallelScan scan(db(), QStringLiteral("LOG"), options);
+        std::vector<std::vector<qint64>> parts(std::size_t(scan.partCount()));
+        Seen seen;
+        std::mutex mutex;
+        seen.error = scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                              [&](int part, Statement& query) {
+                                  {
+                                      const std::lock_guard lock(mutex);
+                                      seen.threads.insert(std::this_thread::get_id());
+                                  }
+                                  while (query.step())
+                                      parts[std::size_t(part)].push_back(query.int64(0));
+                              });
+        for (const auto& part : parts)
+            seen.rowids.insert(seen.rowids.end(), part.begin(), part.end());
+        return seen;
+    }
+
+    static constexpr int RowCount = 1000;
+    test::TempStore store;
+};
+
+TEST_F(ParallelScanTest, PartsInOrderGiveEveryRowOnceInRowidOrder)
+{
+    std::vector<qint64> expected;
+    Statement all = db().prepare(QStringLiteral("SELECT rowid FROM LOG ORDER BY rowid"));
+    while (all.step())
+        expected.push_back(all.int64(0));
+    ASSERT_EQ(expected.size(), std::size_t(RowCount - 7));
+
+    for (const ParallelScan::Options options :
+         {ParallelScan::Options{1, 0}, ParallelScan::Options{4, 7}, ParallelScan::Options{3, 1},
+          ParallelScan::Options{8, 5000}}) {
+        const Seen seen = scanAll(options);
+        EXPECT_FALSE(seen.error);
+        EXPECT_EQ(seen.rowids, expected) << options.workers << " workers, " << options.rowsPerPart;
+    }
+    // Several workers really run at once on their own connections.
+    EXPECT_GT(scanAll({4, 7}).threads.size(), 1u);
+}
+
+TEST_F(ParallelScanTest, EmptyTableHasNoParts)
+{
+    db().exec("DELETE FROM LOG");
+    ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
+    EXPECT_EQ(scan.rowidSpan(), 0);
+    EXPECT_EQ(scan.partCount(), 0);
+    int calls = 0;
+    EXPECT_FALSE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                          [&](int, Statement&) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ParallelScanTest, FirstFailureIsReturnedAndStopsTheOthers)
+{
+    ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
+    std::atomic<int> parts{0};
+    const std::optional<StoreError> error =
+        scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                 [&](int part, Statement&) {
+                     ++parts;
+                     if (part == 0)
+                         throw StoreFailure(1234, QStringLiteral("part failed"));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                 });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number, 1234);
+    EXPECT_EQ(error->description, QStringLiteral("part failed"));
+    EXPECT_LT(parts.load(), scan.partCount());
+
+    // A statement the store refuses fails the scan with the store's error.
+    ParallelScan again(db(), QStringLiteral("LOG"), {4, 10});
+    const std::optional<StoreError> refused =
+        again.run(QStringLiteral("SELECT nothing FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                  [](int, Statement&) { ADD_FAILURE() << "no part can run"; });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number, SQLITE_ERROR);
+}
+
+TEST_F(ParallelScanTest, NoOtherConnectionCommitsWhileTheScanLasts)
+{
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(store.storePath().toUtf8().constData(), &writer), SQLITE_OK);
+    const auto write = [writer] {
+        return sqlite3_exec(writer, "UPDATE LOG SET TITLE = 'changed' WHERE LNO = 10", nullptr,
+                            nullptr, nullptr);
+    };
+    {
+        ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
+        EXPECT_EQ(write(), SQLITE_BUSY);
+        const Seen seen = [&] {
+            Seen result;
+            result.error =
+                scan.run(QStringLiteral("SELECT TITLE FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                         [&](int, Statement& query) {
+                             while (query.step())
+                                 EXPECT_NE(query.text(0), QStringLiteral("changed"));
+                         });
+            return result;
+        }();
+        EXPECT_FALSE(seen.error);
+        EXPECT_EQ(write(), SQLITE_BUSY);
+    }
+    // Once it is over the store takes writes again.
+    EXPECT_EQ(write(), SQLITE_OK);
+    sqlite3_close(writer);
+}
+
+TEST_F(ParallelScanTest, ConnectionInATransactionReadsItsOwnChangesAlone)
+{
+    // Other connections would not see the changes not yet committed, so
+    // every part runs on the caller's connection.
+    db().exec("BEGIN; DELETE FROM LOG WHERE LNO > 10");
+    const Seen seen = scanAll({4, 3});
+    EXPECT_FALSE(seen.error);
+    EXPECT_EQ(seen.rowids.size(), 8u); // 3 to 10
+    EXPECT_EQ(seen.threads.size(), 1u);
+    EXPECT_EQ(*seen.threads.begin(), std::this_thread::get_id());
+    db().exec("ROLLBACK");
+}
+
+} // namespace
