@@ -274,6 +274,67 @@ bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_
     return true;
 }
 
+// For each character c that folding puts into the folded form of some other
+// character r, decomposed: the pairs (c, r). A folded text that holds a
+// character c without a canonical decomposition got it from a character of
+// the raw text that is c itself or one of these r (composition never makes
+// such a c, so c is in the decomposed folded forms of the raw characters).
+// Worked out once, over every code point.
+class FoldSources
+{
+public:
+    FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd)
+    {
+        for (UChar32 r = 0; r <= 0x10FFFF; ++r) {
+            if (U_IS_SURROGATE(r) || (fold.isInert(r) && nfd.isInert(r)))
+                continue; // folds to itself, decomposed or not
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::UnicodeString folded = fold.normalize(icu::UnicodeString(r), status);
+            const icu::UnicodeString decomposed = nfd.normalize(folded, status);
+            if (U_FAILURE(status))
+                continue;
+            for (int32_t i = 0; i < decomposed.length();) {
+                const UChar32 c = decomposed.char32At(i);
+                i += U16_LENGTH(c);
+                if (c != r)
+                    m_pairs.emplace_back(char32_t(c), char32_t(r));
+            }
+        }
+        std::sort(m_pairs.begin(), m_pairs.end());
+        m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
+    }
+
+    // The raw characters other than c whose folded forms may give c.
+    std::vector<char32_t> sourcesOf(char32_t c) const
+    {
+        std::vector<char32_t> sources;
+        auto it =
+            std::lower_bound(m_pairs.begin(), m_pairs.end(), std::pair<char32_t, char32_t>(c, 0));
+        for (; it != m_pairs.end() && it->first == c; ++it)
+            sources.push_back(it->second);
+        return sources;
+    }
+
+private:
+    std::vector<std::pair<char32_t, char32_t>> m_pairs;
+};
+
+const FoldSources* foldSources()
+{
+    static const std::unique_ptr<FoldSources> sources = []() -> std::unique_ptr<FoldSources> {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        const icu::Normalizer2* fold = folding();
+        if (!fold || !nfd || U_FAILURE(status))
+            return nullptr;
+        return std::make_unique<FoldSources>(*fold, *nfd);
+    }();
+    return sources.get();
+}
+
+// A prefilter is worth its searches only when a character has few raw forms.
+constexpr std::size_t MaxPrefilterForms = 4;
+
 // Folded text is valid UTF-8, so the length of a character follows from its
 // first byte.
 std::size_t charLength(unsigned char lead)
@@ -374,6 +435,53 @@ LikePattern::LikePattern(std::string_view pattern)
         addElement({c == '*' ? Kind::Star : c == '?' ? Kind::AnyChar : Kind::Digit, {}, {}, false});
     }
     addLiteral(pattern.substr(runStart));
+    choosePrefilter();
+}
+
+std::vector<std::string_view> LikePattern::literals() const
+{
+    std::vector<std::string_view> parts;
+    for (const Element& element : m_elements) {
+        if (element.kind == Kind::Literal)
+            parts.emplace_back(element.literal);
+    }
+    return parts;
+}
+
+void LikePattern::choosePrefilter()
+{
+    const FoldSources* sources = foldSources();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (!sources || !nfd || U_FAILURE(status))
+        return;
+    // The character of the literals with the fewest raw forms; among equals
+    // the latest in code point order, where the rarer characters are.
+    std::optional<char32_t> best;
+    std::vector<char32_t> bestForms;
+    for (const std::string_view literal : literals()) {
+        std::size_t at = 0;
+        while (at < literal.size()) {
+            const char32_t c = nextChar(literal, at);
+            icu::UnicodeString decomposition;
+            if (c == Replacement || nfd->getDecomposition(UChar32(c), decomposition))
+                continue; // bad text in the row reads as U+FFFD; composites are made
+            std::vector<char32_t> forms = sources->sourcesOf(c);
+            forms.push_back(c);
+            if (!best || forms.size() < bestForms.size() ||
+                (forms.size() == bestForms.size() && c > *best)) {
+                best = c;
+                bestForms = std::move(forms);
+            }
+        }
+    }
+    if (!best || bestForms.size() > MaxPrefilterForms)
+        return;
+    for (const char32_t form : bestForms) {
+        std::string bytes;
+        appendUtf8(bytes, form);
+        m_prefilter.push_back(std::move(bytes));
+    }
 }
 
 void LikePattern::addLiteral(std::string_view raw)
@@ -400,6 +508,15 @@ void LikePattern::addElement(Element element)
 
 bool LikePattern::matches(std::string_view text, std::string& buffer) const
 {
+    if (!m_prefilter.empty()) {
+        const bool holdsAForm =
+            std::any_of(m_prefilter.begin(), m_prefilter.end(), [text](const std::string& form) {
+                return text.size() >= form.size() &&
+                       memmem(text.data(), text.size(), form.data(), form.size()) != nullptr;
+            });
+        if (!holdsAForm)
+            return false;
+    }
     return matchesFolded(foldForLike(text, buffer));
 }
 

@@ -48,6 +48,10 @@ public:
     // Matches text that foldForLike has already folded.
     bool matchesFolded(std::string_view folded) const;
 
+    // The literal parts of the pattern, folded, in order: every match holds
+    // each of them in its folded text.
+    std::vector<std::string_view> literals() const;
+
 private:
     enum class Kind
     {
@@ -72,9 +76,14 @@ private:
 
     void addLiteral(std::string_view raw);
     void addElement(Element element);
+    void choosePrefilter();
     static std::size_t matchOne(const Element& element, std::string_view text, std::size_t at);
 
     std::vector<Element> m_elements;
+    // The raw forms of one character that every match holds in its folded
+    // text: a text that holds none of them cannot match and is not folded.
+    // Empty when no character of the literals has few enough such forms.
+    std::vector<std::string> m_prefilter;
 };
 
 // The folded form of text that matching compares: NFKC with case folding, bad

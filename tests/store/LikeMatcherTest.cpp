@@ -268,6 +268,58 @@ TEST(LikePattern, StarThenLiteralOnTextWithoutStorage)
     EXPECT_TRUE(LikePattern("*abc").matches("xabc"));
 }
 
+TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
+{
+    // A text without any raw form of one of the pattern's characters is not
+    // folded; the forms that fold into a character count as that character.
+    for (const auto& [pattern, text] : std::vector<std::pair<const char*, const char*>>{
+             {"*よ*", "ゟ"},     // folds to より
+             {"*日*", "㊐"},     // circled ideograph
+             {"*日*", "⽇"},     // the Kangxi radical 日
+             {"*今日*", "今㏠"}, // 1日 in one square
+             {"*ろ*", "ろ"},
+             {"*ガ*", "ｶﾞ"}, // half-width kana and voiced mark
+             {"*が*", "が"}, // a composition
+             {"*か*", "が̣"}, // stays が: no か in the folded text
+             {"*:*", "："},
+             {"*ｗｉｎ*", "𝐖in"},
+         }) {
+        std::string folded;
+        EXPECT_EQ(LikePattern(pattern).matches(text),
+                  LikePattern(pattern).matchesFolded(foldForLike(text, folded)))
+            << pattern << " " << text;
+    }
+    EXPECT_TRUE(LikePattern("*よ*").matches("ゟ"));
+    EXPECT_TRUE(LikePattern("*日*").matches("㊐"));
+
+    // Random texts of those forms and their neighbours against random
+    // patterns: skipping never changes a result.
+    const std::vector<std::string> pieces = {"よ",   "ゟ", "り", "日", "㊐", "㏠", "⽇", "今", "か",
+                                             "が",   "゙",   "̣",   "ｶ",  "ﾞ",  "カ", "ろ", "し", "く",
+                                             "ｸ",    "w",  "W",  "ｗ", "𝐖",  "é",  "e",  "́",   "ÿ",
+                                             "ã", "a",  " ",  "1",  "１", "ⅰ",  "i"};
+    const std::vector<std::string> patterns = {
+        "*よ*", "*日*",    "*今日*", "*がか*", "*か*", "*ろし*", "*く*", "*w*", "*é*",
+        "?よ*", "*か?日*", "*[か]*", "*ｸ*",    "*1*",  "*i*",    "よ",   "*り"};
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 8);
+    int mismatches = 0;
+    for (const std::string& source : patterns) {
+        const LikePattern pattern(source);
+        for (int round = 0; round < 4000; ++round) {
+            std::string text;
+            for (int i = length(random); i > 0; --i)
+                text += pieces[piece(random)];
+            std::string folded;
+            if (pattern.matches(text) != pattern.matchesFolded(foldForLike(text, folded)) &&
+                ++mismatches < 10)
+                ADD_FAILURE() << source << " on " << text;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)
 {
     for (const LikeCase& c : Cases) {
