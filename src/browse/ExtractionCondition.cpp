@@ -1,5 +1,9 @@
 #include "browse/ExtractionCondition.h"
 
+#include "store/TrigramIndex.h"
+
+#include <vector>
+
 namespace hmr {
 namespace {
 
@@ -39,8 +43,16 @@ public:
         ++m_at;
         return true;
     }
+    // The text of the literal taken last, its doubled quotes made single.
+    QString literalText() const
+    {
+        QString text = m_text.mid(m_literalStart + 1, m_at - m_literalStart - 2);
+        text.replace(QStringLiteral("''"), QStringLiteral("'"));
+        return text;
+    }
     bool takeLiteral()
     {
+        m_literalStart = skipSpace();
         if (skipSpace() == m_text.size() || m_text[m_at] != u'\'')
             return false;
         for (qsizetype i = m_at + 1; i < m_text.size(); ++i) {
@@ -61,6 +73,7 @@ public:
 private:
     const QString& m_text;
     qsizetype m_at = 0;
+    qsizetype m_literalStart = 0;
 };
 
 // One token of the condition; false at the first that is none of its own.
@@ -73,7 +86,72 @@ bool takeConditionToken(Tokens& tokens)
            tokens.takeLiteral();
 }
 
+// The condition read as a tree, each node as the FTS5 query that names
+// every message it may find, or nothing when that is every message.
+class TrigramQueryParser
+{
+public:
+    explicit TrigramQueryParser(const QString& condition) : m_tokens(condition) {}
+
+    // Nothing also when the condition does not read as a whole.
+    std::optional<QString> parse()
+    {
+        const std::optional<QString> query = orExpression();
+        return m_failed || !m_tokens.atEnd() ? std::nullopt : query;
+    }
+
+private:
+    std::optional<QString> orExpression()
+    {
+        std::optional<QString> query = andExpression();
+        bool everything = !query;
+        while (!m_failed && m_tokens.takeWord(u"OR")) {
+            const std::optional<QString> right = andExpression();
+            everything = everything || !right;
+            if (!everything)
+                query = u'(' + *query + QStringLiteral(") OR (") + *right + u')';
+        }
+        return everything ? std::nullopt : query;
+    }
+    std::optional<QString> andExpression()
+    {
+        std::optional<QString> query = primary();
+        while (!m_failed && m_tokens.takeWord(u"AND")) {
+            const std::optional<QString> right = primary();
+            if (!query)
+                query = right;
+            else if (right)
+                query = u'(' + *query + QStringLiteral(") AND (") + *right + u')';
+        }
+        return query;
+    }
+    std::optional<QString> primary()
+    {
+        if (m_tokens.takeChar(u'(')) {
+            std::optional<QString> query = orExpression();
+            if (!m_tokens.takeChar(u')'))
+                m_failed = true;
+            return query;
+        }
+        const bool content = m_tokens.takeWord(u"CONTENT");
+        if (!(content || m_tokens.takeWord(u"TITLE")) || !m_tokens.takeWord(u"LIKE") ||
+            !m_tokens.takeLiteral()) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        return content ? TrigramQuery(m_tokens.literalText()) : std::nullopt;
+    }
+
+    Tokens m_tokens;
+    bool m_failed = false;
+};
+
 } // namespace
+
+std::optional<QString> ContentTrigramQuery(const QString& condition)
+{
+    return TrigramQueryParser(condition).parse();
+}
 
 std::optional<QString> RowwiseCondition(const QString& statement)
 {

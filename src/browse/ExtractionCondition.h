@@ -18,4 +18,13 @@ namespace hmr {
 // it when it prepares the statement.
 std::optional<QString> RowwiseCondition(const QString& statement);
 
+// The FTS5 query over the trigram index (TrigramIndex.h) that names every
+// message a rowwise condition may find: each CONTENT comparison as the
+// sequences of its pattern (TrigramQuery), joined as the condition joins
+// them. Nothing when the index cannot narrow the messages down: a title
+// comparison or a pattern without three characters in a row stands for
+// every message, so it leaves an AND to its other side and makes an OR
+// stand for every message.
+std::optional<QString> ContentTrigramQuery(const QString& condition);
+
 } // namespace hmr

@@ -7,6 +7,7 @@
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/ParallelScan.h"
+#include "store/TrigramIndex.h"
 
 #include <QHash>
 #include <algorithm>
@@ -149,29 +150,77 @@ void readInOnePass(Statement& query, ExtractionResult& result)
     }
 }
 
+// The messages of the indexed part that the trigram index names for
+// condition, when reading them one by one is faster than scanning that part.
+// Reading a message by its rowid costs about ten times its share of a scan
+// (measured on a million messages): ExtractionScanOptions::lookupCost.
+std::optional<TrigramCandidates> usefulCandidates(Database& database, const ParallelScan& scan,
+                                                  const QString& condition, qint64 lookupCost)
+{
+    const std::optional<QString> query = ContentTrigramQuery(condition);
+    if (!query)
+        return std::nullopt;
+    std::optional<TrigramCandidates> candidates = FindTrigramCandidates(database, *query);
+    if (candidates && lookupCost > 0 &&
+        qint64(candidates->rowids.size()) * lookupCost >=
+            std::min(scan.rowidSpan(), candidates->indexedUpTo))
+        return std::nullopt;
+    return candidates;
+}
+
 // The rows of condition read part by part of LOG, each part in rowid order,
 // then put in LNO order, rows of the same number in rowid order: the order in
 // which the statement's own sort returns them after its scan of the table.
-void readInParts(ParallelScan& scan, const QString& condition, ExtractionResult& result)
+// With the trigram index, the indexed part of LOG is read only at the
+// messages the index names, one at a time; the rest part by part.
+void readInParts(Database& database, ParallelScan& scan, const QString& condition,
+                 qint64 lookupCost, ExtractionResult& result)
 {
     struct Part
     {
         std::vector<ExtractionRow> rows;
         std::vector<qint32> numbers;
     };
-    std::vector<Part> parts(std::size_t(scan.partCount()));
-    const QString sql = QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG"
-                                       " WHERE rowid BETWEEN ?1 AND ?2 AND (") +
-                        condition + u')';
-    result.error = scan.run(sql, [&parts](int index, Statement& query) {
+    std::vector<Part> parts;
+    const auto readRows = [](Part& part, Statement& query) {
         const FieldColumns columns = fieldColumns(query);
-        Part& part = parts[std::size_t(index)];
         qint32 number = 0;
         while (query.step()) {
             part.rows.push_back(readRow(query, columns, number));
             part.numbers.push_back(number);
         }
-    });
+    };
+    const QString select =
+        QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG WHERE ");
+    const QString matching = QStringLiteral(" AND (") + condition + u')';
+
+    if (const std::optional<TrigramCandidates> candidates =
+            usefulCandidates(database, scan, condition, lookupCost)) {
+        const std::vector<qint64>& rowids = candidates->rowids;
+        const std::size_t perPart = std::max<std::size_t>(256, rowids.size() / 64);
+        parts.resize((rowids.size() + perPart - 1) / perPart);
+        result.error = scan.runParts(select + QStringLiteral("rowid = ?1") + matching,
+                                     int(parts.size()), [&](int index, Statement& query) {
+                                         const std::size_t first = std::size_t(index) * perPart;
+                                         const std::size_t last =
+                                             std::min(rowids.size(), first + perPart);
+                                         for (std::size_t i = first; i < last; ++i) {
+                                             query.bind(1, std::int64_t{rowids[i]});
+                                             readRows(parts[std::size_t(index)], query);
+                                             query.reset();
+                                         }
+                                     });
+        if (result.error)
+            return;
+        scan.startAt(candidates->indexedUpTo + 1);
+    }
+
+    const std::size_t rangesFrom = parts.size();
+    parts.resize(rangesFrom + std::size_t(scan.partCount()));
+    result.error = scan.run(select + QStringLiteral("rowid BETWEEN ?1 AND ?2") + matching,
+                            [&](int index, Statement& query) {
+                                readRows(parts[rangesFrom + std::size_t(index)], query);
+                            });
     if (result.error)
         return; // the order of a part of the rows is not the statement's
 
@@ -200,7 +249,7 @@ ExtractionResult RunExtraction(Database& database, const QString& statement,
         if (const std::optional<QString> condition = RowwiseCondition(statement)) {
             ParallelScan scan(database, QStringLiteral("LOG"), options.scan);
             if (scan.rowidSpan() >= options.minimumRows) {
-                readInParts(scan, *condition, result);
+                readInParts(database, scan, *condition, options.lookupCost, result);
                 showAliases(database, result);
                 return result;
             }

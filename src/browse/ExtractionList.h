@@ -68,6 +68,10 @@ struct ExtractionScanOptions
     ParallelScan::Options scan;
     // Stores whose rowids span fewer rows are read in one pass.
     qint64 minimumRows = 50000;
+    // What reading one message by its rowid costs, in messages scanned: the
+    // trigram index's candidates are read one by one only when they are
+    // fewer than the scan's messages divided by this. 0 always reads them.
+    qint64 lookupCost = 10;
 };
 
 // Runs an extraction statement (every field of LOG for the matching rows) on

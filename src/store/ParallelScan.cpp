@@ -101,22 +101,42 @@ ParallelScan::ParallelScan(Database& database, const QString& table, Options opt
     try {
         QString quoted = table;
         quoted.replace(u'"', QStringLiteral("\"\""));
-        Statement bounds = database.prepare(
-            QStringLiteral("SELECT min(rowid), max(rowid) FROM \"") + quoted + u'"');
+        // Two queries of one aggregate each: SQLite reads the ends of the
+        // table for a lone min() or max(), but the whole table for both.
+        const QString name = u'"' + quoted + u'"';
+        Statement bounds =
+            database.prepare(QStringLiteral("SELECT (SELECT min(rowid) FROM ") + name +
+                             QStringLiteral("), (SELECT max(rowid) FROM ") + name + u')');
         bounds.step();
         if (!bounds.isNull(0)) {
             m_first = bounds.int64(0);
-            m_span = bounds.int64(1) - m_first + 1;
+            m_last = bounds.int64(1);
         }
     } catch (...) {
         if (m_ownTransaction)
             sqlite3_exec(database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    if (m_last >= m_first)
+        m_span = m_last - m_first + 1;
+    countParts();
+}
+
+void ParallelScan::countParts()
+{
     m_rowsPerPart = m_options.rowsPerPart > 0
                         ? m_options.rowsPerPart
                         : std::max(MinRowsPerPart, m_span / (m_options.workers * PartsPerWorker));
     m_parts = int((m_span + m_rowsPerPart - 1) / m_rowsPerPart);
+}
+
+void ParallelScan::startAt(qint64 first)
+{
+    if (first <= m_first)
+        return;
+    m_first = first;
+    m_span = m_last >= m_first ? m_last - m_first + 1 : 0;
+    countParts();
 }
 
 ParallelScan::~ParallelScan()
@@ -130,6 +150,17 @@ std::optional<StoreError>
 ParallelScan::run(const QString& sql,
                   const std::function<void(int part, Statement& query)>& readPart)
 {
+    return runParts(sql, m_parts, [&](int part, Statement& query) {
+        const qint64 first = m_first + qint64(part) * m_rowsPerPart;
+        query.bind(1, std::int64_t{first}).bind(2, std::int64_t{first + m_rowsPerPart - 1});
+        readPart(part, query);
+    });
+}
+
+std::optional<StoreError>
+ParallelScan::runParts(const QString& sql, int parts,
+                       const std::function<void(int part, Statement& query)>& readPart)
+{
     std::atomic<int> nextPart{0};
     FirstFailure failure;
 
@@ -138,10 +169,8 @@ ParallelScan::run(const QString& sql,
             Statement query = connection.prepare(sql);
             while (!failure.failed()) {
                 const int part = nextPart.fetch_add(1, std::memory_order_relaxed);
-                if (part >= m_parts)
+                if (part >= parts)
                     break;
-                const qint64 first = m_first + qint64(part) * m_rowsPerPart;
-                query.bind(1, std::int64_t{first}).bind(2, std::int64_t{first + m_rowsPerPart - 1});
                 readPart(part, query);
                 query.reset();
             }
@@ -150,7 +179,9 @@ ParallelScan::run(const QString& sql,
         }
     };
 
-    const int workers = std::min(m_options.workers, m_parts);
+    if (parts <= 0)
+        return std::nullopt;
+    const int workers = std::min(m_options.workers, parts);
     if (workers <= 1) {
         readParts(m_database);
         return failure.take();

@@ -51,11 +51,24 @@ public:
     std::optional<StoreError> run(const QString& sql,
                                   const std::function<void(int part, Statement& query)>& readPart);
 
+    // Leaves out the rowids before first from the parts of later runs.
+    void startAt(qint64 first);
+
+    // Parts of the caller's own: readPart binds sql for each of parts parts
+    // and steps through it, on the workers as run does, in the same read
+    // transaction.
+    std::optional<StoreError>
+    runParts(const QString& sql, int parts,
+             const std::function<void(int part, Statement& query)>& readPart);
+
 private:
+    void countParts();
+
     Database& m_database;
     Options m_options;
     bool m_ownTransaction = false;
     qint64 m_first = 0;
+    qint64 m_last = -1; // below m_first: no rows
     qint64 m_span = 0;
     qint64 m_rowsPerPart = 1;
     int m_parts = 0;

@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/TrigramIndex.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgressHost.h"
 
@@ -45,6 +46,9 @@ void compactStoreFile(const QString& directory)
 
     {
         auto store = Database::open(storePath);
+        // VACUUM may renumber LOG's rowids, which the phrase index names
+        // messages by; it is made again afterwards.
+        DropTrigramIndex(*store);
         // VACUUM INTO names its file as a literal; the path is the program's
         // own, quoted all the same.
         const QByteArray sql = (QStringLiteral("VACUUM INTO ") + quoted(tempPath)).toUtf8();

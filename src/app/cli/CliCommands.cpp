@@ -14,6 +14,7 @@
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
+#include "store/TrigramIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,9 @@
 
 namespace hmr::cli {
 namespace {
+
+// Messages indexed in one transaction.
+constexpr int IndexBatch = 20000;
 
 const char* const Usage =
     "Usage: hmr-cli [--home DIR] COMMAND [ARGS...]\n"
@@ -37,6 +41,8 @@ const char* const Usage =
     "  alias CATEGORY TEXT           sets a category's alias (an empty TEXT removes it)\n"
     "  delete FILE-NAME...           deletes every message imported from those files\n"
     "  compact                       compacts the store\n"
+    "  index [--drop]                completes the phrase index of the contents (the\n"
+    "                                viewer makes it in the background), or removes it\n"
     "  where                         the full path of the store file\n"
     "\n"
     "--home DIR names the folder that holds HMR.mdb (default: as the viewer).\n";
@@ -260,6 +266,26 @@ int runCompact(const CliContext& context)
     });
 }
 
+int runIndex(const CliContext& context, bool drop)
+{
+    return withStore(context, [&] {
+        if (drop) {
+            DropTrigramIndex(*StoreDatabase);
+            return 0;
+        }
+        for (;;) {
+            const TrigramIndexProgress progress = IndexMoreMessages(*StoreDatabase, IndexBatch);
+            writeErr(QStringLiteral("\rindexed %1 of %2")
+                         .arg(progress.indexedUpTo)
+                         .arg(progress.lastRowid));
+            if (progress.complete())
+                break;
+        }
+        writeErr(QStringLiteral("\n"));
+        return 0;
+    });
+}
+
 int runImport(const CliContext& context, const QStringList& files, bool reimport)
 {
     if (!openStore(context))
@@ -314,6 +340,8 @@ int runCli(const QStringList& arguments)
         return runDelete(context, args);
     if (command == u"compact" && args.isEmpty())
         return runCompact(context);
+    if (command == u"index" && (args.isEmpty() || args == QStringList{QStringLiteral("--drop")}))
+        return runIndex(context, !args.isEmpty());
     if (command == u"extract") {
         const bool statementOnly = !args.isEmpty() && args[0] == u"--statement";
         if (statementOnly)

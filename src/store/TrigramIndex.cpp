@@ -1,0 +1,208 @@
+#include "store/TrigramIndex.h"
+
+#include "store/Database.h"
+#include "store/LikeMatcher.h"
+#include "store/StoreError.h"
+
+#include <QList>
+#include <QStringList>
+#include <algorithm>
+#include <set>
+#include <sqlite3.h>
+#include <string>
+
+namespace hmr {
+namespace {
+
+// Contentless (the folded texts are not kept a second time), without
+// positions or sizes: the index only says which messages hold a sequence.
+constexpr const char* CreateIndexSql =
+    "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5("
+    " BODY, content = '', detail = 'none', columnsize = 0,"
+    " tokenize = 'trigram case_sensitive 1');"
+    "CREATE TABLE LOGTRIGRAMSTALE (ID INTEGER PRIMARY KEY);"
+    "CREATE TRIGGER LOGTRIGRAM_CHANGED AFTER UPDATE OF CONTENT ON LOG"
+    " WHEN old.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
+    // Not INSERT OR IGNORE: the policy of the statement that fires the
+    // trigger (the import's upsert) would override it.
+    " BEGIN INSERT INTO LOGTRIGRAMSTALE (ID) SELECT old.rowid"
+    "  WHERE NOT EXISTS (SELECT 1 FROM LOGTRIGRAMSTALE WHERE ID = old.rowid); END;"
+    "CREATE TRIGGER LOGTRIGRAM_DELETED AFTER DELETE ON LOG"
+    " WHEN old.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
+    " BEGIN UPDATE LOGTRIGRAMSTATE"
+    "  SET UPTO = min(UPTO, coalesce((SELECT max(rowid) FROM LOG), 0)); END;"
+    // Made last: its presence says the index is whole.
+    "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL);"
+    "INSERT INTO LOGTRIGRAMSTATE (ID, UPTO) VALUES (1, 0);";
+
+constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
+                                     "DROP TRIGGER IF EXISTS LOGTRIGRAM_CHANGED;"
+                                     "DROP TRIGGER IF EXISTS LOGTRIGRAM_DELETED;"
+                                     "DROP TABLE IF EXISTS LOGTRIGRAMSTALE;"
+                                     "DROP TABLE IF EXISTS LOGTRIGRAM;";
+
+constexpr const char* StateTable = "LOGTRIGRAMSTATE";
+
+// Past this many stale messages the index starts again.
+constexpr qint64 MinStaleForRestart = 10000;
+constexpr qint64 StaleShareForRestart = 10; // a tenth of the messages
+
+// A transaction of its own that is rolled back unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Database& database) : m_database(database)
+    {
+        m_database.exec("BEGIN IMMEDIATE");
+    }
+    ~WriteTransaction()
+    {
+        if (!m_committed)
+            sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit()
+    {
+        m_database.exec("COMMIT");
+        m_committed = true;
+    }
+
+private:
+    Database& m_database;
+    bool m_committed = false;
+};
+
+qint64 single(Database& database, const char* sql, std::optional<qint64> bound = std::nullopt)
+{
+    Statement& query = database.cached(sql);
+    ResetOnExit done(query);
+    if (bound)
+        query.bind(1, std::int64_t{*bound});
+    return query.step() && !query.isNull(0) ? query.int64(0) : 0;
+}
+
+qint64 lastRowid(Database& database)
+{
+    return single(database, "SELECT max(rowid) FROM LOG");
+}
+
+} // namespace
+
+bool HasTrigramIndex(Database& database)
+{
+    return database.hasTable(QString::fromLatin1(StateTable));
+}
+
+TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
+{
+    WriteTransaction transaction(database);
+    if (!HasTrigramIndex(database))
+        database.exec(CreateIndexSql);
+
+    TrigramIndexProgress progress;
+    progress.lastRowid = lastRowid(database);
+    const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
+    if (stale > std::max(MinStaleForRestart, progress.lastRowid / StaleShareForRestart)) {
+        database.exec("DROP TABLE LOGTRIGRAMSTATE;" // the triggers read it
+                      "DROP TRIGGER LOGTRIGRAM_CHANGED; DROP TRIGGER LOGTRIGRAM_DELETED;"
+                      "DROP TABLE LOGTRIGRAMSTALE; DROP TABLE LOGTRIGRAM;");
+        database.exec(CreateIndexSql);
+    }
+    const qint64 from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
+
+    Statement& rows =
+        database.cached("SELECT rowid, CONTENT FROM LOG WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
+    ResetOnExit rowsDone(rows);
+    rows.bind(1, std::int64_t{from}).bind(2, std::max(1, maxMessages));
+    Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
+    sqlite3_stmt* const add = insert.handle();
+    std::string buffer;
+    qint64 upTo = from;
+    while (rows.step()) {
+        upTo = rows.int64(0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
+        if (!text)
+            continue; // no content, nothing to index
+        const std::string_view folded = foldForLike(
+            std::string_view(text, std::size_t(sqlite3_column_bytes(rows.handle(), 1))), buffer);
+        sqlite3_bind_int64(add, 1, upTo);
+        sqlite3_bind_text64(add, 2, folded.data(), folded.size(), SQLITE_STATIC, SQLITE_UTF8);
+        insert.run();
+        insert.reset();
+    }
+
+    // The messages indexed now are right again, whatever their stale mark.
+    Statement& clearStale =
+        database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID > ?1 AND ID <= ?2");
+    ResetOnExit clearDone(clearStale);
+    clearStale.bind(1, std::int64_t{from}).bind(2, std::int64_t{upTo}).run();
+    Statement& setState = database.cached("UPDATE LOGTRIGRAMSTATE SET UPTO = ?1");
+    ResetOnExit stateDone(setState);
+    setState.bind(1, std::int64_t{upTo}).run();
+    transaction.commit();
+
+    progress.indexedUpTo = upTo;
+    return progress;
+}
+
+void DropTrigramIndex(Database& database)
+{
+    WriteTransaction transaction(database);
+    database.exec(DropIndexSql);
+    transaction.commit();
+}
+
+std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery)
+{
+    if (!HasTrigramIndex(database))
+        return std::nullopt;
+    TrigramCandidates candidates;
+    candidates.indexedUpTo = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
+
+    std::vector<qint64> hits;
+    {
+        Statement query = database.prepare(
+            QStringLiteral("SELECT rowid FROM LOGTRIGRAM WHERE LOGTRIGRAM MATCH ?1 AND rowid <= ?2"
+                           " ORDER BY rowid"));
+        query.bind(1, ftsQuery).bind(2, std::int64_t{candidates.indexedUpTo});
+        while (query.step())
+            hits.push_back(query.int64(0));
+    }
+    std::vector<qint64> stale;
+    {
+        Statement& query =
+            database.cached("SELECT ID FROM LOGTRIGRAMSTALE WHERE ID <= ?1 ORDER BY ID");
+        ResetOnExit done(query);
+        query.bind(1, std::int64_t{candidates.indexedUpTo});
+        while (query.step())
+            stale.push_back(query.int64(0));
+    }
+    candidates.rowids.reserve(hits.size() + stale.size());
+    std::set_union(hits.begin(), hits.end(), stale.begin(), stale.end(),
+                   std::back_inserter(candidates.rowids));
+    return candidates;
+}
+
+std::optional<QString> TrigramQuery(const QString& likePattern)
+{
+    const LikePattern pattern(likePattern.toStdString());
+    std::set<QString> seen;
+    QStringList trigrams; // in the order of the pattern, each once
+    for (const std::string_view literal : pattern.literals()) {
+        const QList<uint> chars =
+            QString::fromUtf8(literal.data(), qsizetype(literal.size())).toUcs4();
+        for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
+            QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 3);
+            if (!seen.insert(trigram).second)
+                continue;
+            trigram.replace(u'"', QStringLiteral("\"\""));
+            trigrams.append(u'"' + trigram + u'"');
+        }
+    }
+    if (trigrams.empty())
+        return std::nullopt;
+    return trigrams.join(QStringLiteral(" AND "));
+}
+
+} // namespace hmr

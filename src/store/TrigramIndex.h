@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+namespace hmr {
+
+class Database;
+
+// An index of every three-character sequence of the messages' folded
+// contents (foldForLike), which tells an extraction which messages may hold
+// a phrase, so that it reads those instead of every message.
+//
+// The index lives in the store beside LOG and is made after the import, in
+// steps, by IndexMoreMessages; it covers the messages up to a rowid (the
+// indexed part). LOG keeps it true by itself, with two triggers:
+// - a message of the indexed part whose content changes is listed as stale:
+//   the index may lack the sequences of its new content;
+// - a deletion that leaves no message above the indexed part lowers the
+//   indexed part to the last message left, so that a message added later,
+//   which SQLite numbers after the last one, is never taken as indexed.
+// A message the index names may not hold the phrase (the index keeps no
+// positions, and keeps the sequences of deleted or changed contents); the
+// extraction's LIKE decides on every message it reads, so the index only
+// has to name every message that may match, which these rules keep true.
+//
+// VACUUM may renumber the rowids, so a compacted store is made without the
+// index (DropTrigramIndex), to be made again.
+
+// Whether the store holds the index, complete or not.
+bool HasTrigramIndex(Database& database);
+
+struct TrigramIndexProgress
+{
+    qint64 indexedUpTo = 0; // the last rowid of the indexed part
+    qint64 lastRowid = 0;   // the last rowid of LOG
+    bool complete() const { return indexedUpTo >= lastRowid; }
+};
+
+// Makes the index if the store has none, then adds up to maxMessages
+// messages after its indexed part, in one transaction. Too many stale
+// messages start the index again from nothing. Throws StoreFailure.
+TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages);
+
+// Removes the index and its triggers from the store.
+void DropTrigramIndex(Database& database);
+
+// The messages of the indexed part that may match an FTS5 query over the
+// index (ftsQuery, as TrigramQuery makes it), with the stale messages of the
+// indexed part, in rowid order; and the last rowid of the indexed part.
+// Every message after it must be read. Nothing when the store has no index.
+// To be read in the transaction that reads the messages. Throws StoreFailure.
+struct TrigramCandidates
+{
+    qint64 indexedUpTo = 0;
+    std::vector<qint64> rowids;
+};
+std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery);
+
+// The FTS5 query that names the messages whose folded content may hold
+// every literal part of a LIKE pattern: each part of three characters or
+// more as all of its three-character sequences. Nothing when no part is that
+// long.
+std::optional<QString> TrigramQuery(const QString& likePattern);
+
+} // namespace hmr

@@ -1,0 +1,233 @@
+#include "BrowseFixture.h"
+#include "browse/ExtractionCondition.h"
+#include "browse/ExtractionList.h"
+#include "dialogs/ExtractionStatement.h"
+#include "store/LikeMatcher.h"
+#include "store/StoreCompaction.h"
+#include "store/StoreHandles.h"
+#include "store/TrigramIndex.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace hmr;
+
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+TEST(TrigramQuery, EveryLiteralPartOfThreeCharactersOrMoreAsItsSequences)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"*よろしく*", R"("よろし" AND "ろしく")"},
+        {"*ＷＩＮ*", R"("win")"}, // folded as the text is
+        {"*ab*", nullptr},        // too short
+        {"*ab?cd*", nullptr},     // no part is long enough
+        {"*abc*de*fgh#*", R"("abc" AND "fgh")"},
+        {"*a\"bc*", R"("a""b" AND """bc")"}, // quotes doubled
+        {"*[x]yzw*", R"("yzw")"},
+        {"*abab*", R"("aba" AND "bab")"},
+        {"*aaaa*", R"("aaa")"},
+    };
+    for (const auto& [pattern, expected] : cases) {
+        const std::optional<QString> query = TrigramQuery(u8(pattern));
+        if (expected) {
+            ASSERT_TRUE(query) << pattern;
+            EXPECT_EQ(*query, u8(expected)) << pattern;
+        } else {
+            EXPECT_FALSE(query) << pattern << " gave " << qPrintable(*query);
+        }
+    }
+}
+
+TEST(TrigramQuery, ConditionsJoinTheirComparisons)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CONTENT LIKE '*abcd*'", R"("abc" AND "bcd")"},
+        {"TITLE LIKE '*abcd*'", nullptr},
+        {"CONTENT LIKE '*ab*'", nullptr},
+        {"CONTENT LIKE '*abc*' AND TITLE LIKE '*x*'", R"("abc")"},
+        {"TITLE LIKE '*x*' and CONTENT LIKE '*abc*'", R"("abc")"},
+        {"CONTENT LIKE '*abc*' OR TITLE LIKE '*x*'", nullptr},
+        {"CONTENT LIKE '*abc*' OR CONTENT LIKE '*xyz*'", R"(("abc") OR ("xyz"))"},
+        {"( CONTENT LIKE '*abc*' OR CONTENT LIKE '*xyz*' ) AND CONTENT LIKE '*de*'",
+         R"(("abc") OR ("xyz"))"},
+        {"CONTENT LIKE '*abc*' AND CONTENT LIKE '*xyz*' OR CONTENT LIKE '*pqr*'",
+         R"((("abc") AND ("xyz")) OR ("pqr"))"},
+        {"CONTENT LIKE '*it''s*'", R"("it'" AND "t's")"},
+        {"( CONTENT LIKE '*abc*'", nullptr}, // not whole
+    };
+    for (const auto& [condition, expected] : cases) {
+        const std::optional<QString> query = ContentTrigramQuery(u8(condition));
+        if (expected) {
+            ASSERT_TRUE(query) << condition;
+            EXPECT_EQ(*query, u8(expected)) << condition;
+        } else {
+            EXPECT_FALSE(query) << condition << " gave " << qPrintable(*query);
+        }
+    }
+}
+
+// Extractions with the index, whole or in part, after the changes the store
+// sees, against the same extractions without it.
+class TrigramExtraction : public test::BrowseStore
+{
+protected:
+    void SetUp() override
+    {
+        BrowseStore::SetUp();
+        try {
+            for (int i = 0; i < 400; ++i)
+                addRow(i);
+        } catch (const StoreFailure& failure) {
+            FAIL() << qPrintable(failure.description());
+        }
+    }
+
+    QString contentOf(int i)
+    {
+        static const char* const words[] = {"よろしく", "ﾖﾛｼｸ", "WINDOW", "ｗｉｎｄｏｗ", "今日は",
+                                            "it's",     "abc",  "ＡＢＣ", "携帯電話",     "x"};
+        std::mt19937 random(unsigned(i) * 7919u);
+        std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+        return u8(words[word(random)]) + u8("\r\n") + u8(words[word(random)]);
+    }
+    void addRow(int i, const QString& category = {})
+    {
+        db().cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, CONTENT) VALUES (?1, ?2, 0, 't', ?3)"
+                    " ON CONFLICT (CAT, LNO) DO UPDATE SET CONTENT = excluded.CONTENT")
+            .bind(1, category.isEmpty() ? QStringLiteral("cat%1").arg(i % 7) : category)
+            .bind(2, i / 7)
+            .bind(3, contentOf(i))
+            .run();
+    }
+
+    static ExtractionScanOptions options(bool useIndex)
+    {
+        ExtractionScanOptions options;
+        options.scan = {3, 16};
+        options.minimumRows = 0;
+        options.lookupCost = useIndex ? 0 : std::numeric_limits<qint64>::max() / 1000000;
+        return options;
+    }
+    static QStringList keysOf(const ExtractionResult& result)
+    {
+        QStringList keys;
+        for (const ExtractionRow& row : result.rows)
+            keys << row.key;
+        return keys;
+    }
+
+    // Every condition gives the same rows with the index as without.
+    void expectIndexAgrees(const char* when)
+    {
+        for (const char* typed :
+             {"よろしく", "window", "ABC OR 携帯電話", "今日は AND x", "it's", "dow", "no such"}) {
+            const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Content);
+            const ExtractionResult plain = RunExtraction(db(), statement, options(false));
+            const ExtractionResult indexed = RunExtraction(db(), statement, options(true));
+            ASSERT_FALSE(plain.error) << when << ": " << typed;
+            ASSERT_FALSE(indexed.error) << when << ": " << typed;
+            EXPECT_EQ(keysOf(indexed), keysOf(plain)) << when << ": " << typed;
+        }
+    }
+    void changeTheStore();
+    void indexAll()
+    {
+        while (!IndexMoreMessages(db(), 1000).complete()) {
+        }
+    }
+};
+
+TEST_F(TrigramExtraction, IndexNamesTheMessagesItIsAskedFor)
+{
+    indexAll();
+    const QString statement = buildExtractionStatement(u8("よろしく"), ExtractionField::Content);
+    const auto found = keysOf(RunExtraction(db(), statement, options(true)));
+    ASSERT_FALSE(found.isEmpty());
+    ASSERT_EQ(found, keysOf(RunExtraction(db(), statement, options(false))));
+
+    // Taking a message's sequences out of the index hides it from an
+    // extraction that uses the index: the index is what chose the messages.
+    Statement victim = db().prepare(
+        QStringLiteral("SELECT rowid, CONTENT FROM LOG WHERE CONTENT LIKE '*よろしく*' LIMIT 1"));
+    ASSERT_TRUE(victim.step());
+    std::string buffer;
+    const std::string content = victim.text(1).toStdString();
+    db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
+        .bind(1, std::int64_t{victim.int64(0)})
+        .bind(2, QString::fromStdString(std::string(foldForLike(content, buffer))))
+        .run();
+    EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))).size(), found.size() - 1);
+}
+
+TEST_F(TrigramExtraction, ExtractionsStayExactAsTheStoreChanges)
+{
+    try {
+        changeTheStore();
+    } catch (const StoreFailure& failure) {
+        FAIL() << qPrintable(failure.description());
+    }
+}
+
+void TrigramExtraction::changeTheStore()
+{
+    expectIndexAgrees("no index");
+
+    // Part of the messages indexed, the rest read in parts.
+    const TrigramIndexProgress first = IndexMoreMessages(db(), 150);
+    EXPECT_EQ(first.indexedUpTo, 150);
+    EXPECT_FALSE(first.complete());
+    expectIndexAgrees("a part indexed");
+    indexAll();
+    expectIndexAgrees("all indexed");
+
+    // Contents of indexed messages overwritten by an import.
+    for (int i = 0; i < 400; i += 9) {
+        db().cached("UPDATE LOG SET CONTENT = ?2 WHERE rowid = ?1")
+            .bind(1, i + 1)
+            .bind(2, contentOf(i + 5000))
+            .run();
+    }
+    for (int i = 3; i < 400; i += 11)
+        addRow(i + 7 * 1000); // a new message
+    db().cached("INSERT INTO LOG (CAT, LNO, CONTENT) VALUES ('cat1', 3, 'よろしく') ON CONFLICT "
+                "(CAT, LNO) DO UPDATE SET CONTENT = excluded.CONTENT")
+        .run();
+    expectIndexAgrees("contents changed");
+
+    // The last messages deleted, then new ones numbered where they were.
+    db().exec("DELETE FROM LOG WHERE rowid > 380 OR rowid % 13 = 0");
+    for (int i = 0; i < 30; ++i)
+        addRow(i, QStringLiteral("new"));
+    expectIndexAgrees("last messages deleted and numbers used again");
+    indexAll();
+    expectIndexAgrees("indexed again");
+
+    // Every message deleted, then others added.
+    db().exec("DELETE FROM LOG");
+    for (int i = 0; i < 50; ++i)
+        addRow(i + 100);
+    expectIndexAgrees("all deleted and others added");
+}
+
+TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
+{
+    indexAll();
+    ASSERT_TRUE(HasTrigramIndex(db()));
+    compactStoreFile(store.directory());
+    EXPECT_FALSE(HasTrigramIndex(*StoreDatabase));
+    expectIndexAgrees("compacted");
+    indexAll();
+    expectIndexAgrees("indexed after compaction");
+    DropTrigramIndex(db());
+    EXPECT_FALSE(HasTrigramIndex(db()));
+    EXPECT_FALSE(db().hasTable(QStringLiteral("LOGTRIGRAM")));
+    // Deleting and changing messages works without the index's triggers.
+    db().exec("DELETE FROM LOG WHERE rowid < 10; UPDATE LOG SET CONTENT = 'x'");
+}
+
+} // namespace
