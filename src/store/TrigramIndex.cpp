@@ -97,11 +97,13 @@ bool HasTrigramIndex(Database& database)
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
 {
     WriteTransaction transaction(database);
-    if (!HasTrigramIndex(database))
-        database.exec(CreateIndexSql);
-
     TrigramIndexProgress progress;
     progress.lastRowid = lastRowid(database);
+    if (!HasTrigramIndex(database)) {
+        if (progress.lastRowid == 0)
+            return progress; // no message yet: nothing to make
+        database.exec(CreateIndexSql);
+    }
     const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
     if (stale > std::max(MinStaleForRestart, progress.lastRowid / StaleShareForRestart)) {
         database.exec("DROP TABLE LOGTRIGRAMSTATE;" // the triggers read it

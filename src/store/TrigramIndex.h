@@ -39,7 +39,7 @@ struct TrigramIndexProgress
     bool complete() const { return indexedUpTo >= lastRowid; }
 };
 
-// Makes the index if the store has none, then adds up to maxMessages
+// Makes the index if the store has none and holds messages, then adds up to maxMessages
 // messages after its indexed part, in one transaction. Too many stale
 // messages start the index again from nothing. Throws StoreFailure.
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages);

@@ -2,6 +2,7 @@
 
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
+#include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
@@ -566,6 +567,7 @@ void frmHMR::mnuN_Click(int index)
 
 void frmHMR::mnuT_Click(int index)
 {
+    const IndexerPause pause(m_indexer);
     m_busy = true;
     switch (index) {
     case 0:
@@ -602,6 +604,7 @@ void frmHMR::BuildCategoryNodes()
 
 void frmHMR::RegisterCategories()
 {
+    const IndexerPause pause(m_indexer);
     // It shows its own error; the result is of no further use here.
     if (StoreWorkspace)
         hmr::RegisterCategories(*StoreWorkspace, m_boxes);

@@ -20,6 +20,8 @@ class QTreeWidgetItem;
 
 namespace hmr {
 
+class BackgroundIndexer;
+
 class ImageList;
 class frmSetting;
 class frmFilter;
@@ -97,6 +99,10 @@ public:
     void BuildCategoryNodes();
     // Adds the categories of the store to the category registry.
     void RegisterCategories();
+
+    // The background indexer of the store, if the program runs one; the
+    // window pauses it while a command of its own uses the store.
+    void setIndexer(BackgroundIndexer* indexer) { m_indexer = indexer; }
     // Fills a node of the tree on its first expansion.
     void ExpandCategoryNode(QTreeWidgetItem* node);
     // Expands a node and, for a message node, everything below it.
@@ -262,6 +268,7 @@ private:
     frmFilter* m_frmFilter = nullptr;
     class ExtractionHostOfWindow;
     std::unique_ptr<ExtractionHost> m_extractionHost;
+    BackgroundIndexer* m_indexer = nullptr;
     ExtractionListPane* m_extractionList = nullptr;
 };
 

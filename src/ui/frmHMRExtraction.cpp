@@ -1,6 +1,7 @@
 // The main window's extraction: the condition dialog, the extraction list and
 // the reveal of a listed message in the tree.
 #include "dialogs/frmFilter.h"
+#include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
@@ -87,6 +88,10 @@ frmFilter& frmHMR::filterDialog()
 
 void frmHMR::ShowExtraction()
 {
+    // The extraction reads the store on several connections at once, in one
+    // read transaction, which a step of the indexer waiting to commit would
+    // hold up.
+    const IndexerPause pause(m_indexer);
     m_extractionList->ShowExtraction();
 }
 

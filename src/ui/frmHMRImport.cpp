@@ -3,6 +3,7 @@
 // tree.
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
+#include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/frmHMR.h"
@@ -92,6 +93,7 @@ void frmHMR::ImportLogFiles(const QStringList& files)
 {
     if (!StoreDatabase)
         return;
+    const IndexerPause pause(m_indexer);
     ClosingBoxes boxes(m_boxes, m_closePending);
     ++m_importDepth;
     hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes,

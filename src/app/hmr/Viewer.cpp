@@ -1,5 +1,6 @@
 #include "app/hmr/Viewer.h"
 
+#include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
@@ -29,8 +30,12 @@ int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
 
     int status = 0;
     {
+        // Made after Load, which may import, and gone after the window.
+        std::unique_ptr<BackgroundIndexer> indexer;
         frmHMR window(boxes, std::move(settings), arguments);
         window.Load();
+        indexer = std::make_unique<BackgroundIndexer>(StorePathIn(directory));
+        window.setIndexer(indexer.get());
         // Load may already have closed the window (a Quit chosen during the
         // import it offers); the loop would then wait for nothing.
         if (window.isVisible())
