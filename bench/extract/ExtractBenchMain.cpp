@@ -17,11 +17,11 @@
 // --scan CASE runs only the program's scan of one case (0 to 3), for a
 // profiler.
 //
-// --trigram also times the content phrases of three characters or more
-// through an FTS5 trigram index of the folded contents, made once in
-// STORE_DIR/trigram.db, against rg (with a row floor and SQLite's instr() of
-// the folded phrase, printed in every run, for what the scan costs apart from
-// matching).
+// The cases run twice: on the store without its trigram index (removed if
+// there), then after the index has been made (timed, with the store's size
+// before and after), as the viewer makes it after an import. A row floor and
+// SQLite's instr() of the folded phrase are printed for what the scan costs
+// apart from matching.
 //
 // Then the extraction list: N hits (default 100,000) added to lsvLog on an
 // offscreen window until it has painted, and two header clicks (the title
@@ -37,6 +37,7 @@
 #include "store/Database.h"
 #include "store/LikeMatcher.h"
 #include "store/Statement.h"
+#include "store/TrigramIndex.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/MessageBoxes.h"
@@ -141,6 +142,8 @@ const Case Cases[] = {
     {"content, 2 kanji", hmr::ExtractionField::Content, "今日", "今日"},
     {"content, 4 kana", hmr::ExtractionField::Content, "よろしく", "よろしく"},
     {"content, 6 ASCII", hmr::ExtractionField::Content, "Window", "Window"},
+    // Rarer than the others: what the index does when it narrows more.
+    {"content, 4 kanji", hmr::ExtractionField::Content, "携帯電話", "携帯電話"},
     // A title is one line of a message block, so the AND of the condition is
     // both phrases on a title line, in either order.
     {"title, AND/OR", hmr::ExtractionField::Title, "Re: AND (質問 OR 教えて)",
@@ -274,78 +277,6 @@ QStringList rowKeys(const QTreeWidget& list)
     return keys;
 }
 
-// The content phrases of three characters or more through a trigram index
-// of the folded contents (an FTS5 table in STORE_DIR/trigram.db, made once),
-// against rg: what a store with such an index would give.
-void trigramSection(hmr::Database& db, const QString& storeDir, const QString& archive)
-{
-    const QString path = QDir(storeDir).filePath(QStringLiteral("trigram.db"));
-    std::printf("\ntrigram index of the folded contents (%s):\n", qPrintable(path));
-    if (!QFileInfo::exists(path)) {
-        const auto start = Clock::now();
-        sqlite3* index = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &index,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_exec(index,
-                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                     "CREATE VIRTUAL TABLE folded USING fts5(body, tokenize = 'trigram "
-                     "case_sensitive 1'); BEGIN",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(index, "INSERT INTO folded (rowid, body) VALUES (?1, ?2)", -1, &insert,
-                           nullptr);
-        hmr::Statement rows = db.prepare(QStringLiteral("SELECT rowid, CONTENT FROM LOG"));
-        std::string buffer;
-        while (rows.step()) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
-            const int bytes = sqlite3_column_bytes(rows.handle(), 1);
-            const std::string_view body =
-                text ? hmr::foldForLike(std::string_view(text, std::size_t(bytes)), buffer)
-                     : std::string_view();
-            sqlite3_bind_int64(insert, 1, sqlite3_column_int64(rows.handle(), 0));
-            sqlite3_bind_text(insert, 2, body.data(), int(body.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        if (sqlite3_exec(index, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "trigram: %s\n", sqlite3_errmsg(index));
-        sqlite3_close(index);
-        std::printf("  made in %.1f s\n", ms(start, Clock::now()) / 1000);
-    }
-    std::printf("  size %.0f MB (store %.0f MB)\n", double(QFileInfo(path).size()) / 1e6,
-                double(QFileInfo(QDir(storeDir).filePath(QStringLiteral("HMR.mdb"))).size()) / 1e6);
-    db.exec(QStringLiteral("ATTACH '%1' AS tri").arg(path).toUtf8().constData());
-    std::printf("  %-18s %9s %9s %9s %8s %8s %7s %7s\n", "case", "indexed", "rg", "rg -j2", "hits",
-                "program", "idx/rg", "i/rg-j2");
-    for (const Case& c : Cases) {
-        const QString condition = QString::fromUtf8(c.condition);
-        if (c.field != hmr::ExtractionField::Content || condition.size() < 3)
-            continue;
-        std::string buffer;
-        const std::string phrase = condition.toStdString();
-        const QString folded =
-            QString::fromStdString(std::string(hmr::foldForLike(phrase, buffer)));
-        const QString statement =
-            QStringLiteral("SELECT * FROM LOG WHERE rowid IN (SELECT rowid FROM tri.folded "
-                           "WHERE folded MATCH '\"%1\"') ORDER BY LNO")
-                .arg(folded);
-        const auto start = Clock::now();
-        const hmr::ExtractionResult indexed = hmr::RunExtraction(db, statement);
-        const double indexedMs = ms(start, Clock::now());
-        const hmr::ExtractionResult program =
-            hmr::RunExtraction(db, hmr::buildExtractionStatement(condition, c.field));
-        const Timed rg = ripgrep(QString::fromUtf8(c.rgPattern), archive);
-        const Timed rg2 = ripgrep(QString::fromUtf8(c.rgPattern), archive, 2);
-        if (indexed.error)
-            std::fprintf(stderr, "trigram: %s\n", qPrintable(indexed.error->description));
-        std::printf("  %-18s %7.0fms %7.0fms %7.0fms %8zu %8zu %7.2f %7.2f\n", c.label, indexedMs,
-                    rg.ms, rg2.ms, indexed.rows.size(), program.rows.size(),
-                    ratio(indexedMs, rg.ms), ratio(indexedMs, rg2.ms));
-    }
-    db.exec("DETACH tri");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -360,7 +291,6 @@ int main(int argc, char** argv)
         listRows = args[option + 1].toLongLong();
         args.remove(option, 2);
     }
-    const bool trigram = args.removeAll(QStringLiteral("--trigram")) > 0;
     // --scan N: only the program's scan of case N (from 0), for a profiler.
     int scanOnly = -1;
     const auto scanOption = args.indexOf(QStringLiteral("--scan"));
@@ -370,7 +300,7 @@ int main(int argc, char** argv)
     }
     if (args.size() != 2 || scanOnly >= int(std::size(Cases))) {
         std::fprintf(stderr, "usage: hmr-bench-extract ARCHIVE_DIR STORE_DIR [--list-rows N] "
-                             "[--scan CASE] [--trigram]\n");
+                             "[--scan CASE]\n");
         return 2;
     }
     const QString archive = QDir(args[0]).absolutePath();
@@ -427,49 +357,75 @@ int main(int argc, char** argv)
     std::printf("rg and the program see %d processors and use them all; \"rg -j2\" and \"rg -j1\" "
                 "limit rg's threads. The 1-thread scan and SQLite's built-in LIKE use one.\n\n",
                 QThread::idealThreadCount());
-    std::printf("%-18s %9s %9s %9s %9s %9s %9s | %7s %8s %7s | %7s %7s %7s %7s\n", "case",
-                "program", "1-thr scan", "rg", "rg -j2", "rg -j1", "builtin", "hits", "rg lines",
-                "builtin", "prog/rg", "p/rg-j2", "p/rg-j1", "prog/bi");
     std::vector<hmr::ExtractionRow> listSource;
     std::vector<Timed> instrTimes;
-    for (const Case& c : Cases) {
-        const QString condition = QString::fromUtf8(c.condition);
-        const QString statement = hmr::buildExtractionStatement(condition, c.field);
+    const auto measureCases = [&](const char* title) -> bool {
+        std::printf("%s\n", title);
+        std::printf("%-18s %9s %9s %9s %9s %9s %9s | %7s %8s %7s | %7s %7s %7s %7s\n", "case",
+                    "program", "1-thr scan", "rg", "rg -j2", "rg -j1", "builtin", "hits",
+                    "rg lines", "builtin", "prog/rg", "p/rg-j2", "p/rg-j1", "prog/bi");
+        instrTimes.clear();
+        for (const Case& c : Cases) {
+            const QString condition = QString::fromUtf8(c.condition);
+            const QString statement = hmr::buildExtractionStatement(condition, c.field);
 
-        auto start = Clock::now();
-        hmr::ExtractionResult result = hmr::RunExtraction(*db, statement);
-        const double program = ms(start, Clock::now());
-        if (result.error) {
-            std::fprintf(stderr, "%s: %s\n", c.label, qPrintable(result.error->description));
+            auto start = Clock::now();
+            hmr::ExtractionResult result = hmr::RunExtraction(*db, statement);
+            const double program = ms(start, Clock::now());
+            if (result.error) {
+                std::fprintf(stderr, "%s: %s\n", c.label, qPrintable(result.error->description));
+                return false;
+            }
+            const Timed scan = stepThrough(*db, statement);
+            const Timed rg = ripgrep(QString::fromUtf8(c.rgPattern), archive);
+            const Timed rg2 = ripgrep(QString::fromUtf8(c.rgPattern), archive, 2);
+            const Timed rg1 = ripgrep(QString::fromUtf8(c.rgPattern), archive, 1);
+            const Timed builtin = stepThroughPlain(plain, builtinStatement(statement));
+            if (c.field == hmr::ExtractionField::Content) {
+                // A search on text that needs no folding, at SQLite's speed.
+                std::string folded;
+                const std::string phrase = QString::fromUtf8(c.condition).toStdString();
+                const QString literal =
+                    QString::fromStdString(std::string(hmr::foldForLike(phrase, folded)));
+                instrTimes.push_back(stepThroughPlain(
+                    plain, QStringLiteral("SELECT * FROM LOG WHERE instr(CONTENT, '%1') > 0 "
+                                          "ORDER BY LNO")
+                               .arg(literal)));
+            }
+
+            std::printf(
+                "%-18s %7.0fms %7.0fms %7.0fms %7.0fms %7.0fms %7.0fms | %7zu %8lld %7lld | "
+                "%7.2f %7.2f %7.2f %7.2f\n",
+                c.label, program, scan.ms, rg.ms, rg2.ms, rg1.ms, builtin.ms, result.rows.size(),
+                static_cast<long long>(rg.hits), static_cast<long long>(builtin.hits),
+                ratio(program, rg.ms), ratio(program, rg2.ms), ratio(program, rg1.ms),
+                ratio(program, builtin.ms));
+            std::fflush(stdout);
+            if (result.rows.size() > listSource.size())
+                listSource = std::move(result.rows);
+        }
+        return true;
+    };
+
+    try {
+        if (hmr::HasTrigramIndex(*db))
+            hmr::DropTrigramIndex(*db);
+        if (!measureCases("without the trigram index (a scan of every message):"))
             return 1;
+        const double before = double(QFileInfo(storePath).size());
+        const auto start = Clock::now();
+        while (!hmr::IndexMoreMessages(*db, 20000).complete()) {
         }
-        const Timed scan = stepThrough(*db, statement);
-        const Timed rg = ripgrep(QString::fromUtf8(c.rgPattern), archive);
-        const Timed rg2 = ripgrep(QString::fromUtf8(c.rgPattern), archive, 2);
-        const Timed rg1 = ripgrep(QString::fromUtf8(c.rgPattern), archive, 1);
-        const Timed builtin = stepThroughPlain(plain, builtinStatement(statement));
-        if (c.field == hmr::ExtractionField::Content) {
-            // A search on text that needs no folding, at SQLite's speed.
-            std::string folded;
-            const std::string phrase = QString::fromUtf8(c.condition).toStdString();
-            const QString literal =
-                QString::fromStdString(std::string(hmr::foldForLike(phrase, folded)));
-            instrTimes.push_back(stepThroughPlain(
-                plain, QStringLiteral("SELECT * FROM LOG WHERE instr(CONTENT, '%1') > 0 "
-                                      "ORDER BY LNO")
-                           .arg(literal)));
-        }
-
-        std::printf("%-18s %7.0fms %7.0fms %7.0fms %7.0fms %7.0fms %7.0fms | %7zu %8lld %7lld | "
-                    "%7.2f %7.2f %7.2f %7.2f\n",
-                    c.label, program, scan.ms, rg.ms, rg2.ms, rg1.ms, builtin.ms,
-                    result.rows.size(), static_cast<long long>(rg.hits),
-                    static_cast<long long>(builtin.hits), ratio(program, rg.ms),
-                    ratio(program, rg2.ms), ratio(program, rg1.ms), ratio(program, builtin.ms));
-        std::fflush(stdout);
-        if (result.rows.size() > listSource.size())
-            listSource = std::move(result.rows);
+        std::printf("\ntrigram index made in %.1f s (one thread); store %.0f MB -> %.0f MB\n\n",
+                    ms(start, Clock::now()) / 1000, before / 1e6,
+                    double(QFileInfo(storePath).size()) / 1e6);
+        if (!measureCases("with the trigram index:"))
+            return 1;
+    } catch (const hmr::StoreFailure& failure) {
+        std::fprintf(stderr, "index: %s\n", qPrintable(failure.description()));
+        return 1;
     }
+
     // What the store costs before any matching: every row read and its
     // content measured, and a plain search for the folded phrases.
     const Timed floor = stepThroughPlain(
@@ -478,8 +434,6 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < instrTimes.size(); ++i)
         std::printf("builtin instr() of the folded phrase, %s: %.0f ms, %lld hits\n",
                     Cases[i].label, instrTimes[i].ms, static_cast<long long>(instrTimes[i].hits));
-    if (trigram)
-        trigramSection(*db, storeDir, archive);
 
     std::printf("\nstatements:\n");
     for (const Case& c : Cases)
