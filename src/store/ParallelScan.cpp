@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
@@ -22,6 +23,9 @@ constexpr int MaxWorkers = 16;
 // small that binding and resetting count.
 constexpr int PartsPerWorker = 8;
 constexpr qint64 MinRowsPerPart = 1024;
+constexpr qint64 MaxParts = 4096;
+
+__extension__ typedef __int128 Wide;
 
 int defaultWorkers()
 {
@@ -117,17 +121,29 @@ ParallelScan::ParallelScan(Database& database, const QString& table, Options opt
             sqlite3_exec(database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    if (m_last >= m_first)
-        m_span = m_last - m_first + 1;
     countParts();
 }
 
 void ParallelScan::countParts()
 {
-    m_rowsPerPart = m_options.rowsPerPart > 0
-                        ? m_options.rowsPerPart
-                        : std::max(MinRowsPerPart, m_span / (m_options.workers * PartsPerWorker));
-    m_parts = int((m_span + m_rowsPerPart - 1) / m_rowsPerPart);
+    // Rowids set by hand may lie at both ends of the 64-bit range, so the
+    // arithmetic is done on wider numbers.
+    const Wide span = m_last >= m_first ? Wide(m_last) - Wide(m_first) + 1 : 0;
+    m_span = qint64(std::min<Wide>(span, std::numeric_limits<qint64>::max()));
+    Wide perPart =
+        m_options.rowsPerPart > 0
+            ? Wide(m_options.rowsPerPart)
+            : std::max<Wide>(MinRowsPerPart, span / (m_options.workers * PartsPerWorker));
+    perPart = std::max<Wide>(perPart, span / MaxParts + 1);
+    m_rowsPerPart = qint64(std::min<Wide>(perPart, std::numeric_limits<qint64>::max()));
+    m_parts = int((span + m_rowsPerPart - 1) / m_rowsPerPart);
+}
+
+std::pair<qint64, qint64> ParallelScan::partBounds(int part) const
+{
+    const Wide first = Wide(m_first) + Wide(part) * m_rowsPerPart;
+    const Wide last = std::min<Wide>(first + m_rowsPerPart - 1, m_last);
+    return {qint64(first), qint64(last)};
 }
 
 void ParallelScan::startAt(qint64 first)
@@ -135,7 +151,6 @@ void ParallelScan::startAt(qint64 first)
     if (first <= m_first)
         return;
     m_first = first;
-    m_span = m_last >= m_first ? m_last - m_first + 1 : 0;
     countParts();
 }
 
@@ -151,8 +166,8 @@ ParallelScan::run(const QString& sql,
                   const std::function<void(int part, Statement& query)>& readPart)
 {
     return runParts(sql, m_parts, [&](int part, Statement& query) {
-        const qint64 first = m_first + qint64(part) * m_rowsPerPart;
-        query.bind(1, std::int64_t{first}).bind(2, std::int64_t{first + m_rowsPerPart - 1});
+        const auto [first, last] = partBounds(part);
+        query.bind(1, std::int64_t{first}).bind(2, std::int64_t{last});
         readPart(part, query);
     });
 }

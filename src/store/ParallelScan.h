@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace hmr {
 
@@ -63,6 +64,7 @@ public:
 
 private:
     void countParts();
+    std::pair<qint64, qint64> partBounds(int part) const;
 
     Database& m_database;
     Options m_options;

@@ -19,6 +19,22 @@ QString u8(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Each input against the query made of it; a null query: none is made.
+template <std::size_t N>
+void expectQueries(const std::pair<const char*, const char*> (&cases)[N],
+                   std::optional<QString> (*make)(const QString&))
+{
+    for (const auto& [input, expected] : cases) {
+        const std::optional<QString> query = make(u8(input));
+        if (expected) {
+            ASSERT_TRUE(query) << input;
+            EXPECT_EQ(*query, u8(expected)) << input;
+        } else {
+            EXPECT_FALSE(query) << input << " gave " << qPrintable(*query);
+        }
+    }
+}
+
 TEST(TrigramQuery, EveryLiteralPartOfThreeCharactersOrMoreAsItsSequences)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -32,15 +48,7 @@ TEST(TrigramQuery, EveryLiteralPartOfThreeCharactersOrMoreAsItsSequences)
         {"*abab*", R"("aba" AND "bab")"},
         {"*aaaa*", R"("aaa")"},
     };
-    for (const auto& [pattern, expected] : cases) {
-        const std::optional<QString> query = TrigramQuery(u8(pattern));
-        if (expected) {
-            ASSERT_TRUE(query) << pattern;
-            EXPECT_EQ(*query, u8(expected)) << pattern;
-        } else {
-            EXPECT_FALSE(query) << pattern << " gave " << qPrintable(*query);
-        }
-    }
+    expectQueries(cases, TrigramQuery);
 }
 
 TEST(TrigramQuery, ConditionsJoinTheirComparisons)
@@ -60,15 +68,7 @@ TEST(TrigramQuery, ConditionsJoinTheirComparisons)
         {"CONTENT LIKE '*it''s*'", R"("it'" AND "t's")"},
         {"( CONTENT LIKE '*abc*'", nullptr}, // not whole
     };
-    for (const auto& [condition, expected] : cases) {
-        const std::optional<QString> query = ContentTrigramQuery(u8(condition));
-        if (expected) {
-            ASSERT_TRUE(query) << condition;
-            EXPECT_EQ(*query, u8(expected)) << condition;
-        } else {
-            EXPECT_FALSE(query) << condition << " gave " << qPrintable(*query);
-        }
-    }
+    expectQueries(cases, ContentTrigramQuery);
 }
 
 // Extractions with the index, whole or in part, after the changes the store

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -82,6 +83,21 @@ TEST_F(ParallelScanTest, PartsInOrderGiveEveryRowOnceInRowidOrder)
     }
     // Several workers really run at once on their own connections.
     EXPECT_GT(scanAll({4, 7}).threads.size(), 1u);
+}
+
+TEST_F(ParallelScanTest, RowidsAtBothEndsOfTheRangeAreEachReadOnce)
+{
+    db().exec("DELETE FROM LOG;"
+              "INSERT INTO LOG (rowid, CAT, LNO) VALUES (-9223372036854775808, 'c', 1),"
+              " (-5, 'c', 2), (0, 'c', 3), (7, 'c', 4), (9223372036854775807, 'c', 5)");
+    const std::vector<qint64> expected{std::numeric_limits<qint64>::min(), -5, 0, 7,
+                                       std::numeric_limits<qint64>::max()};
+    for (const ParallelScan::Options options :
+         {ParallelScan::Options{4, 0}, ParallelScan::Options{2, 1}, ParallelScan::Options{1, 0}}) {
+        const Seen seen = scanAll(options);
+        EXPECT_FALSE(seen.error);
+        EXPECT_EQ(seen.rowids, expected) << options.workers << " workers, " << options.rowsPerPart;
+    }
 }
 
 TEST_F(ParallelScanTest, EmptyTableHasNoParts)
