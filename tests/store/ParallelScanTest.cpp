@@ -81,8 +81,21 @@ TEST_F(ParallelScanTest, PartsInOrderGiveEveryRowOnceInRowidOrder)
         EXPECT_FALSE(seen.error);
         EXPECT_EQ(seen.rowids, expected) << options.workers << " workers, " << options.rowsPerPart;
     }
-    // Several workers really run at once on their own connections.
-    EXPECT_GT(scanAll({4, 7}).threads.size(), 1u);
+    // Several workers really run at once on their own connections: with
+    // parts that take a while, the others start before one has done them all.
+    ParallelScan scan(db(), QStringLiteral("LOG"), {4, 7});
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    EXPECT_FALSE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                          [&](int, Statement&) {
+                              {
+                                  const std::lock_guard lock(mutex);
+                                  threads.insert(std::this_thread::get_id());
+                              }
+                              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                          }));
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(ParallelScanTest, RowidsAtBothEndsOfTheRangeAreEachReadOnce)
@@ -116,13 +129,19 @@ TEST_F(ParallelScanTest, FirstFailureIsReturnedAndStopsTheOthers)
 {
     ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
     std::atomic<int> parts{0};
+    std::atomic<bool> failing{false};
     const std::optional<StoreError> error =
         scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
                  [&](int part, Statement&) {
                      ++parts;
-                     if (part == 0)
+                     if (part == 0) {
+                         failing = true;
                          throw StoreFailure(1234, QStringLiteral("part failed"));
-                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                     }
+                     // The other parts end after the failure has been seen.
+                     while (!failing)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                  });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number, 1234);
