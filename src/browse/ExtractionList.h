@@ -83,7 +83,10 @@ struct ExtractionScanOptions
 // A statement of frmFilter's form (RowwiseCondition) on a large store is
 // read in parts of the table on several connections at once (ParallelScan),
 // the rows then put in the order the statement itself gives; a failure then
-// gives the error and no rows. Any other statement runs as it stands.
+// gives the error and no rows. Where the store's trigram index covers the
+// messages and names few enough of them for the condition, only those are
+// read there (TrigramIndex.h). Any other statement runs as it stands. The
+// rows are the statement's own in every case.
 ExtractionResult RunExtraction(Database& database, const QString& statement,
                                const ExtractionScanOptions& options = {});
 
