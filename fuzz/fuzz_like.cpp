@@ -1,5 +1,7 @@
 // Matches arbitrary text against an arbitrary pattern, once directly and once
-// through SQL's LIKE on a store connection; the two must agree.
+// through SQL's LIKE on a store connection; the two must agree. Also: skipping
+// a text before folding it never changes a result, and the folding of valid
+// UTF-8 is ICU's own.
 
 #include "store/Database.h"
 #include "store/LikeMatcher.h"
@@ -15,6 +17,9 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/utf8.h>
 
 namespace {
 
@@ -45,6 +50,30 @@ bool likeInSql(std::string_view text, std::string_view pattern)
     return found;
 }
 
+bool isValidUtf8(std::string_view text)
+{
+    int32_t at = 0;
+    const auto length = int32_t(text.size());
+    while (at < length) {
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string icuFolded(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    fold->normalizeUTF8(0, icu::StringPiece(text.data(), int32_t(text.size())), sink, nullptr,
+                        status);
+    return out;
+}
+
 } // namespace
 
 // The input is the pattern, a NUL byte, then the text; without a NUL the text
@@ -65,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Folding is idempotent, so matching folded text gives the same answer.
     std::string buffer;
     const std::string folded(hmr::foldForLike(text, buffer));
+    if (hmr::LikePattern(pattern).matchesFolded(folded) != direct) {
+        std::fprintf(stderr, "fuzz_like: skipping the text before folding changed the result\n");
+        std::abort();
+    }
+    if (isValidUtf8(text) && folded != icuFolded(text)) {
+        std::fprintf(stderr, "fuzz_like: folding differs from ICU's\n");
+        std::abort();
+    }
     if (hmr::LikePattern(pattern).matches(folded) != direct) {
         std::fprintf(stderr, "fuzz_like: folded text matches differently\n");
         std::abort();

@@ -1,7 +1,9 @@
 // Builds the extraction statement for an arbitrary condition and runs it on a
 // small store: the statement either runs or the store refuses it with a
-// StoreFailure; nothing else may happen.
+// StoreFailure; nothing else may happen. Every statement is one that can be
+// read in parts, and the trigram index accepts the query made of it.
 
+#include "browse/ExtractionCondition.h"
 #include "dialogs/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/Statement.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,6 +31,19 @@ hmr::Database& store()
             " ('free', 1, 'Hello', '', '', 'a', '2001-02-03 04:05:06', 0, 'abc''def', 'f.txt'),"
             " ('free', 2, 'ＡＢＣ ｶﾅ', '', '', 'b', '2001-02-03 04:05:06', 1, '*?#[]', 'f.txt'),"
             " ('mc', 3, '', NULL, NULL, NULL, '1899-12-30 00:00:00', 0, NULL, 'm.txt')");
+        return db;
+    }();
+    return *database;
+}
+
+// A trigram table like the store's, empty: only the query's syntax counts.
+hmr::Database& trigramTable()
+{
+    static const std::unique_ptr<hmr::Database> database = [] {
+        auto db = hmr::Database::open(QStringLiteral(":memory:"),
+                                      hmr::Database::OpenMode::CreateIfMissing);
+        db->exec("CREATE VIRTUAL TABLE T USING fts5(BODY, content = '', detail = 'none',"
+                 " tokenize = 'trigram case_sensitive 1')");
         return db;
     }();
     return *database;
@@ -50,6 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         return 0;
+    }
+    const std::optional<QString> rowwise = hmr::RowwiseCondition(sql);
+    if (!rowwise) {
+        std::fprintf(stderr, "fuzz_statement: a statement that cannot be read in parts\n");
+        std::abort();
+    }
+    if (const std::optional<QString> query = hmr::ContentTrigramQuery(*rowwise)) {
+        try {
+            hmr::Statement match =
+                trigramTable().prepare(QStringLiteral("SELECT rowid FROM T WHERE T MATCH ?1"));
+            match.bind(1, *query);
+            match.step();
+        } catch (const hmr::StoreFailure& failure) {
+            std::fprintf(stderr, "fuzz_statement: the index refuses %s: %s\n", qPrintable(*query),
+                         qPrintable(failure.description()));
+            std::abort();
+        }
     }
     try {
         hmr::Statement statement = store().prepare(sql);

@@ -196,7 +196,9 @@ std::optional<QString> TrigramQuery(const QString& likePattern)
             QString::fromUtf8(literal.data(), qsizetype(literal.size())).toUcs4();
         for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
             QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 3);
-            if (!seen.insert(trigram).second)
+            // FTS5 reads its query up to the first NUL; a sequence that holds
+            // one is left out, which only lets more messages through.
+            if (trigram.contains(QChar(u'\0')) || !seen.insert(trigram).second)
                 continue;
             trigram.replace(u'"', QStringLiteral("\"\""));
             trigrams.append(u'"' + trigram + u'"');

@@ -49,6 +49,11 @@ TEST(TrigramQuery, EveryLiteralPartOfThreeCharactersOrMoreAsItsSequences)
         {"*aaaa*", R"("aaa")"},
     };
     expectQueries(cases, TrigramQuery);
+
+    // A NUL (a message's text offered as the condition may hold one) cannot
+    // stand in FTS5's query; its sequences are left out.
+    EXPECT_EQ(TrigramQuery(u8("*ab") + QChar(u'\0') + u8("cdef*")), u8(R"("cde" AND "def")"));
+    EXPECT_FALSE(TrigramQuery(u8("*a") + QChar(u'\0') + u8("b*")));
 }
 
 TEST(TrigramQuery, ConditionsJoinTheirComparisons)
