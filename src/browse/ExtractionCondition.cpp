@@ -2,6 +2,8 @@
 
 #include "store/TrigramIndex.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace hmr {
@@ -96,54 +98,87 @@ public:
     // Nothing also when the condition does not read as a whole.
     std::optional<QString> parse()
     {
-        const std::optional<QString> query = orExpression();
-        return m_failed || !m_tokens.atEnd() ? std::nullopt : query;
+        const Node node = orExpression();
+        return m_failed || !m_tokens.atEnd() ? std::nullopt : node.query;
     }
 
 private:
-    std::optional<QString> orExpression()
+    // FTS5's parser has a small stack: a query nested deeper stands for
+    // every message instead, which is always right.
+    static constexpr int MaxQueryDepth = 24;
+    // And a condition nested deeper than this is not read at all (the store
+    // refuses far less deep ones).
+    static constexpr int MaxConditionDepth = 1000;
+
+    struct Node
     {
-        std::optional<QString> query = andExpression();
-        bool everything = !query;
-        while (!m_failed && m_tokens.takeWord(u"OR")) {
-            const std::optional<QString> right = andExpression();
-            everything = everything || !right;
-            if (!everything)
-                query = u'(' + *query + QStringLiteral(") OR (") + *right + u')';
-        }
-        return everything ? std::nullopt : query;
-    }
-    std::optional<QString> andExpression()
+        std::optional<QString> query; // nothing: every message
+        int depth = 0;
+    };
+
+    // Operands joined flat, each in parentheses: a AND b AND c.
+    static Node join(const std::vector<Node>& operands, const QString& op)
     {
-        std::optional<QString> query = primary();
-        while (!m_failed && m_tokens.takeWord(u"AND")) {
-            const std::optional<QString> right = primary();
-            if (!query)
-                query = right;
-            else if (right)
-                query = u'(' + *query + QStringLiteral(") AND (") + *right + u')';
+        if (operands.size() == 1)
+            return operands.front();
+        Node node;
+        QStringList parts;
+        for (const Node& operand : operands) {
+            parts.append(u'(' + *operand.query + u')');
+            node.depth = std::max(node.depth, operand.depth + 1);
         }
-        return query;
+        if (node.depth <= MaxQueryDepth)
+            node.query = parts.join(op);
+        return node;
     }
-    std::optional<QString> primary()
+
+    Node orExpression()
+    {
+        std::vector<Node> operands{andExpression()};
+        while (!m_failed && m_tokens.takeWord(u"OR"))
+            operands.push_back(andExpression());
+        // One operand that may be any message makes the whole OR so.
+        for (const Node& operand : operands) {
+            if (!operand.query)
+                return {};
+        }
+        return join(operands, QStringLiteral(" OR "));
+    }
+    Node andExpression()
+    {
+        std::vector<Node> operands;
+        do {
+            Node operand = primary();
+            if (operand.query) // one that may be any message leaves the others
+                operands.push_back(std::move(operand));
+        } while (!m_failed && m_tokens.takeWord(u"AND"));
+        return operands.empty() ? Node{} : join(operands, QStringLiteral(" AND "));
+    }
+    Node primary()
     {
         if (m_tokens.takeChar(u'(')) {
-            std::optional<QString> query = orExpression();
+            if (++m_depth > MaxConditionDepth) {
+                m_failed = true;
+                return {};
+            }
+            Node node = orExpression();
+            --m_depth;
             if (!m_tokens.takeChar(u')'))
                 m_failed = true;
-            return query;
+            return node;
         }
         const bool content = m_tokens.takeWord(u"CONTENT");
         if (!(content || m_tokens.takeWord(u"TITLE")) || !m_tokens.takeWord(u"LIKE") ||
             !m_tokens.takeLiteral()) {
             m_failed = true;
-            return std::nullopt;
+            return {};
         }
-        return content ? TrigramQuery(m_tokens.literalText()) : std::nullopt;
+        return {content ? TrigramQuery(m_tokens.literalText()) : std::nullopt, 0};
     }
 
     Tokens m_tokens;
     bool m_failed = false;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
 #include "dialogs/ExtractionStatement.h"
+#include "store/Database.h"
 #include "store/LikeMatcher.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
@@ -70,10 +71,44 @@ TEST(TrigramQuery, ConditionsJoinTheirComparisons)
          R"(("abc") OR ("xyz"))"},
         {"CONTENT LIKE '*abc*' AND CONTENT LIKE '*xyz*' OR CONTENT LIKE '*pqr*'",
          R"((("abc") AND ("xyz")) OR ("pqr"))"},
+        {"CONTENT LIKE '*abc*' OR CONTENT LIKE '*xyz*' OR CONTENT LIKE '*pqr*'",
+         R"(("abc") OR ("xyz") OR ("pqr"))"}, // flat, not nested
         {"CONTENT LIKE '*it''s*'", R"("it'" AND "t's")"},
         {"( CONTENT LIKE '*abc*'", nullptr}, // not whole
     };
     expectQueries(cases, ContentTrigramQuery);
+
+    // Long chains stay flat and deep nesting is cut short, so that FTS5's
+    // parser, whose stack is small, takes every query.
+    const auto database = Database::open(u8(":memory:"), Database::OpenMode::CreateIfMissing);
+    database->exec("CREATE VIRTUAL TABLE T USING fts5(BODY, content = '', detail = 'none',"
+                   " tokenize = 'trigram case_sensitive 1')");
+    const auto accepted = [&database](const QString& query) {
+        try {
+            Statement match = database->prepare(u8("SELECT rowid FROM T WHERE T MATCH ?1"));
+            match.bind(1, query);
+            match.step();
+            return true;
+        } catch (const StoreFailure& failure) {
+            ADD_FAILURE() << qPrintable(failure.description());
+            return false;
+        }
+    };
+    QStringList chain;
+    for (int i = 0; i < 300; ++i)
+        chain << QStringLiteral("CONTENT LIKE '*abc%1*'").arg(i);
+    const std::optional<QString> flat = ContentTrigramQuery(chain.join(u8(" OR ")));
+    ASSERT_TRUE(flat);
+    EXPECT_FALSE(flat->contains(u8("((")));
+    EXPECT_TRUE(accepted(*flat));
+    QString deep = u8("CONTENT LIKE '*abcd*'");
+    for (int i = 0; i < 200; ++i)
+        deep = u8("( ") + deep + (i % 2 ? u8(" OR ") : u8(" AND ")) + u8("CONTENT LIKE '*xyz*' )");
+    const std::optional<QString> cut = ContentTrigramQuery(deep);
+    ASSERT_TRUE(cut); // the outermost AND still narrows down to xyz
+    EXPECT_TRUE(accepted(*cut));
+    EXPECT_FALSE(ContentTrigramQuery(QString(5000, u'(') + u8("CONTENT LIKE '*abc*'") +
+                                     QString(5000, u')')));
 }
 
 // Extractions with the index, whole or in part, after the changes the store
