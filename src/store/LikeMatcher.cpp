@@ -332,6 +332,28 @@ const FoldSources* foldSources()
     return sources.get();
 }
 
+// Whether text holds form, a character's UTF-8. Searched for by its last
+// byte, which in Japanese text is far rarer than its first (E3 starts every
+// kana), with memchr, then the bytes before it compared.
+bool holdsForm(std::string_view text, std::string_view form)
+{
+    const std::size_t last = form.size() - 1;
+    if (text.size() <= last)
+        return false;
+    const char* const end = text.data() + text.size();
+    const char* at = text.data() + last;
+    while (at < end) {
+        const auto* hit =
+            static_cast<const char*>(std::memchr(at, form[last], std::size_t(end - at)));
+        if (!hit)
+            return false;
+        if (std::memcmp(hit - last, form.data(), last) == 0)
+            return true;
+        at = hit + 1;
+    }
+    return false;
+}
+
 // A prefilter is worth its searches only when a character has few raw forms.
 constexpr std::size_t MaxPrefilterForms = 4;
 
@@ -510,10 +532,8 @@ bool LikePattern::matches(std::string_view text, std::string& buffer) const
 {
     if (!m_prefilter.empty()) {
         const bool holdsAForm =
-            std::any_of(m_prefilter.begin(), m_prefilter.end(), [text](const std::string& form) {
-                return text.size() >= form.size() &&
-                       memmem(text.data(), text.size(), form.data(), form.size()) != nullptr;
-            });
+            std::any_of(m_prefilter.begin(), m_prefilter.end(),
+                        [text](const std::string& form) { return holdsForm(text, form); });
         if (!holdsAForm)
             return false;
     }
