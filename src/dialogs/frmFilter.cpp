@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace hmr {
 namespace {
@@ -26,6 +27,8 @@ constexpr std::array<TwipsRect, 2> AndOrButtons{{{4650, 750, 540, 315}, {5175, 7
 // On the dialog.
 constexpr TwipsRect OkButton{3300, 1575, 1300, 360};
 constexpr TwipsRect CancelButton{4650, 1575, 1300, 360};
+// Pixels between two options widened to their captions.
+constexpr int OptionGap = 6;
 
 QString itemName(const char* array, int index)
 {
@@ -60,6 +63,18 @@ void frmFilter::buildControls()
         m_optFilter[std::size_t(n)] = option;
     }
     m_optFilter[0]->setChecked(true);
+    // The design's widths fit the small font it was drawn with; with a larger
+    // one an option is widened to its caption and the next moved along, so no
+    // caption is cut off.
+    int right = -1;
+    for (QRadioButton* option : m_optFilter) {
+        QRect area = option->geometry();
+        if (right >= 0)
+            area.moveLeft(std::max(area.left(), right + OptionGap));
+        area.setWidth(std::max(area.width(), option->sizeHint().width()));
+        option->setGeometry(area);
+        right = area.right();
+    }
 
     m_txtFilter = new QLineEdit(m_fraFilter);
     m_txtFilter->setObjectName(QStringLiteral("txtFilter"));

@@ -2,6 +2,7 @@
 
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,24 @@ TEST_F(frmFilterTest, DesignOfTheDialog)
     for (const char* name : {"optFilter_0", "optFilter_1", "txtFilter", "cmdAndOr_0", "cmdAndOr_1",
                              "cmdOK", "cmdCancel"})
         EXPECT_NE(dialog.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(frmFilterTest, OptionCaptionsAreNotCutOffWhateverTheFont)
+{
+    // A font larger than the design's widens the options to their captions.
+    for (const int points : {9, 14, 22}) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        frmFilter sized{boxes};
+        const QRect first = sized.optFilter(0)->geometry();
+        const QRect second = sized.optFilter(1)->geometry();
+        EXPECT_GE(first.width(), sized.optFilter(0)->sizeHint().width()) << points;
+        EXPECT_GE(second.width(), sized.optFilter(1)->sizeHint().width()) << points;
+        EXPECT_GT(second.left(), first.right()) << points;
+        EXPECT_EQ(first.left(), 10); // 150 twips where the design puts it
+    }
+    QApplication::setFont(QFont());
 }
 
 TEST_F(frmFilterTest, WorkedExamplesGiveTheirStatements)
