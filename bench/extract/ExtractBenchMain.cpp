@@ -412,13 +412,23 @@ int main(int argc, char** argv)
             hmr::DropTrigramIndex(*db);
         if (!measureCases("without the trigram index (a scan of every message):"))
             return 1;
-        const double before = double(QFileInfo(storePath).size());
+        // The pages in use, not the file's size: a dropped index leaves its
+        // pages free in the file.
+        const auto usedBytes = [&db] {
+            hmr::Statement pages =
+                db->prepare(QStringLiteral("SELECT (SELECT page_count FROM pragma_page_count()) -"
+                                           " (SELECT freelist_count FROM pragma_freelist_count()),"
+                                           " (SELECT page_size FROM pragma_page_size())"));
+            pages.step();
+            return double(pages.int64(0)) * double(pages.int64(1));
+        };
+        const double before = usedBytes();
         const auto start = Clock::now();
         while (!hmr::IndexMoreMessages(*db, 20000).complete()) {
         }
-        std::printf("\ntrigram index made in %.1f s (one thread); store %.0f MB -> %.0f MB\n\n",
-                    ms(start, Clock::now()) / 1000, before / 1e6,
-                    double(QFileInfo(storePath).size()) / 1e6);
+        std::printf("\ntrigram index made in %.1f s (one thread); the store's pages in use %.0f MB "
+                    "-> %.0f MB\n\n",
+                    ms(start, Clock::now()) / 1000, before / 1e6, usedBytes() / 1e6);
         if (!measureCases("with the trigram index:"))
             return 1;
     } catch (const hmr::StoreFailure& failure) {
