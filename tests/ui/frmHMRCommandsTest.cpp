@@ -1,9 +1,11 @@
 // The main window's import commands and Tools menu, driven as a user does.
 #include "dialogs/frmFilter.h"
 #include "dialogs/frmSetting.h"
+#include "store/BackgroundIndexer.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/TrigramIndex.h"
 #include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -419,6 +422,55 @@ TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(LogTreePane::nodeKey(selected), QStringLiteral("free@3"));
     EXPECT_TRUE(selected->parent()->isExpanded());
+}
+
+TEST_F(frmHMRCommandsTest, WithTheBackgroundIndexerImportExtractionAndCompactionGoOn)
+{
+    // Messages whose contents hold the phrase or not, in two files.
+    const auto messages = [](int from, int count) {
+        QString text;
+        for (int n = from; n < from + count; ++n) {
+            text += QStringLiteral("||番号||#%1\r\n||題名||題%1\r\n本文%2\r\n")
+                        .arg(n)
+                        .arg(n % 3 == 0 ? QStringLiteral("よろしくお願いします")
+                                        : QStringLiteral("ありがとう")) +
+                    Separator + QStringLiteral("\r\n");
+        }
+        return text;
+    };
+    BackgroundIndexer indexer(m_store.storePath(), 25);
+    m_window->setIndexer(&indexer);
+    const auto extractPhrase = [&] {
+        QTimer::singleShot(0, [&] {
+            frmFilter& dialog = m_window->filterDialog();
+            dialog.optFilter(1)->setChecked(true);
+            dialog.txtFilter()->setText(QStringLiteral("よろしく"));
+            dialog.cmdOK()->click();
+        });
+        m_window->mnuS_Click(0);
+        return m_window->lsvLog()->topLevelItemCount();
+    };
+
+    m_boxes.queueFiles({logFile(QStringLiteral("free_1.txt"), messages(1, 300))});
+    m_window->mnuF_Click(0);
+    EXPECT_EQ(rows(), 300);
+    // An extraction while the index is being made, and once it is whole.
+    EXPECT_EQ(extractPhrase(), 100);
+    ASSERT_TRUE(indexer.waitUntilComplete(30000));
+    EXPECT_EQ(extractPhrase(), 100);
+
+    m_boxes.queueFiles({logFile(QStringLiteral("chat_1.txt"), messages(1, 90))});
+    m_window->mnuF_Click(0);
+    EXPECT_EQ(extractPhrase(), 130);
+
+    m_boxes.clear();
+    m_window->mnuT_Click(2); // compaction, which removes the index
+    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
+    EXPECT_EQ(extractPhrase(), 130);
+    ASSERT_TRUE(indexer.waitUntilComplete(30000));
+    EXPECT_TRUE(HasTrigramIndex(*StoreDatabase));
+    EXPECT_EQ(extractPhrase(), 130);
+    m_window->setIndexer(nullptr);
 }
 
 TEST_F(frmHMRCommandsTest, LargeIconsAtStartUpKeepThePanesBelowTheTallerToolbar)
