@@ -182,8 +182,9 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
         std::vector<qint32> numbers;
     };
     std::vector<Part> parts;
-    const auto readRows = [](Part& part, Statement& query) {
-        const FieldColumns columns = fieldColumns(query);
+    // The fields in the order the statements below select them.
+    constexpr FieldColumns columns{0, 1, 2, 3, 4, 5};
+    const auto readRows = [&columns](Part& part, Statement& query) {
         qint32 number = 0;
         while (query.step()) {
             part.rows.push_back(readRow(query, columns, number));

@@ -29,4 +29,16 @@ QPushButton* TwipsDialog::addButton(const QString& text, const QString& name, co
     return button;
 }
 
+void TwipsDialog::addOkCancelButtons(const TwipsRect& okRect, const TwipsRect& cancelRect,
+                                     const std::function<void()>& ok,
+                                     const std::function<void()>& cancel)
+{
+    m_cmdOK = addButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), okRect, this);
+    m_cmdOK->setDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, ok);
+    m_cmdCancel =
+        addButton(QStringLiteral("キャンセル"), QStringLiteral("cmdCancel"), cancelRect, this);
+    connect(m_cmdCancel, &QPushButton::clicked, this, cancel);
+}
+
 } // namespace hmr

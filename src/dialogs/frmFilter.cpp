@@ -93,13 +93,8 @@ void frmFilter::buildControls()
         m_cmdAndOr[std::size_t(n)] = button;
     }
 
-    m_cmdOK = addButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), OkButton, this);
-    m_cmdOK->setDefault(true);
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-
-    m_cmdCancel =
-        addButton(QStringLiteral("キャンセル"), QStringLiteral("cmdCancel"), CancelButton, this);
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    addOkCancelButtons(
+        OkButton, CancelButton, [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); });
 
     // The condition box is where the dialog first opens; the buttons put the
     // focus back there before the dialog hides, so it opens there each time.
@@ -164,7 +159,7 @@ void frmFilter::txtFilter_GotFocus()
 void frmFilter::cmdOK_Click()
 {
     // 1, 2
-    m_cmdOK->setFocus(Qt::OtherFocusReason);
+    cmdOK()->setFocus(Qt::OtherFocusReason);
     const QString condition = m_txtFilter->text();
     if (isEmptyCondition(condition)) {
         m_boxes.notice(emptyConditionMessage(), MessageIcon::Exclamation);

@@ -54,8 +54,6 @@ public:
     QRadioButton* optFilter(int index) const { return m_optFilter.at(std::size_t(index)); }
     QLineEdit* txtFilter() const { return m_txtFilter; }
     QPushButton* cmdAndOr(int index) const { return m_cmdAndOr.at(std::size_t(index)); }
-    QPushButton* cmdOK() const { return m_cmdOK; }
-    QPushButton* cmdCancel() const { return m_cmdCancel; }
 
 public slots:
     // Esc: the same as Cancel.
@@ -88,8 +86,6 @@ private:
     std::array<QRadioButton*, 2> m_optFilter{};
     QLineEdit* m_txtFilter = nullptr;
     std::array<QPushButton*, 2> m_cmdAndOr{};
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
 };
 
 } // namespace hmr

@@ -158,13 +158,8 @@ void frmSetting::buildControls()
         addButton(QStringLiteral("設定(&S)"), QStringLiteral("cmdSet"), SetButton, m_fraSetting[2]);
     connect(m_cmdSet, &QPushButton::clicked, this, [this] { cmdSet_Click(); });
 
-    m_cmdOK = addButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), OkButton, this);
-    m_cmdOK->setDefault(true);
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-
-    m_cmdCancel =
-        addButton(QStringLiteral("キャンセル"), QStringLiteral("cmdCancel"), CancelButton, this);
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    addOkCancelButtons(
+        OkButton, CancelButton, [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); });
 }
 
 QPixmap frmSetting::LayoutSketch(qint32 layout)

@@ -79,8 +79,6 @@ public:
     QLabel* lblCat() const { return m_lblCat; }
     QLineEdit* txtAlias() const { return m_txtAlias; }
     QPushButton* cmdSet() const { return m_cmdSet; }
-    QPushButton* cmdOK() const { return m_cmdOK; }
-    QPushButton* cmdCancel() const { return m_cmdCancel; }
 
 public slots:
     // Esc: the same as Cancel.
@@ -113,8 +111,6 @@ private:
     QLabel* m_lblCat = nullptr;
     QLineEdit* m_txtAlias = nullptr;
     QPushButton* m_cmdSet = nullptr;
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
 };
 
 } // namespace hmr

@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/LikeMatcher.h"
 #include "store/StoreError.h"
+#include "store/Workspace.h"
 
 #include <QList>
 #include <QStringList>
@@ -47,44 +48,12 @@ constexpr const char* StateTable = "LOGTRIGRAMSTATE";
 constexpr qint64 MinStaleForRestart = 10000;
 constexpr qint64 StaleShareForRestart = 10; // a tenth of the messages
 
-// A transaction of its own that is rolled back unless committed.
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(Database& database) : m_database(database)
-    {
-        m_database.exec("BEGIN IMMEDIATE");
-    }
-    ~WriteTransaction()
-    {
-        if (!m_committed)
-            sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    void commit()
-    {
-        m_database.exec("COMMIT");
-        m_committed = true;
-    }
-
-private:
-    Database& m_database;
-    bool m_committed = false;
-};
-
-qint64 single(Database& database, const char* sql, std::optional<qint64> bound = std::nullopt)
+// The one number a query gives; 0 for Null or no row.
+qint64 single(Database& database, const char* sql)
 {
     Statement& query = database.cached(sql);
     ResetOnExit done(query);
-    if (bound)
-        query.bind(1, std::int64_t{*bound});
     return query.step() && !query.isNull(0) ? query.int64(0) : 0;
-}
-
-qint64 lastRowid(Database& database)
-{
-    return single(database, "SELECT max(rowid) FROM LOG");
 }
 
 } // namespace
@@ -96,9 +65,10 @@ bool HasTrigramIndex(Database& database)
 
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
 {
-    WriteTransaction transaction(database);
+    Workspace workspace(database);
+    Transaction transaction(workspace, TransactionLock::Immediate);
     TrigramIndexProgress progress;
-    progress.lastRowid = lastRowid(database);
+    progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
     if (!HasTrigramIndex(database)) {
         if (progress.lastRowid == 0)
             return progress; // no message yet: nothing to make
@@ -106,9 +76,7 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
     }
     const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
     if (stale > std::max(MinStaleForRestart, progress.lastRowid / StaleShareForRestart)) {
-        database.exec("DROP TABLE LOGTRIGRAMSTATE;" // the triggers read it
-                      "DROP TRIGGER LOGTRIGRAM_CHANGED; DROP TRIGGER LOGTRIGRAM_DELETED;"
-                      "DROP TABLE LOGTRIGRAMSTALE; DROP TABLE LOGTRIGRAM;");
+        database.exec(DropIndexSql);
         database.exec(CreateIndexSql);
     }
     const qint64 from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
@@ -150,7 +118,8 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
 
 void DropTrigramIndex(Database& database)
 {
-    WriteTransaction transaction(database);
+    Workspace workspace(database);
+    Transaction transaction(workspace, TransactionLock::Immediate);
     database.exec(DropIndexSql);
     transaction.commit();
 }

@@ -7,12 +7,12 @@
 
 namespace hmr {
 
-void Workspace::begin()
+void Workspace::begin(TransactionLock lock)
 {
     if (inTransaction())
         throw StoreFailure(SQLITE_MISUSE,
                            QStringLiteral("トランザクションは既に開始されています。"));
-    m_database->exec("BEGIN");
+    m_database->exec(lock == TransactionLock::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 void Workspace::commit()

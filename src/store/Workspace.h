@@ -4,6 +4,15 @@ namespace hmr {
 
 class Database;
 
+// When a transaction takes the store's write lock: at its first write
+// (Deferred), or at once (Immediate), waiting for other writers there
+// rather than failing later between a read and a write.
+enum class TransactionLock
+{
+    Deferred,
+    Immediate
+};
+
 // Transaction control on the store's connection: begin, commit, roll back,
 // one level only. Failures throw StoreFailure.
 class Workspace
@@ -11,7 +20,7 @@ class Workspace
 public:
     explicit Workspace(Database& database) : m_database(&database) {}
 
-    void begin();
+    void begin(TransactionLock lock = TransactionLock::Deferred);
     void commit();
     // Never fails towards its caller; a rollback after a failed statement
     // undoes the whole transaction, not only that statement.
@@ -29,7 +38,11 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Workspace& workspace) : m_workspace(workspace) { m_workspace.begin(); }
+    explicit Transaction(Workspace& workspace, TransactionLock lock = TransactionLock::Deferred)
+        : m_workspace(workspace)
+    {
+        m_workspace.begin(lock);
+    }
     ~Transaction()
     {
         if (!m_done)

@@ -6,11 +6,10 @@
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RightButtonFilter.h"
 #include "ui/Twips.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -34,10 +33,12 @@ ExtractionListPane::ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     // Rows stay in the order they were added until a header is clicked.
     m_list->setSortingEnabled(false);
-    // The right button is handled here alone.
-    m_list->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_viewport = m_list->viewport();
-    m_viewport->installEventFilter(this);
+    // The right button is handled here alone: the Search menu, wherever in
+    // the list the press was, and never while a command runs.
+    new RightButtonFilter(m_list, [this](const QPoint&, const QPoint& globalPos) {
+        if (!m_host.isBusy())
+            m_host.popupSearchMenu(globalPos);
+    });
 
     const auto& headers = ExtractionHeaders();
     m_list->setColumnCount(ExtractionColumnCount);
@@ -237,30 +238,6 @@ void ExtractionListPane::ItemClick(QTreeWidgetItem* item)
     if (m_host.isSyncOn())
         m_host.revealInTree(category, number);
     m_host.setWaitPointer(false);
-}
-
-bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
-{
-    // Compared by address only: the filter also sees the viewport's last
-    // events while the list is being destroyed.
-    if (watched != m_viewport)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
-        if (mouse->button() != Qt::RightButton)
-            return false;
-        // The Search menu, wherever in the list the press was, and never
-        // while a command runs.
-        if (event->type() == QEvent::MouseButtonPress && !m_host.isBusy())
-            m_host.popupSearchMenu(mouse->globalPosition().toPoint());
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 void RevealInTree(QTreeWidget* tree,

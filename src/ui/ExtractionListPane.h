@@ -109,12 +109,8 @@ public:
     // The text of the Info panel while the rows are read.
     static QString LoadingText();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QTreeWidget* m_list;
-    QObject* m_viewport = nullptr;
     ExtractionHost& m_host;
     QIcon m_rowIcon;
     ExtractionSort m_sort;

@@ -6,13 +6,12 @@
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RightButtonFilter.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -46,10 +45,13 @@ LogTreePane::LogTreePane(frmHMR& window)
     // a category of many threads without measuring each row.
     m_tree->setUniformRowHeights(true);
     // The right button is handled here alone: it neither moves the selection
-    // nor asks the window for a context menu of its own.
-    m_tree->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_viewport = m_tree->viewport();
-    m_viewport->installEventFilter(this);
+    // nor asks the window for a context menu of its own. The view never sees
+    // it, so it does not select the node under it; the tree still takes the
+    // focus like on any click.
+    new RightButtonFilter(m_tree, [this](const QPoint& pos, const QPoint& globalPos) {
+        m_tree->setFocus(Qt::MouseFocusReason);
+        rightButtonDown(pos, globalPos);
+    });
 
     // itemExpanded is emitted inside setExpanded(true) as well, so a node
     // expanded from code is filled when the call returns.
@@ -240,32 +242,6 @@ void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
     if (nodeNumber(selected) == 0)
         return; // a category node has no menu
     m_window.mnuNode()->popup(globalPos);
-}
-
-bool LogTreePane::eventFilter(QObject* watched, QEvent* event)
-{
-    // Compared by address only: the filter also sees the viewport's last
-    // events while the tree is being destroyed.
-    if (watched != m_viewport)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
-        if (mouse->button() != Qt::RightButton)
-            return false;
-        // The view never sees the right button, so it does not select the
-        // node under it; the tree still takes the focus like on any click.
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_tree->setFocus(Qt::MouseFocusReason);
-            rightButtonDown(mouse->position().toPoint(), mouse->globalPosition().toPoint());
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 } // namespace hmr

@@ -57,9 +57,6 @@ public:
     static QString nodeCategory(const QTreeWidgetItem* node);
     static bool isPlaceholder(const QTreeWidgetItem* node);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // A right-button press at pos in the viewport: the Node menu, offered
     // only on the node that is already selected, and never while busy.
@@ -70,7 +67,6 @@ private:
 
     frmHMR& m_window;
     QTreeWidget* m_tree;
-    QObject* m_viewport = nullptr;
     QHash<QString, QTreeWidgetItem*> m_nodes;
 };
 
