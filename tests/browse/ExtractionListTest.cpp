@@ -2,18 +2,15 @@
 
 #include "BrowseFixture.h"
 #include "dialogs/ExtractionStatement.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString spaces(int n)
 {

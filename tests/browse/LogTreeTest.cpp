@@ -3,19 +3,16 @@
 #include "BrowseFixture.h"
 #include "browse/MessageView.h"
 #include "store/StoreError.h"
+#include "support/Text.h"
 
 #include <QList>
 #include <QStringList>
 #include <sqlite3.h>
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList keysOf(const std::vector<TreeNode>& nodes)
 {

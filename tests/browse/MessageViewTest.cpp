@@ -3,15 +3,12 @@
 #include "BrowseFixture.h"
 #include "browse/MessageRow.h"
 #include "store/StoreError.h"
+#include "support/Text.h"
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const char* const Rule =
     "--------------------------------------------------------------------------------";

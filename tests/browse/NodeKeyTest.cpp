@@ -1,16 +1,14 @@
 #include "browse/NodeKey.h"
 
+#include "support/Text.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(NodeKey, KeysOfPlainCategoriesAreThoseOfTheTree)
 {

@@ -2,18 +2,15 @@
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
 #include "dialogs/ExtractionStatement.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
 {

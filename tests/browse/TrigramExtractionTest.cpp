@@ -7,18 +7,15 @@
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
 #include "store/TrigramIndex.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace hmr;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Each input against the query made of it; a null query: none is made.
 template <std::size_t N>

@@ -42,14 +42,7 @@ protected:
 
     void addCat(const QString& name, const std::optional<QString>& alias)
     {
-        Statement insert =
-            db().prepare(QStringLiteral("INSERT INTO CAT (NAME, ALIAS) VALUES (?1, ?2)"));
-        insert.bind(1, name);
-        if (alias)
-            insert.bind(2, *alias);
-        else
-            insert.bindNull(2);
-        insert.run();
+        test::addCatRow(db(), name, alias);
     }
 
     // Categories "abc" (files a1.txt, a2.txt) and "it's" (file it's.txt),

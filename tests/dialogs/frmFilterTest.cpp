@@ -1,6 +1,7 @@
 #include "dialogs/frmFilter.h"
 
 #include "support/ScriptedMessageBoxes.h"
+#include "support/Text.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,13 +15,9 @@
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class frmFilterTest : public testing::Test
 {

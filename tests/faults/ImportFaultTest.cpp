@@ -10,6 +10,7 @@
 #include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace hmr;
+using hmr::test::q;
 using namespace hmr::test;
 
 namespace {
@@ -40,11 +42,6 @@ public:
     QString fileCount;
     std::function<void(const QString& fileCount)> onYield;
 };
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // The messages of the store's handles: "FILE LNO" each, in key order.
 QStringList storedKeys()

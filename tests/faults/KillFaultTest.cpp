@@ -1,5 +1,6 @@
 #include "FaultSupport.h"
 #include "support/Cp932.h"
+#include "support/Text.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,15 +13,12 @@
 
 using namespace hmr::test;
 
+using hmr::test::q;
+
 namespace {
 
 constexpr int Files = 24;
 constexpr int MessagesPerFile = 1500;
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString logName(int index)
 {

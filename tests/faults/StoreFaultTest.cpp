@@ -11,6 +11,7 @@
 #include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 #include "ui/ProgressHost.h"
 
 #include <QDir>
@@ -25,14 +26,10 @@
 #include <unistd.h>
 
 using namespace hmr;
+using hmr::test::q;
 using namespace hmr::test;
 
 namespace {
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const QString FullText = q(u"ディスクまたはデータベースの空き領域が不足しています。");
 const QString LockedText = q(u"データベースは他のプロセスによってロックされています。");

@@ -7,6 +7,7 @@
 #include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 #include "ui/ProgressHost.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace hmr;
+using hmr::test::q;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::toCp932;
@@ -24,11 +26,6 @@ namespace {
 
 const QString Separator = SeparatorLineText.toString();
 const QString ZeroDate = ZeroDateText.toString();
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 struct Row
 {

@@ -1,17 +1,14 @@
 #include "import/PastLogFormat.h"
 
 #include "store/StoreError.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::q;
 
 namespace {
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const QString Separator = SeparatorLineText.toString();
 

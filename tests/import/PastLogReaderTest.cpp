@@ -3,6 +3,7 @@
 #include "store/StoreError.h"
 #include "support/Cp932.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 
 #include <QFile>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace hmr;
+using hmr::test::q;
 using hmr::test::TempStore;
 
 namespace {
@@ -31,11 +33,6 @@ QStringList readAll(const QString& path, std::size_t chunkBytes)
     }
     EXPECT_FALSE(reader.readLine(line));
     return lines;
-}
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
 }
 
 int failureNumber(const QString& path, QString* description = nullptr)

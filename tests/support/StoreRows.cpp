@@ -17,4 +17,16 @@ QList<CatRow> catRows(Database& database)
     return rows;
 }
 
+void addCatRow(Database& database, const QString& name, const std::optional<QString>& alias)
+{
+    Statement insert =
+        database.prepare(QStringLiteral("INSERT INTO CAT (NAME, ALIAS) VALUES (?1, ?2)"));
+    insert.bind(1, name);
+    if (alias)
+        insert.bind(2, *alias);
+    else
+        insert.bindNull(2);
+    insert.run();
+}
+
 } // namespace hmr::test

@@ -17,4 +17,7 @@ using CatRow = std::pair<QString, std::optional<QString>>;
 // Every CAT row, by name.
 QList<CatRow> catRows(Database& database);
 
+// Adds a CAT row; no alias stores Null.
+void addCatRow(Database& database, const QString& name, const std::optional<QString>& alias);
+
 } // namespace hmr::test

@@ -6,6 +6,7 @@
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 #include "ui/ImageLists.h"
 #include "ui/Twips.h"
 
@@ -24,13 +25,9 @@
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The main window as the list sees it: records what the list does to the
 // window's state and offers a real condition dialog.

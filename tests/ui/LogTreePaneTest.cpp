@@ -5,6 +5,7 @@
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 #include "ui/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
@@ -27,13 +28,9 @@
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
+using hmr::test::u8;
 
 namespace {
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Watches the store's connection: how many statements start, and, when asked
 // to, interrupts the running statement once it has handed out a number of
