@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace hmr {
 
@@ -15,24 +16,12 @@ void drawRead(QPainter& p)
     p.setPen(QPen(QColor(0x80, 0x60, 0x10), 0.8));
     p.setBrush(QColor(0xf0, 0xc8, 0x50));
     p.drawRect(QRectF(1.5, 6.5, 13, 8));
-    QPainterPath tab;
-    tab.moveTo(1.5, 6.5);
-    tab.lineTo(2.5, 4.5);
-    tab.lineTo(6.5, 4.5);
-    tab.lineTo(7.5, 6.5);
+    QPainterPath tab; // open: filled, but its foot is the rectangle's edge
+    tab.addPolygon(QPolygonF{{1.5, 6.5}, {2.5, 4.5}, {6.5, 4.5}, {7.5, 6.5}});
     p.drawPath(tab);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x10, 0x60, 0xc0));
-    QPainterPath arrow;
-    arrow.moveTo(9, 0.5);
-    arrow.lineTo(12, 0.5);
-    arrow.lineTo(12, 5);
-    arrow.lineTo(14.5, 5);
-    arrow.lineTo(10.5, 10);
-    arrow.lineTo(6.5, 5);
-    arrow.lineTo(9, 5);
-    arrow.closeSubpath();
-    p.drawPath(arrow);
+    p.drawPolygon(QPolygonF{{9, 0.5}, {12, 0.5}, {12, 5}, {14.5, 5}, {10.5, 10}, {6.5, 5}, {9, 5}});
 }
 
 void drawCancel(QPainter& p)
@@ -51,15 +40,7 @@ void drawFilter(QPainter& p)
     // A funnel over a magnifying lens: pick messages out.
     p.setPen(QPen(QColor(0x20, 0x40, 0x70), 0.8));
     p.setBrush(QColor(0x70, 0xa8, 0xe0));
-    QPainterPath funnel;
-    funnel.moveTo(1, 1.5);
-    funnel.lineTo(13, 1.5);
-    funnel.lineTo(8.5, 7);
-    funnel.lineTo(8.5, 12);
-    funnel.lineTo(5.5, 14);
-    funnel.lineTo(5.5, 7);
-    funnel.closeSubpath();
-    p.drawPath(funnel);
+    p.drawPolygon(QPolygonF{{1, 1.5}, {13, 1.5}, {8.5, 7}, {8.5, 12}, {5.5, 14}, {5.5, 7}});
     p.setBrush(QColor(0xff, 0xff, 0xff, 0xc0));
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.2));
     p.drawEllipse(QRectF(9, 8, 5, 5));
@@ -68,16 +49,9 @@ void drawFilter(QPainter& p)
 
 void drawPage(QPainter& p, const QColor& fill)
 {
-    QPainterPath page;
-    page.moveTo(3.5, 1.5);
-    page.lineTo(10, 1.5);
-    page.lineTo(13.5, 5);
-    page.lineTo(13.5, 14.5);
-    page.lineTo(3.5, 14.5);
-    page.closeSubpath();
     p.setPen(QPen(QColor(0x50, 0x50, 0x50), 0.8));
     p.setBrush(fill);
-    p.drawPath(page);
+    p.drawPolygon(QPolygonF{{3.5, 1.5}, {10, 1.5}, {13.5, 5}, {13.5, 14.5}, {3.5, 14.5}});
     p.drawLine(QPointF(10, 1.5), QPointF(10, 5));
     p.drawLine(QPointF(10, 5), QPointF(13.5, 5));
     p.setPen(QPen(QColor(0x70, 0x80, 0xa0), 0.8));
@@ -122,15 +96,7 @@ void drawCat(QPainter& p)
     // A category: a closed folder.
     p.setPen(QPen(QColor(0x80, 0x60, 0x10), 0.8));
     p.setBrush(QColor(0xe8, 0xb8, 0x40));
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6, 3.5);
-    back.lineTo(7.5, 5);
-    back.lineTo(14.5, 5);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
-    p.drawPath(back);
+    p.drawPolygon(QPolygonF{{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}});
     p.setBrush(QColor(0xf8, 0xd8, 0x70));
     p.drawRect(QRectF(1.5, 6.5, 13, 7));
 }
@@ -143,18 +109,12 @@ void drawRes(QPainter& p)
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(1.5, 1.5, 13, 9), 2.5, 2.5);
     QPainterPath tail;
-    tail.moveTo(4, 10);
-    tail.lineTo(3, 14.5);
-    tail.lineTo(8, 10);
+    tail.addPolygon(QPolygonF{{4, 10}, {3, 14.5}, {8, 10}});
     tail.closeSubpath();
     p.drawPath(bubble.united(tail));
     p.setPen(QPen(QColor(0x20, 0x60, 0x20), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    QPainterPath bend;
-    bend.moveTo(11.5, 4);
-    bend.lineTo(11.5, 7.5);
-    bend.lineTo(5, 7.5);
-    p.drawPath(bend);
+    p.drawPolyline(QPolygonF{{11.5, 4}, {11.5, 7.5}, {5, 7.5}});
     p.drawLine(QPointF(5, 7.5), QPointF(7, 5.8));
     p.drawLine(QPointF(5, 7.5), QPointF(7, 9.2));
 }
