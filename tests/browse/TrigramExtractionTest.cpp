@@ -251,6 +251,24 @@ void TrigramExtraction::changeTheStore()
     expectIndexAgrees("all deleted and others added");
 }
 
+TEST_F(TrigramExtraction, AStepWithNothingToAddWritesNothing)
+{
+    indexAll();
+    // data_version changes for one connection whenever another commits.
+    const auto otherVersion = [](Database& other) {
+        Statement version = other.prepare(u8("PRAGMA data_version"));
+        version.step();
+        return version.int64(0);
+    };
+    const auto other = Database::open(store.storePath());
+    const qint64 before = otherVersion(*other);
+    const TrigramIndexProgress progress = IndexMoreMessages(db(), 1000);
+    EXPECT_TRUE(progress.complete());
+    EXPECT_EQ(otherVersion(*other), before);
+    addRow(1000);
+    EXPECT_NE(otherVersion(*other), before);
+}
+
 TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
 {
     indexAll();
