@@ -1,7 +1,7 @@
 #include "dialogs/frmFilter.h"
 
 #include "dialogs/ExtractionStatement.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>

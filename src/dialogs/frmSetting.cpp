@@ -2,7 +2,7 @@
 
 #include "dialogs/SettingStore.h"
 #include "store/StoreHandles.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/PaneLayout.h"
 #include "ui/Twips.h"
 

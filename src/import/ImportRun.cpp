@@ -3,7 +3,7 @@
 #include "import/PathFunctions.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 namespace hmr {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ProgressHost.h"
+#include "core/ProgressHost.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,8 +6,8 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "ui/MessageBoxes.h"
-#include "ui/ProgressHost.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QStringList>
 

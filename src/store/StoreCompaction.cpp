@@ -4,8 +4,8 @@
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/TrigramIndex.h"
-#include "ui/MessageBoxes.h"
-#include "ui/ProgressHost.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 
 #include <QFile>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 #include "dialogs/frmFilter.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/Twips.h"
 

@@ -5,7 +5,7 @@
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"

@@ -9,7 +9,7 @@
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
 

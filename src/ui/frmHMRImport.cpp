@@ -5,7 +5,7 @@
 #include "import/LogFileConverter.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/frmHMR.h"
 
 #include <QAction>

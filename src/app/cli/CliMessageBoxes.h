@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/MessageBoxes.h"
-#include "ui/ProgressHost.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 
 namespace hmr::cli {
 
