@@ -2,10 +2,10 @@
 
 #include "browse/LogTree.h"
 #include "browse/NodeKey.h"
+#include "core/MessageBoxes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
-#include "core/MessageBoxes.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
@@ -233,7 +233,7 @@ void LogTreePane::nodeClicked(QTreeWidgetItem* node)
 
 void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
 {
-    if (m_window.busy())
+    if (m_window.busy() || m_window.operationRunning())
         return;
     const QTreeWidgetItem* hit = m_tree->itemAt(pos);
     const QTreeWidgetItem* selected = selectedNode();

@@ -2,6 +2,7 @@
 
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
+#include "core/MessageBoxes.h"
 #include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
@@ -9,7 +10,6 @@
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
-#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
 
@@ -528,7 +528,7 @@ void frmHMR::updateNodeMenu()
 
 void frmHMR::mnuF_Click(int index)
 {
-    m_busy = true;
+    const BusyScope busy(m_busy);
     switch (index) {
     case 0:
         ReadCommand(false);
@@ -537,26 +537,26 @@ void frmHMR::mnuF_Click(int index)
         m_abortRequest = true;
         break;
     case 3:
-        // Quit: never refused, since the busy flag is cleared first.
+        // Quit: never refused, since the busy flag is cleared first. An
+        // import it interrupts keeps its flag (the scope puts it back) and
+        // the window closes once that import has rolled back.
         m_busy = false;
         close();
-        return;
+        break;
     default:
         break;
     }
-    m_busy = false;
 }
 
 void frmHMR::mnuS_Click(int index)
 {
-    m_busy = true;
+    const BusyScope busy(m_busy);
     if (index == 0) {
         ShowExtraction();
     } else if (index == 2) {
         m_mnuS[2]->setChecked(!m_mnuS[2]->isChecked());
         m_sync = m_mnuS[2]->isChecked();
     }
-    m_busy = false;
 }
 
 void frmHMR::mnuN_Click(int index)
@@ -568,7 +568,7 @@ void frmHMR::mnuN_Click(int index)
 void frmHMR::mnuT_Click(int index)
 {
     const IndexerPause pause(m_indexer);
-    m_busy = true;
+    const BusyScope busy(m_busy);
     switch (index) {
     case 0:
         SettingsCommand();
@@ -582,19 +582,17 @@ void frmHMR::mnuT_Click(int index)
     default:
         break;
     }
-    m_busy = false;
 }
 
 void frmHMR::tlbHMR_ButtonClick(QAction* button)
 {
-    m_busy = true;
+    const BusyScope busy(m_busy);
     if (button == m_read)
         ReadCommand(true);
     else if (button == m_cancel)
         m_abortRequest = true;
     else if (button == m_filter)
         ShowExtraction();
-    m_busy = false;
 }
 
 void frmHMR::BuildCategoryNodes()

@@ -127,6 +127,9 @@ public:
     void DropLogFiles(const QStringList& paths);
     // True while an import runs (also one unwinding after the Quit command).
     bool importRunning() const { return m_importDepth > 0; }
+    // True while an import or an extraction runs, whatever the busy flag
+    // says: drops and the context menus are refused meanwhile.
+    bool operationRunning() const { return m_importDepth > 0 || m_extractionDepth > 0; }
 
     // Green text on black for every node of the tree, and the colours a
     // node added later takes from the node it is added under.
@@ -206,6 +209,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Sets the busy flag for its life and then puts back what it found, so
+    // that a command run inside a long operation's yield leaves that
+    // operation's flag set.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(bool& busy) : m_busy(busy), m_found(busy) { m_busy = true; }
+        ~BusyScope() { m_busy = m_found; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        bool& m_busy;
+        const bool m_found;
+    };
+
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -236,6 +255,8 @@ private:
     // Imports under way (one, or one nested in a yield); a close asked for
     // meanwhile waits until they have rolled back and returned.
     int m_importDepth = 0;
+    // Extractions under way (the dialog, the query and the filling of the list).
+    int m_extractionDepth = 0;
     bool m_closePending = false;
     QList<QMetaObject::Connection> m_appConnections;
 

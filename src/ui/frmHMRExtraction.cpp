@@ -57,7 +57,7 @@ public:
         w.m_picWait->repaint();
     }
     void yieldToEvents() override { QCoreApplication::processEvents(); }
-    bool isBusy() const override { return w.m_busy; }
+    bool isBusy() const override { return w.m_busy || w.operationRunning(); }
     bool isSyncOn() const override { return w.m_sync; }
     void showMessage(const QString& category, qint32 number) override
     {
@@ -92,7 +92,9 @@ void frmHMR::ShowExtraction()
     // read transaction, which a step of the indexer waiting to commit would
     // hold up.
     const IndexerPause pause(m_indexer);
+    ++m_extractionDepth;
     m_extractionList->ShowExtraction();
+    --m_extractionDepth;
 }
 
 void frmHMR::RevealInTree(const QString& category, qint32 number)

@@ -1,11 +1,11 @@
 // The main window's import commands: the Read command, the file dialog, the
 // import run over a file list, the duplicate check and files dropped on the
 // tree.
+#include "core/MessageBoxes.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
-#include "core/MessageBoxes.h"
 #include "ui/frmHMR.h"
 
 #include <QAction>
@@ -121,17 +121,19 @@ bool frmHMR::ConfirmNotLoaded(const QString& path)
 
 void frmHMR::DropLogFiles(const QStringList& paths)
 {
-    if (m_busy)
+    // A drop while a command or a run is under way is ignored; the run is
+    // asked for itself, since a command nested in its yield may have left
+    // the flag as it found it before the run began.
+    if (m_busy || operationRunning())
         return;
     m_abortRequest = false;
     const QStringList kept = DroppedLogFiles(paths);
     if (kept.isEmpty())
         return;
-    m_busy = true;
+    const BusyScope busy(m_busy);
     ImportLogFiles(kept);
     BuildCategoryNodes();
     RegisterCategories();
-    m_busy = false;
 }
 
 bool frmHMR::treeDropEvent(QEvent* event)
@@ -152,7 +154,7 @@ bool frmHMR::treeDropEvent(QEvent* event)
         drop->acceptProposedAction();
         // The run starts once the drop has been answered, so that the shell
         // is not kept waiting for the whole import.
-        if (!m_busy && !paths.isEmpty())
+        if (!m_busy && !operationRunning() && !paths.isEmpty())
             QTimer::singleShot(0, this, [this, paths] { DropLogFiles(paths); });
         return true;
     }

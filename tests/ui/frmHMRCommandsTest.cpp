@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -488,4 +489,139 @@ TEST_F(frmHMRCommandsTest, LargeIconsAtStartUpKeepThePanesBelowTheTallerToolbar)
     QCoreApplication::processEvents();
     EXPECT_EQ(window->tlbHMR()->iconSize(), QSize(32, 32));
     EXPECT_GE(window->trvLog()->geometry().top(), window->tlbHMR()->geometry().bottom());
+}
+
+// Commands chosen inside an import's yields: the import keeps its busy flag
+// and its buttons, and a drop or a context menu meanwhile is refused, also
+// when something has cleared the flag.
+TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsAreRefused)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
+    m_window->BuildCategoryNodes();
+    QTreeWidget* tree = m_window->trvLog();
+    tree->topLevelItem(0)->setExpanded(true);
+    m_window->setSyncFlag(true);
+
+    QString text;
+    for (int n = 1; n <= 3000; ++n)
+        text += block(n);
+    m_boxes.queueFiles({logFile(QStringLiteral("big_1.txt"), text)});
+    const QString dropped = logFile(QStringLiteral("drop_1.txt"), block(1));
+
+    bool commandsDone = false;
+    int laterTurns = 0;
+    bool busyAfterCommands = false;
+    bool treeMenu = true, listMenu = true;
+    // At every later turn of the run: its buttons, and the tree not rebuilt.
+    bool buttonsKept = true, treeKept = true;
+    QTreeWidgetItem* categoryDuringRun = nullptr;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (commandsDone) {
+            if (!m_window->importRunning())
+                return;
+            ++laterTurns;
+            buttonsKept = buttonsKept && !m_window->readButton()->isEnabled() &&
+                          m_window->cancelButton()->isEnabled() &&
+                          !m_window->filterButton()->isEnabled();
+            treeKept = treeKept && tree->topLevelItem(0) == categoryDuringRun;
+            return;
+        }
+        if (m_window->fileCountPanel()->text() != QStringLiteral("1/1"))
+            return;
+        commandsDone = true;
+        categoryDuringRun = tree->topLevelItem(0);
+        // ツリー連動 twice (Sync as it was) and a refused Tools item.
+        m_window->mnuS()[2]->trigger();
+        m_window->mnuS()[2]->trigger();
+        m_window->mnuT()[0]->trigger();
+        busyAfterCommands = m_window->busy();
+
+        // A drop from the shell, then the same files as if the deferred start
+        // came now; both also with the flag cleared.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+        for (const bool busy : {true, false}) {
+            m_window->setBusy(busy);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &drop);
+            m_window->DropLogFiles({dropped});
+        }
+        // The context menus, with the flag cleared; the message node is
+        // looked up again, since a nested run would have rebuilt the tree.
+        if (QTreeWidgetItem* node = m_window->logTree().node(QStringLiteral("free@1"))) {
+            tree->setCurrentItem(node);
+            QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
+                              tree->visualItemRect(node).center());
+            treeMenu = m_window->mnuNode()->isVisible();
+            m_window->mnuNode()->hide();
+        } else {
+            treeKept = false;
+        }
+        QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        listMenu = m_window->mnuSerach()->isVisible();
+        m_window->mnuSerach()->hide();
+        m_window->setBusy(true);
+    });
+    probe.start(0);
+    m_window->mnuF_Click(0);
+    probe.stop();
+
+    // The drop's deferred start would have come at the first later turn.
+    ASSERT_GT(laterTurns, 0) << "the import ended before the probe had looked twice";
+    EXPECT_TRUE(busyAfterCommands);
+    EXPECT_FALSE(treeMenu);
+    EXPECT_FALSE(listMenu);
+    EXPECT_TRUE(buttonsKept);
+    EXPECT_TRUE(treeKept);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("処理中です。実行できません"),
+                                            QStringLiteral("読込終了")}));
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'big_1.txt'")), 3000);
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'drop_1.txt'")), 0);
+    EXPECT_FALSE(m_window->busy());
+    EXPECT_TRUE(m_window->readButton()->isEnabled());
+    EXPECT_FALSE(m_window->cancelButton()->isEnabled());
+    EXPECT_TRUE(m_window->syncFlag());
+}
+
+// A command in the yield an extraction gives before its query keeps the
+// flag, and a drop or the list's menu meanwhile is refused.
+TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefused)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES, TITLE) VALUES ('free', 1, 0, 'pc')");
+    m_window->BuildCategoryNodes();
+    const QString dropped = logFile(QStringLiteral("drop_1.txt"), block(1));
+    QTimer::singleShot(0, [&] {
+        frmFilter& dialog = m_window->filterDialog();
+        dialog.txtFilter()->setText(QStringLiteral("pc"));
+        dialog.cmdOK()->click();
+    });
+    bool looked = false, busyAfterCommand = false, listMenu = true;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (looked || m_window->infoPanel()->text() != ExtractionListPane::LoadingText())
+            return;
+        looked = true;
+        m_window->mnuS()[2]->trigger();
+        m_window->mnuS()[2]->trigger();
+        busyAfterCommand = m_window->busy();
+        m_window->setBusy(false);
+        m_window->DropLogFiles({dropped});
+        QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        listMenu = m_window->mnuSerach()->isVisible();
+        m_window->mnuSerach()->hide();
+        m_window->setBusy(true);
+    });
+    probe.start(0);
+    m_window->mnuS_Click(0);
+    probe.stop();
+
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(busyAfterCommand);
+    EXPECT_FALSE(listMenu);
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'drop_1.txt'")), 0);
+    EXPECT_EQ(m_window->lsvLog()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("1件抽出"));
+    EXPECT_FALSE(m_window->busy());
 }

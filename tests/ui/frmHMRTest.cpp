@@ -391,7 +391,8 @@ TEST_F(frmHMRTest, QuitIsNeverRefusedAndUnloads)
     w->mnuF()[3]->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(m_boxes.shown().isEmpty());
-    EXPECT_FALSE(w->busy());
+    // The flag is left as the interrupted operation had it.
+    EXPECT_TRUE(w->busy());
     EXPECT_FALSE(StoreHandlesOpen());
     EXPECT_EQ(stored(QStringLiteral("State")), QStringLiteral("0"));
     EXPECT_EQ(stored(QStringLiteral("Width")), QStringLiteral("9600"));
