@@ -98,4 +98,9 @@ bool Database::hasIndex(const QString& name)
     return hasSchemaEntry("index", name);
 }
 
+bool Database::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 } // namespace hmr

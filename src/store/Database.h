@@ -42,6 +42,8 @@ public:
 
     bool hasTable(const QString& name);
     bool hasIndex(const QString& name);
+    // True when the store was opened read-only: every write fails.
+    bool isReadOnly() const;
 
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }

@@ -5,10 +5,10 @@ namespace hmr {
 std::unique_ptr<Database> StoreDatabase;
 std::unique_ptr<Workspace> StoreWorkspace;
 
-void OpenStoreHandles(const QString& path)
+void OpenStoreHandles(const QString& path, Database::OpenMode mode)
 {
     ReleaseStoreHandles();
-    auto database = Database::open(path);
+    auto database = Database::open(path, mode);
     StoreWorkspace = std::make_unique<Workspace>(*database);
     StoreDatabase = std::move(database);
 }

@@ -15,8 +15,9 @@ namespace hmr {
 extern std::unique_ptr<Database> StoreDatabase;
 extern std::unique_ptr<Workspace> StoreWorkspace;
 
-// Opens the store at path into both handles; throws StoreFailure.
-void OpenStoreHandles(const QString& path);
+// Opens the store at path into both handles (read-only when mode says so);
+// throws StoreFailure.
+void OpenStoreHandles(const QString& path, Database::OpenMode mode = Database::OpenMode::Existing);
 // Releases StoreDatabase, then StoreWorkspace.
 void ReleaseStoreHandles();
 bool StoreHandlesOpen();

@@ -1,9 +1,9 @@
 #include "store/StoreSchema.h"
 
+#include "core/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "core/MessageBoxes.h"
 
 namespace hmr {
 namespace {
@@ -68,13 +68,19 @@ bool CreateStore(const QString& path)
     }
 }
 
-bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes)
+bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess access)
 {
-    auto database = Database::open(path); // not caught: the caller ends the program
+    const bool writable = access == StoreAccess::ReadWrite;
+    // Not caught: the caller ends the program.
+    auto database = Database::open(path, writable ? Database::OpenMode::Existing
+                                                  : Database::OpenMode::ReadOnly);
     try {
         const bool needsLog = !database->hasTable(QStringLiteral("LOG"));
         const bool needsCat = !database->hasTable(QStringLiteral("CAT"));
-        const bool needsFileIndex = !needsLog && !database->hasIndex(QStringLiteral("FILE"));
+        // The index only speeds lookups up: a store that cannot be written
+        // is used without it.
+        const bool needsFileIndex =
+            writable && !needsLog && !database->hasIndex(QStringLiteral("FILE"));
         if (!needsLog && !needsCat && !needsFileIndex)
             return true;
         Workspace workspace(*database);

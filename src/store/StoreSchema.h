@@ -7,16 +7,28 @@ namespace hmr {
 class Database;
 class MessageBoxes;
 
+// How the program may use a store: a store whose file or folder cannot be
+// written is opened read-only, and start-up then writes nothing to it.
+enum class StoreAccess
+{
+    ReadWrite,
+    ReadOnly
+};
+
 // Creates a new store file at path holding table LOG with its indexes, in one
 // transaction. False on any failure, with no message (a file the engine had
 // already made stays as it is).
 bool CreateStore(const QString& path);
 
 // Opens the store at path and adds what an older or cut-short store lacks:
-// table CAT, and table LOG when its creation never completed. True also when
-// nothing had to be added. A failure while adding is shown and gives false; a
-// failure to open the file at all is not caught here and throws StoreFailure.
-bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes);
+// table CAT, and table LOG when its creation never completed; and the index
+// on LOG (FILE) when the store may be written (a read-only store goes
+// without it). True also when nothing had to be added. A failure while
+// adding (a read-only store lacking a table among them) is shown and gives
+// false; a failure to open the file at all is not caught here and throws
+// StoreFailure.
+bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes,
+                         StoreAccess access = StoreAccess::ReadWrite);
 
 // The statements that make each table, in the program's field order.
 void createLogTable(Database& database);

@@ -1,27 +1,46 @@
 #include "store/StoreStartup.h"
 
+#include "core/MessageBoxes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
-#include "core/MessageBoxes.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <sqlite3.h>
 
 namespace hmr {
 
-bool StartStore(const QString& storePath, MessageBoxes& boxes)
+bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess access)
 {
     if (!QFileInfo(storePath).isFile() && !CreateStore(storePath))
         return false;
     try {
-        if (!EnsureCategoryTable(storePath, boxes))
+        if (!EnsureCategoryTable(storePath, boxes, access))
             return false;
-        OpenStoreHandles(storePath);
+        OpenStoreHandles(storePath, access == StoreAccess::ReadOnly ? Database::OpenMode::ReadOnly
+                                                                    : Database::OpenMode::Existing);
         return true;
     } catch (const StoreFailure& failure) {
         boxes.error(failure.number(), failure.description());
         return false;
     }
+}
+
+bool StoreWritable(const QString& storePath)
+{
+    QFile store(storePath);
+    if (!store.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+    store.close();
+    QTemporaryFile probe(QFileInfo(storePath).absolutePath() + QStringLiteral("/.HMR-XXXXXX"));
+    return probe.open();
+}
+
+StoreError ReadOnlyStoreError()
+{
+    return errorFromSqlite(SQLITE_READONLY, nullptr);
 }
 
 } // namespace hmr

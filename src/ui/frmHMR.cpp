@@ -263,6 +263,10 @@ void frmHMR::buildStatusBar()
     m_info->setObjectName(QStringLiteral("Info"));
     m_stbHMR->addWidget(m_fileCount);
     m_stbHMR->addWidget(m_info, 1);
+    m_readOnly = new QLabel(QStringLiteral("読み取り専用"), m_stbHMR);
+    m_readOnly->setObjectName(QStringLiteral("ReadOnly"));
+    m_stbHMR->addPermanentWidget(m_readOnly);
+    m_readOnly->hide();
 }
 
 void frmHMR::buildPanes()
@@ -335,6 +339,8 @@ void frmHMR::Load()
     m_read->setEnabled(true);
     m_cancel->setEnabled(false);
     m_filter->setEnabled(true);
+    // A store that cannot be written says so for the whole run.
+    m_readOnly->setVisible(StoreDatabase && StoreDatabase->isReadOnly());
 
     // 7: the version after the caption.
     setWindowTitle(windowTitle() + VersionSuffix());
@@ -602,10 +608,13 @@ void frmHMR::BuildCategoryNodes()
 
 void frmHMR::RegisterCategories()
 {
+    // A read-only store keeps the registry it has: nothing could be added,
+    // and a box at every start would say only that.
+    if (!StoreHandlesOpen() || StoreDatabase->isReadOnly())
+        return;
     const IndexerPause pause(m_indexer);
     // It shows its own error; the result is of no further use here.
-    if (StoreWorkspace)
-        hmr::RegisterCategories(*StoreWorkspace, m_boxes);
+    hmr::RegisterCategories(*StoreWorkspace, m_boxes);
 }
 
 void frmHMR::ExpandCategoryNode(QTreeWidgetItem* node)

@@ -83,6 +83,8 @@ public:
     QAction* filterButton() const { return m_filter; }
     QLabel* fileCountPanel() const { return m_fileCount; }
     QLabel* infoPanel() const { return m_info; }
+    // Shown at the status bar's right end while the store is read-only.
+    QLabel* readOnlyPanel() const { return m_readOnly; }
     QMenu* mnuFile() const { return m_mnuFile; }
     QMenu* mnuSerach() const { return m_mnuSerach; }
     QMenu* mnuNode() const { return m_mnuNode; }
@@ -278,6 +280,7 @@ private:
     QStatusBar* m_stbHMR = nullptr;
     QLabel* m_fileCount = nullptr;
     QLabel* m_info = nullptr;
+    QLabel* m_readOnly = nullptr;
 
     QTreeWidget* m_trvLog = nullptr;
     // The tree's viewport, where dropped files arrive.

@@ -1,12 +1,13 @@
 // The main window's Tools menu (settings, compaction, large icons), its pane
 // arrangement and the green display mode.
+#include "core/MessageBoxes.h"
 #include "dialogs/frmSetting.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
+#include "store/StoreStartup.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
-#include "core/MessageBoxes.h"
 #include "ui/PaneLayout.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
@@ -77,6 +78,14 @@ void frmHMR::CompactCommand()
 {
     if (refuseWhileImporting() || !StoreDatabase)
         return;
+    if (StoreDatabase->isReadOnly()) {
+        // The compaction would fail half-way, after the handles were
+        // released, and so end the program: the store's own box instead,
+        // with the store untouched.
+        const StoreError error = ReadOnlyStoreError();
+        m_boxes.error(error.number, error.description);
+        return;
+    }
     const QString directory = QFileInfo(StoreDatabase->path()).absolutePath();
     setInfo(QStringLiteral("データベース最適化中..."));
     setEnabled(false);

@@ -3,6 +3,8 @@
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/StoreStartup.h"
+#include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "ui/frmHMR.h"
 
@@ -10,17 +12,59 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
 
 namespace {
+
+// The file access of an ordinary user for the life of the guard, so that
+// permission bits hold for a test run as root (whom they do not stop).
+class OrdinaryFileUser
+{
+public:
+    OrdinaryFileUser()
+    {
+        if (geteuid() != 0)
+            return;
+        constexpr uid_t Nobody = 65534;
+        m_previous = uid_t(setfsuid(Nobody));
+        // setfsuid reports no failure; asking again tells whether it took.
+        m_changed = uid_t(setfsuid(Nobody)) == Nobody;
+        if (!m_changed)
+            setfsuid(m_previous);
+    }
+    ~OrdinaryFileUser()
+    {
+        if (m_changed)
+            setfsuid(m_previous);
+    }
+    OrdinaryFileUser(const OrdinaryFileUser&) = delete;
+    OrdinaryFileUser& operator=(const OrdinaryFileUser&) = delete;
+
+    // False when running as root and the file-system user stayed root.
+    bool effective() const { return geteuid() != 0 || m_changed; }
+
+private:
+    uid_t m_previous = 0;
+    bool m_changed = false;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // A store folder named by HMR_HOME for the length of one test.
 class ViewerTest : public testing::Test
@@ -129,6 +173,94 @@ TEST_F(ViewerTest, ASecondInstanceEndsAtOnceAndSilently)
     EXPECT_EQ(mainWindows(), 0);
     // It ended before the store was touched.
     EXPECT_FALSE(QFileInfo::exists(StorePathIn(m_home.path())));
+}
+
+// A store the viewer can read but not write, because of its folder (no lock
+// can be made there, no journal either) or of its file: the window opens,
+// says so in the status bar, and every write fails with the store's box.
+// Nothing of the store is changed, not even the index start-up adds.
+TEST_F(ViewerTest, AStoreThatCannotBeWrittenOpensReadOnly)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    const Case cases[] = {{"folder", 0555, 0644}, {"file", 0755, 0444}};
+    ASSERT_EQ(::chmod(QFile::encodeName(m_home.path()).constData(), 0755), 0);
+    const QString logFile = m_home.filePath(QStringLiteral("free_1.txt"));
+    {
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            hmr::test::toCp932(QStringLiteral("||番号||#2\r\n||題名||題\r\n本文\r\n"
+                                              "===--+--+--+--+--+--+--+--+--+--+--+--+--===\r\n")));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = m_home.filePath(QString::fromLatin1(c.what));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        qputenv("HMR_HOME", QFile::encodeName(folder));
+        const QString storePath = StorePathIn(folder);
+        // An older store: both tables and a message, no index on FILE.
+        ASSERT_TRUE(StartStore(storePath, m_boxes));
+        StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0);"
+                            "DROP INDEX FILE;");
+        ReleaseStoreHandles();
+        const QByteArray before = fileBytes(storePath);
+        ASSERT_EQ(::chmod(QFile::encodeName(storePath).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        m_boxes.clear();
+
+        bool panelShown = false;
+        QString panelText;
+        int windows = 0;
+        int status = -1;
+        {
+            const OrdinaryFileUser user;
+            if (!user.effective()) {
+                ::chmod(QFile::encodeName(folder).constData(), 0755);
+                GTEST_SKIP() << "running as root and the file-system user cannot be changed";
+            }
+            QTimer::singleShot(0, &m_closer, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    auto* main = qobject_cast<frmHMR*>(window);
+                    if (!main || !main->isVisible())
+                        continue;
+                    ++windows;
+                    if (const auto* panel = main->findChild<QLabel*>(QStringLiteral("ReadOnly"))) {
+                        panelShown = panel->isVisible();
+                        panelText = panel->text();
+                    }
+                    main->ImportLogFiles({logFile});
+                    main->mnuT_Click(2); // compaction
+                    main->close();
+                }
+            });
+            status = runViewer(*qApp, {}, m_boxes, settings());
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(storePath).constData(), 0644);
+
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(windows, 1);
+        EXPECT_TRUE(panelShown);
+        EXPECT_EQ(panelText, QStringLiteral("読み取り専用"));
+        // The import's box, its closing notice and the compaction's box.
+        ASSERT_EQ(m_boxes.shown().size(), 3) << m_boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(m_boxes.shown()[1].text, QStringLiteral("読込終了"));
+        for (const int i : {0, 2}) {
+            EXPECT_EQ(m_boxes.shown()[i].icon, MessageIcon::Critical);
+            EXPECT_EQ(m_boxes.shown()[i].title.toInt() & 0xff, 8) // SQLite's read-only
+                << m_boxes.shown()[i].title.toStdString();
+        }
+        EXPECT_EQ(fileBytes(storePath), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("HMR.mdb")});
+        auto db = Database::open(storePath, Database::OpenMode::ReadOnly);
+        EXPECT_FALSE(db->hasIndex(QStringLiteral("FILE")));
+    }
 }
 
 TEST_F(ViewerTest, ASecondViewerProcessEndsAtOnceWhileTheFirstRuns)

@@ -7,6 +7,7 @@
 #include "ui/frmHMR.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
 
@@ -22,20 +23,29 @@ int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     // process has gone.
     QLockFile instance(LockPathIn(directory));
     instance.setStaleLockTime(0);
-    if (!instance.tryLock(0))
+    const bool locked = instance.tryLock(0);
+    if (!locked && instance.error() == QLockFile::LockFailedError)
         return 0;
 
-    if (!StartStore(StorePathIn(directory), boxes))
+    // A lock that cannot be made (a folder that cannot be written) or a
+    // store file that cannot be written: the store is used read-only, so
+    // that no other copy's writes can meet this one's.
+    const QString storePath = StorePathIn(directory);
+    const bool readOnly = !locked || (QFileInfo(storePath).isFile() && !StoreWritable(storePath));
+    if (!StartStore(storePath, boxes, readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite))
         return 1;
 
     int status = 0;
     {
-        // Made after Load, which may import, and gone after the window.
+        // Made after Load, which may import, and gone after the window; none
+        // for a read-only store, which it could not write.
         std::unique_ptr<BackgroundIndexer> indexer;
         frmHMR window(boxes, std::move(settings), arguments);
         window.Load();
-        indexer = std::make_unique<BackgroundIndexer>(StorePathIn(directory));
-        window.setIndexer(indexer.get());
+        if (!readOnly) {
+            indexer = std::make_unique<BackgroundIndexer>(storePath);
+            window.setIndexer(indexer.get());
+        }
         // Load may already have closed the window (a Quit chosen during the
         // import it offers); the loop would then wait for nothing.
         if (window.isVisible())
