@@ -422,6 +422,22 @@ void frmHMR::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void frmHMR::CloseBySystem()
+{
+    m_sessionEnding = true;
+    close();
+    if (!importRunning())
+        return;
+    // The run waits in a box of its own (a question, a notice): the box is
+    // closed, so that the run goes on to its abort; the boxes after it are
+    // not shown.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window != this && window->isVisible() && window->isModal())
+            window->close();
+    }
+}
+
 bool frmHMR::eventFilter(QObject* watched, QEvent* event)
 {
     // The toolbar grows and shrinks with its icons after the layout has run:

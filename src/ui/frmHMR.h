@@ -174,6 +174,10 @@ public:
 
     // The session is ending: a close is then never refused.
     void setSessionEnding(bool ending) { m_sessionEnding = ending; }
+    // A close asked for by the system (a signal to end the program): never
+    // refused. A running import is aborted, its open boxes closed, and the
+    // window closes once it has rolled back; then Unload runs.
+    void CloseBySystem();
 
     // ImportRunHost
     void setFileCount(const QString& text) override;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -103,6 +104,29 @@ protected:
             }
         });
         return runViewer(*qApp, arguments, m_boxes, settings());
+    }
+    // A store holding a message, so that no question comes at start-up.
+    void makeStore() const
+    {
+        ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(StartStore(StorePathIn(m_home.path()), boxes));
+        StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
+        ReleaseStoreHandles();
+    }
+    qint64 messages() const
+    {
+        auto db = Database::open(StorePathIn(m_home.path()), Database::OpenMode::ReadOnly);
+        Statement count = db->prepare(QStringLiteral("SELECT count(*) FROM LOG"));
+        count.step();
+        return count.int64(0);
+    }
+    static frmHMR* shownWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<frmHMR*>(window); main && main->isVisible())
+                return main;
+        }
+        return nullptr;
     }
     static int mainWindows()
     {
@@ -263,6 +287,76 @@ TEST_F(ViewerTest, AStoreThatCannotBeWrittenOpensReadOnly)
     }
 }
 
+// The system's requests to end: the window closes as if closed, without
+// the refusal, and its Unload saves the settings.
+TEST_F(ViewerTest, SignalsToEndCloseTheWindowAndSaveTheSettings)
+{
+    makeStore();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(m_home.filePath(QStringLiteral("hmr.ini")));
+        m_boxes.clear();
+        bool shown = false;
+        QTimer::singleShot(0, &m_closer, [&] {
+            if (frmHMR* main = shownWindow()) {
+                shown = true;
+                main->setBusy(true); // as inside a command: still not refused
+                std::raise(signal);
+            }
+        });
+        EXPECT_EQ(runViewer(*qApp, {}, m_boxes, settings()), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(shownWindow(), nullptr);
+        EXPECT_TRUE(m_boxes.shown().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(settings()->value(QStringLiteral("frmHMR/State")).toString(),
+                  QStringLiteral("0"));
+        EXPECT_FALSE(StoreHandlesOpen());
+    }
+}
+
+// A signal in the middle of an import: the file is rolled back, the next
+// one never touched, nothing is asked, and then the settings are saved.
+TEST_F(ViewerTest, ASignalDuringAnImportAbortsItBeforeTheWindowCloses)
+{
+    makeStore();
+    const auto writeLog = [&](const QString& name, int messages) {
+        QString text;
+        for (int n = 1; n <= messages; ++n)
+            text += QStringLiteral("||番号||#%1\r\n||題名||題\r\n本文\r\n"
+                                   "===--+--+--+--+--+--+--+--+--+--+--+--+--===\r\n")
+                        .arg(n);
+        const QString path = m_home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hmr::test::toCp932(text));
+        return path;
+    };
+    m_boxes.queueFiles(
+        {writeLog(QStringLiteral("big_1.txt"), 3000), writeLog(QStringLiteral("next_1.txt"), 1)});
+    bool raised = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        frmHMR* main = shownWindow();
+        if (raised || !main || main->fileCountPanel()->text() != QStringLiteral("1/2"))
+            return;
+        raised = true;
+        std::raise(SIGTERM);
+    });
+    QTimer::singleShot(0, &m_closer, [&] {
+        if (frmHMR* main = shownWindow()) {
+            probe.start(0);
+            main->mnuF_Click(0);
+        }
+    });
+    EXPECT_EQ(runViewer(*qApp, {}, m_boxes, settings()), 0);
+    probe.stop();
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(shownWindow(), nullptr);
+    EXPECT_TRUE(m_boxes.shown().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(messages(), 1); // only the message there before
+    EXPECT_EQ(settings()->value(QStringLiteral("frmHMR/State")).toString(), QStringLiteral("0"));
+}
+
 TEST_F(ViewerTest, ASecondViewerProcessEndsAtOnceWhileTheFirstRuns)
 {
     const QString viewer = QStringLiteral(HMR_VIEWER_BINARY);
@@ -310,6 +404,44 @@ TEST_F(ViewerTest, ASecondViewerProcessEndsAtOnceWhileTheFirstRuns)
 
     first.kill();
     first.waitForFinished(5000);
+}
+
+// The built viewer ended by SIGTERM, as a logout or a task manager ends it:
+// it exits normally and its settings are saved.
+TEST_F(ViewerTest, TheViewerProcessEndedBySigtermSavesItsSettings)
+{
+    const QString viewer = QStringLiteral(HMR_VIEWER_BINARY);
+    ASSERT_TRUE(QFileInfo(viewer).isExecutable()) << viewer.toStdString();
+    makeStore();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HMR_HOME"), m_home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString config = m_home.filePath(QStringLiteral("config"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(viewer, {});
+    ASSERT_TRUE(process.waitForStarted());
+    // The lock is taken after the handlers are in place.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(LockPathIn(m_home.path())) && waited.elapsed() < 20000)
+        QTest::qWait(20);
+    ASSERT_TRUE(QFileInfo::exists(LockPathIn(m_home.path())));
+    QTest::qWait(300);
+    ASSERT_EQ(process.state(), QProcess::Running);
+
+    process.terminate(); // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    QSettings saved(config + QStringLiteral("/hmr/hmr.ini"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("frmHMR/State")).toString(), QStringLiteral("0"));
+    EXPECT_FALSE(saved.value(QStringLiteral("frmHMR/Width")).toString().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(LockPathIn(m_home.path())));
 }
 
 } // namespace

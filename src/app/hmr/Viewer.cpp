@@ -1,5 +1,6 @@
 #include "app/hmr/Viewer.h"
 
+#include "app/hmr/SystemCloseSignals.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
@@ -16,6 +17,9 @@ namespace hmr {
 int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
               std::unique_ptr<QSettings> settings)
 {
+    // From the start, so that a signal during start-up closes the window
+    // once it is there rather than killing the program unsaved.
+    SystemCloseSignals closeSignals;
     const QString directory = StoreDirectory();
 
     // One viewer per store: a second one ends at once, without a word. The
@@ -41,6 +45,7 @@ int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
         // for a read-only store, which it could not write.
         std::unique_ptr<BackgroundIndexer> indexer;
         frmHMR window(boxes, std::move(settings), arguments);
+        closeSignals.setReceiver([&window] { window.CloseBySystem(); });
         window.Load();
         if (!readOnly) {
             indexer = std::make_unique<BackgroundIndexer>(storePath);
@@ -50,6 +55,7 @@ int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
         // import it offers); the loop would then wait for nothing.
         if (window.isVisible())
             status = app.exec();
+        closeSignals.setReceiver(nullptr);
     }
     ReleaseStoreHandles();
     return status;
