@@ -126,6 +126,17 @@ NodeFill ChildNodes(Database& database, const QString& category, qint32 number,
     return fill;
 }
 
+NodeFill NodeChildren(Database& database, const QString& key,
+                      const std::function<void(int count)>& progress)
+{
+    const std::optional<NodeKey> node = ParseNodeKey(key);
+    if (!node || node->kind == NodeKind::Placeholder)
+        return {};
+    if (node->kind == NodeKind::Message && node->number == 0)
+        return {};
+    return ChildNodes(database, node->category, node->number, progress);
+}
+
 QList<qint32> AncestorChain(Database& database, const QString& category, qint32 number)
 {
     Walk walk;
@@ -156,7 +167,7 @@ std::optional<QStringList> TreeLines(Database& database, const QString& key)
                              : MessageInTree(database, node->category, node->number);
     if (!present)
         return std::nullopt;
-    NodeFill fill = ChildNodes(database, node->category, node->number);
+    NodeFill fill = NodeChildren(database, key);
     if (fill.error)
         throw StoreFailure(*fill.error);
     return linesOf(fill.nodes);

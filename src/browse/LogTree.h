@@ -49,6 +49,14 @@ struct NodeFill
 NodeFill ChildNodes(Database& database, const QString& category, qint32 number,
                     const std::function<void(int count)>& progress = {});
 
+// The children of the node whose key is given, as its first expansion adds
+// them: the threads of a category node, the replies of a message node. A
+// message node numbered 0 has none: the rows whose RES is 0 are the threads
+// of its category, which hang under the category node already, the message
+// itself among them. A text that is no node's key has none either.
+NodeFill NodeChildren(Database& database, const QString& key,
+                      const std::function<void(int count)>& progress = {});
+
 // The message's chain through the store for revealing it: its own number,
 // then the number it answers, and so on up to the top of its thread (the
 // first row with RES 0), or up to the first number that has no row in the

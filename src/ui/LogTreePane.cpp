@@ -169,7 +169,7 @@ void LogTreePane::ExpandCategoryNode(QTreeWidgetItem* node)
     const QString fileCountText = fileCount->text();
     fileCount->clear();
     QString marks;
-    NodeFill fill = ChildNodes(*StoreDatabase, nodeCategory(node), nodeNumber(node), [&](int) {
+    NodeFill fill = NodeChildren(*StoreDatabase, key, [&](int) {
         marks += u'|';
         fileCount->setText(marks);
     });

@@ -171,6 +171,29 @@ TEST_F(LogTree, TreeLinesListOnlyNodesTheTreeHolds)
         EXPECT_EQ(TreeLines(db(), u8(key)), std::nullopt) << key;
 }
 
+TEST_F(LogTree, AMessageNumberedZeroHasNoChildren)
+{
+    // z@0 is a thread; as a message its RES would name every thread of z,
+    // itself included. y@0 answers a thread and is in the tree too.
+    addMessage(u8("z"), 0, 0, u8("zero"));
+    addMessage(u8("z"), 1, 0, u8("one"));
+    addMessage(u8("z"), 2, 0, u8("two"));
+    addMessage(u8("y"), 5, 0, u8("five"));
+    addMessage(u8("y"), 0, 5, u8("zero re"));
+
+    EXPECT_EQ(keysOf(NodeChildren(db(), u8("z")).nodes),
+              (QStringList{u8("z@0"), u8("z@1"), u8("z@2")}));
+    EXPECT_EQ(keysOf(NodeChildren(db(), u8("y@5")).nodes), QStringList{u8("y@0")});
+    for (const char* key : {"z@0", "y@0", "z@0@", "z@", "z@00"}) {
+        const NodeFill fill = NodeChildren(db(), u8(key));
+        EXPECT_TRUE(fill.nodes.empty()) << key;
+        EXPECT_FALSE(fill.error) << key;
+    }
+    EXPECT_EQ(TreeLines(db(), u8("z@0")), QStringList());
+    EXPECT_EQ(TreeLines(db(), u8("y@0")), QStringList());
+    EXPECT_EQ(TreeLines(db(), u8("y@5")), QStringList{u8("y@0\t0-zero re")});
+}
+
 TEST_F(LogTree, LargeFillReportsEveryHundredAndKeepsRowsReadBeforeAnError)
 {
     for (int n = 1; n <= 250; ++n)

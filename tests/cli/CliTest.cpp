@@ -196,3 +196,17 @@ TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
     EXPECT_NE(empty.exitCode, 0);
     EXPECT_TRUE(empty.err.contains(QStringLiteral("条件入力して下さい")));
 }
+
+TEST_F(CliTest, AThreadNumberedZeroHasNoChildrenInTheTree)
+{
+    const QString file = writeLog(QStringLiteral("z_1.txt"),
+                                  block(0, QStringLiteral("零"), 0, QStringLiteral("a")) +
+                                      block(1, QStringLiteral("一"), 0, QStringLiteral("b")) +
+                                      block(2, QStringLiteral("二"), 0, QStringLiteral("c")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    EXPECT_EQ(cli({QStringLiteral("tree"), QStringLiteral("z")}).out,
+              QStringLiteral("z@0\t0-零\nz@1\t1-一\nz@2\t2-二\n"));
+    const CliRun zero = cli({QStringLiteral("tree"), QStringLiteral("z@0")});
+    EXPECT_EQ(zero.exitCode, 0) << zero.err.toStdString();
+    EXPECT_EQ(zero.out, QString());
+}
