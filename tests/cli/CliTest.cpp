@@ -1,11 +1,18 @@
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/StorePath.h"
+#include "store/Workspace.h"
 #include "support/Cp932.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,18 +23,56 @@ struct CliRun
     QString err;
 };
 
+// How a run differs from the usual one (--home the test's folder, output read
+// back).
+struct RunOptions
+{
+    bool home = true;   // pass --home with the test's folder
+    QString outputFile; // standard output goes to this file
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    bool unprivileged = false; // as an ordinary user, also when the test runs as root
+};
+
+// The user id a run as an ordinary user takes when the tests run as root.
+constexpr uid_t NobodyId = 65534;
+
 class CliTest : public testing::Test
 {
 protected:
-    CliRun cli(const QStringList& arguments)
+    void SetUp() override
+    {
+        // The folders are reached by an ordinary user too.
+        for (const QTemporaryDir* dir : {&m_home, &m_files})
+            QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther);
+    }
+
+    CliRun cli(const QStringList& arguments, const RunOptions& options = {})
     {
         QProcess process;
-        const QString binary = QStringLiteral(HMR_CLI_BINARY);
-        process.start(binary, QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << binary.toStdString();
+        startCli(process, arguments, options);
+        EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(u' ').toStdString();
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
+
+    void startCli(QProcess& process, const QStringList& arguments, const RunOptions& options = {})
+    {
+        process.setProcessEnvironment(options.environment);
+        if (!options.outputFile.isEmpty())
+            process.setStandardOutputFile(options.outputFile);
+        if (options.unprivileged && ::geteuid() == 0)
+            process.setChildProcessModifier([] {
+                if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+                    ::_exit(99);
+            });
+        const QStringList home =
+            options.home ? QStringList{QStringLiteral("--home"), m_home.path()} : QStringList();
+        process.start(QStringLiteral(HMR_CLI_BINARY), home + arguments);
+    }
+
+    QString storePath() const { return hmr::StorePathIn(m_home.path()); }
 
     QString writeLog(const QString& name, const QString& text)
     {
@@ -195,6 +240,140 @@ TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
         cli({QStringLiteral("extract"), QStringLiteral("--content"), QStringLiteral("  ")});
     EXPECT_NE(empty.exitCode, 0);
     EXPECT_TRUE(empty.err.contains(QStringLiteral("条件入力して下さい")));
+}
+
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheCommand)
+{
+    // One long message: its text is far more than the stream buffers.
+    const QString body = QString(20000, u'長');
+    const QString file = writeLog(QStringLiteral("z_1.txt"),
+                                  block(1, QStringLiteral("長い"), 0, body) +
+                                      block(2, QStringLiteral("短い"), 1, QStringLiteral("x")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+
+    const QStringList commands[] = {
+        {QStringLiteral("dump")},
+        {QStringLiteral("extract"), QStringLiteral("--content"), QStringLiteral("長")},
+        {QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("短い")},
+        {QStringLiteral("tree"), QStringLiteral("z")},
+        {QStringLiteral("tree"), QStringLiteral("z@1")},
+        {QStringLiteral("show"), QStringLiteral("z"), QStringLiteral("1")},
+        {QStringLiteral("categories")},
+        {QStringLiteral("where")},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        const CliRun whole = cli(command);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+        ASSERT_FALSE(whole.out.isEmpty());
+        RunOptions full;
+        full.outputFile = QStringLiteral("/dev/full");
+        const CliRun cut = cli(command, full);
+        EXPECT_EQ(cut.exitCode, 1);
+        EXPECT_TRUE(cut.err.contains(QStringLiteral("標準出力に書き込めません")))
+            << cut.err.toStdString();
+    }
+}
+
+TEST_F(CliTest, AStoreThatCannotBeMadeOrOpenedIsExplained)
+{
+    QTemporaryDir other;
+    const QString aFile = other.filePath(QStringLiteral("plain.txt"));
+    QFile(aFile).open(QIODevice::WriteOnly);
+    const QString storeFolder = other.filePath(QStringLiteral("store-folder"));
+    ASSERT_TRUE(QDir().mkpath(storeFolder + QStringLiteral("/HMR.mdb")));
+    const QString readOnly = other.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(other.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString log =
+        writeLog(QStringLiteral("a_1.txt"), block(1, QStringLiteral("t"), 0, QStringLiteral("b")));
+
+    const struct
+    {
+        const char* what;
+        QString home;    // by --home
+        QString envHome; // by HMR_HOME
+        bool unprivileged;
+        QString reason;
+    } cases[] = {
+        {"HMR.mdb is a folder", storeFolder, {}, false, QStringLiteral("はフォルダーのため")},
+        {"--home names a file", aFile, {}, false, QStringLiteral("はフォルダーではない")},
+        {"--home lies under a file",
+         aFile + QStringLiteral("/sub"),
+         {},
+         false,
+         QStringLiteral("はフォルダーではない")},
+        {"HMR_HOME names a file", {}, aFile, false, QStringLiteral("はフォルダーではない")},
+        {"a read-only folder with no store",
+         readOnly,
+         {},
+         true,
+         QStringLiteral("に書き込めないため")},
+    };
+    const QStringList commands[] = {
+        {QStringLiteral("dump")},
+        {QStringLiteral("categories")},
+        {QStringLiteral("tree")},
+        {QStringLiteral("import"), log},
+        {QStringLiteral("delete"), QStringLiteral("a_1.txt")},
+        {QStringLiteral("index")},
+        {QStringLiteral("compact")},
+        {QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("t")},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ": " + command.join(u' ').toStdString());
+            RunOptions options;
+            options.unprivileged = c.unprivileged;
+            QStringList arguments = command;
+            if (c.home.isEmpty()) {
+                options.home = false;
+                options.environment.insert(QStringLiteral("HMR_HOME"), c.envHome);
+            } else {
+                options.home = false;
+                arguments = QStringList{QStringLiteral("--home"), c.home} + command;
+            }
+            const CliRun run = cli(arguments, options);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(hmr::StorePathIn(readOnly)));
+}
+
+TEST_F(CliTest, DeleteTakesAPathsFileNameAndReportsNamesThatMatchNothing)
+{
+    const QString first = writeLog(QStringLiteral("free_1.txt"),
+                                   block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    const QString second = writeLog(QStringLiteral("free_2.txt"),
+                                    block(2, QStringLiteral("b"), 0, QStringLiteral("y")));
+    ASSERT_EQ(cli({QStringLiteral("import"), first, second}).exitCode, 0);
+
+    // A typo and another letter case match nothing; the full path stands
+    // for its file name.
+    const CliRun run = cli({QStringLiteral("delete"), QStringLiteral("free_l.txt"), first,
+                            QStringLiteral("FREE_2.txt")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("'free_l.txt' から読み込んだメッセージはありません。\n"
+                                      "'FREE_2.txt' から読み込んだメッセージはありません。\n"));
+    const QString dump = cli({QStringLiteral("dump")}).out;
+    EXPECT_EQ(dump.count(u'\n'), 1);
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"FILE\":\"free_2.txt\""))) << dump.toStdString();
+
+    // A path that names a folder names no file.
+    const CliRun folder = cli({QStringLiteral("delete"), m_files.path() + u'/'});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_FALSE(folder.err.isEmpty());
+    EXPECT_EQ(cli({QStringLiteral("dump")}).out, dump);
+
+    const CliRun found = cli({QStringLiteral("delete"), QStringLiteral("free_2.txt")});
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_TRUE(found.err.isEmpty()) << found.err.toStdString();
+    EXPECT_TRUE(cli({QStringLiteral("dump")}).out.isEmpty());
 }
 
 TEST_F(CliTest, AThreadNumberedZeroHasNoChildrenInTheTree)

@@ -4,20 +4,26 @@
 #include "browse/LogTree.h"
 #include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
+#include "cli/CliOutput.h"
+#include "cli/StoreFolderCheck.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
+#include "import/PathFunctions.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
 #include "store/TrigramIndex.h"
+#include "store/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <functional>
 
 namespace hmr::cli {
@@ -47,11 +53,27 @@ const char* const Usage =
     "\n"
     "--home DIR names the folder that holds HMR.mdb (default: as the viewer).\n";
 
+void showError(const CliContext& context, const StoreError& error)
+{
+    context.boxes.error(error.number, error.description);
+}
+
 // Opens the store as the viewer does at start-up: created when missing,
-// upgraded, then the process-wide handles.
+// upgraded, then the process-wide handles. Where the viewer would end
+// without a word (the folder or HMR.mdb is not what it must be, or the store
+// cannot be made), the reason is shown.
 bool openStore(const CliContext& context)
 {
-    return StartStore(StorePathIn(context.storeDirectory), context.boxes);
+    if (const std::optional<StoreError> problem = StoreFolderProblem(context.storeDirectory)) {
+        showError(context, *problem);
+        return false;
+    }
+    const QString path = StorePathIn(context.storeDirectory);
+    if (!QFileInfo(path).isFile() && !CreateStore(path)) {
+        showError(context, StoreCreationProblem(context.storeDirectory));
+        return false;
+    }
+    return StartStore(path, context.boxes);
 }
 
 // Opens the store and runs work on it; a store failure anywhere in work is
@@ -223,39 +245,62 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
         writeOut(statement + u'\n');
         return 0;
     }
-    if (!openStore(context))
-        return 1;
-    const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
-    for (const ExtractionRow& row : result.rows)
-        writeOut(QStringList(row.texts.begin(), row.texts.end()).join(u'\t') + u'\n');
-    if (result.error) {
-        context.boxes.error(result.error->number, result.error->description);
-        return 1;
-    }
-    return 0;
+    return withStore(context, [&] {
+        const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
+        for (const ExtractionRow& row : result.rows)
+            writeOut(QStringList(row.texts.begin(), row.texts.end()).join(u'\t') + u'\n');
+        if (result.error) {
+            showError(context, *result.error);
+            return 1;
+        }
+        return 0;
+    });
 }
 
 int runAlias(const CliContext& context, const QString& category, const QString& alias)
 {
-    if (!openStore(context))
+    return withStore(context, [&] {
+        switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
+        case AliasResult::Set:
+            return 0;
+        case AliasResult::NoSuchCategory:
+            writeErr(QStringLiteral("no such category: ") + category + u'\n');
+            return 1;
+        case AliasResult::Failed:
+            break;
+        }
         return 1;
-    switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
-    case AliasResult::Set:
-        return 0;
-    case AliasResult::NoSuchCategory:
-        writeErr(QStringLiteral("no such category: ") + category + u'\n');
-        return 1;
-    case AliasResult::Failed:
-        break;
-    }
-    return 1;
+    });
 }
 
-int runDelete(const CliContext& context, const QStringList& fileNames)
+int runDelete(const CliContext& context, const QStringList& files)
 {
-    if (!openStore(context))
-        return 1;
-    return DeleteLogFiles(*StoreWorkspace, fileNames, context.boxes) ? 0 : 1;
+    return withStore(context, [&] {
+        // Every file's messages go in one transaction. A path stands for its
+        // file name, which is what FILE holds; a path that ends in a
+        // separator names no file (only an empty argument stands for the
+        // messages without a file name).
+        QStringList unmatched;
+        {
+            Transaction transaction(*StoreWorkspace);
+            QSet<QString> done;
+            for (const QString& file : files) {
+                const QString name = FileNameOf(file);
+                if (done.contains(name))
+                    continue;
+                done.insert(name);
+                if ((name.isEmpty() && !file.isEmpty()) ||
+                    DeleteMessagesOfFile(*StoreDatabase, name) == 0)
+                    unmatched.append(name.isEmpty() ? file : name);
+            }
+            transaction.commit();
+        }
+        for (const QString& name : unmatched)
+            context.boxes.notice(
+                QStringLiteral("'%1' から読み込んだメッセージはありません。").arg(name),
+                MessageIcon::Exclamation);
+        return unmatched.isEmpty() ? 0 : 1;
+    });
 }
 
 int runCompact(const CliContext& context)
@@ -302,7 +347,9 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
     return boxes.errors > 0 ? 1 : 0;
 }
 
-int runCli(const QStringList& arguments)
+namespace {
+
+int runCommand(const QStringList& arguments)
 {
     CliMessageBoxes boxes;
     QStringList args = arguments;
@@ -363,6 +410,20 @@ int runCli(const QStringList& arguments)
     }
     writeErr(QString::fromUtf8(Usage));
     return 2;
+}
+
+} // namespace
+
+int runCli(const QStringList& arguments)
+{
+    try {
+        const int status = runCommand(arguments);
+        finishOut();
+        return status;
+    } catch (const OutputFailure& failure) {
+        writeErr(failure.message() + u'\n');
+        return 1;
+    }
 }
 
 } // namespace hmr::cli

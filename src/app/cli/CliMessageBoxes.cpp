@@ -1,27 +1,8 @@
 #include "cli/CliMessageBoxes.h"
 
-#include <cstdio>
+#include "cli/CliOutput.h"
 
 namespace hmr::cli {
-namespace {
-
-void write(std::FILE* stream, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
-}
-
-} // namespace
-
-void writeOut(const QString& text)
-{
-    write(stdout, text);
-}
-
-void writeErr(const QString& text)
-{
-    write(stderr, text);
-}
 
 MessageAnswer CliMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,
                                     MessageButtons buttons)

@@ -16,8 +16,4 @@ public:
     QStringList chooseFiles(const QString& title, const QString& filter) override;
 };
 
-// Writes UTF-8 text to standard output or standard error.
-void writeOut(const QString& text);
-void writeErr(const QString& text);
-
 } // namespace hmr::cli

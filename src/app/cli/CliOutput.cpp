@@ -1,0 +1,52 @@
+#include "cli/CliOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace hmr::cli {
+namespace {
+
+[[noreturn]] void throwOutputFailure(int error)
+{
+    throw OutputFailure(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+}
+
+} // namespace
+
+QString OutputFailure::message() const
+{
+    return QStringLiteral("標準出力に書き込めません。（%1）").arg(m_reason);
+}
+
+void writeOut(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    errno = 0;
+    const size_t written = std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    // The stream buffers, so an earlier write may fail only now, and its
+    // error flag stays set.
+    if (written != size_t(utf8.size()) || std::ferror(stdout))
+        throwOutputFailure(errno);
+}
+
+void finishOut()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throwOutputFailure(errno);
+}
+
+void writeErr(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+}
+
+bool errIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+} // namespace hmr::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace hmr::cli {
+
+// The command line's two streams, written as UTF-8. Standard output carries a
+// command's result, so a write to it that fails (a full disk, /dev/full, a
+// closed descriptor) ends the command: writeOut and finishOut throw
+// OutputFailure with the system's reason. Standard error carries messages;
+// a failure there has nowhere to be told and is let go.
+
+class OutputFailure : public std::exception
+{
+public:
+    explicit OutputFailure(QString reason) : m_reason(std::move(reason)) {}
+    // The message for standard error, the system's reason included.
+    QString message() const;
+    const char* what() const noexcept override { return "standard output failed"; }
+
+private:
+    QString m_reason;
+};
+
+void writeOut(const QString& text);
+// Flushes standard output and checks that everything written reached it.
+void finishOut();
+
+void writeErr(const QString& text);
+// Whether standard error is a terminal (progress lines go there only then).
+bool errIsTerminal();
+
+} // namespace hmr::cli
