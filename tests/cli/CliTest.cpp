@@ -376,6 +376,31 @@ TEST_F(CliTest, DeleteTakesAPathsFileNameAndReportsNamesThatMatchNothing)
     EXPECT_TRUE(cli({QStringLiteral("dump")}).out.isEmpty());
 }
 
+TEST_F(CliTest, CommandsThatReadTheRegistryRegisterTheStoresCategoriesFirst)
+{
+    const QString file = writeLog(QStringLiteral("free_1.txt"),
+                                  block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    // An import killed before its registration leaves messages of a
+    // category that CAT does not list.
+    {
+        auto database = hmr::Database::open(storePath());
+        database->exec("DELETE FROM CAT");
+    }
+    const CliRun categories = cli({QStringLiteral("categories")});
+    EXPECT_EQ(categories.exitCode, 0) << categories.err.toStdString();
+    EXPECT_EQ(categories.out, QStringLiteral("free\tfree\n"));
+
+    {
+        auto database = hmr::Database::open(storePath());
+        database->exec("DELETE FROM CAT");
+    }
+    const CliRun alias =
+        cli({QStringLiteral("alias"), QStringLiteral("free"), QStringLiteral("雑談")});
+    EXPECT_EQ(alias.exitCode, 0) << alias.err.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("tree")}).out, QStringLiteral("free\t雑談\n"));
+}
+
 TEST_F(CliTest, AThreadNumberedZeroHasNoChildrenInTheTree)
 {
     const QString file = writeLog(QStringLiteral("z_1.txt"),

@@ -76,18 +76,37 @@ bool openStore(const CliContext& context)
     return StartStore(path, context.boxes);
 }
 
+// Whether a command shows category texts or the registry itself, which
+// then holds every category of LOG first.
+enum class Registry
+{
+    Unread,
+    Read
+};
+
 // Opens the store and runs work on it; a store failure anywhere in work is
-// shown as the viewer would show it. The exit status: work's, or 1.
-int withStore(const CliContext& context, const std::function<int()>& work)
+// shown as the viewer would show it. With Registry::Read the categories are
+// registered first, as the viewer's start-up does, so that those of an
+// import cut short are there; a failure there is shown, the work still done
+// and the command fails. The exit status: work's, or 1.
+int withStore(const CliContext& context, Registry registry, const std::function<int()>& work)
 {
     if (!openStore(context))
         return 1;
+    const bool registered =
+        registry == Registry::Unread || RegisterCategories(*StoreWorkspace, context.boxes);
     try {
-        return work();
+        const int status = work();
+        return registered ? status : 1;
     } catch (const StoreFailure& failure) {
         context.boxes.error(failure.number(), failure.description());
         return 1;
     }
+}
+
+int withStore(const CliContext& context, const std::function<int()>& work)
+{
+    return withStore(context, Registry::Unread, work);
 }
 
 QString jsonString(const QString& text)
@@ -199,7 +218,7 @@ int runDump(const CliContext& context)
 
 int runCategories(const CliContext& context)
 {
-    return withStore(context, [&] {
+    return withStore(context, Registry::Read, [&] {
         Statement rows =
             StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
         while (rows.step()) {
@@ -212,7 +231,7 @@ int runCategories(const CliContext& context)
 
 int runTree(const CliContext& context, const QString& key)
 {
-    return withStore(context, [&] {
+    return withStore(context, Registry::Read, [&] {
         const std::optional<QStringList> lines = TreeLines(*StoreDatabase, key);
         if (!lines) {
             writeErr(QStringLiteral("no such node: ") + key + u'\n');
@@ -245,7 +264,7 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
         writeOut(statement + u'\n');
         return 0;
     }
-    return withStore(context, [&] {
+    return withStore(context, Registry::Read, [&] {
         const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
         for (const ExtractionRow& row : result.rows)
             writeOut(QStringList(row.texts.begin(), row.texts.end()).join(u'\t') + u'\n');
@@ -259,7 +278,7 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
 
 int runAlias(const CliContext& context, const QString& category, const QString& alias)
 {
-    return withStore(context, [&] {
+    return withStore(context, Registry::Read, [&] {
         switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
         case AliasResult::Set:
             return 0;
