@@ -87,6 +87,12 @@ StoreError errorFromSqlite(int rc, sqlite3* db)
     return {number, japanese + QStringLiteral("（") + engineText + QStringLiteral("）")};
 }
 
+bool IsLockedByAnother(int number)
+{
+    const int primary = number & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 void throwSqlite(int rc, sqlite3* db)
 {
     throw StoreFailure(errorFromSqlite(rc, db));

@@ -48,6 +48,10 @@ private:
 // with a Japanese description for the failures the program foresees.
 StoreError errorFromSqlite(int rc, sqlite3* db);
 
+// Whether an error number says that another connection holds the store, so
+// that the same work may succeed when tried again later.
+bool IsLockedByAnother(int number);
+
 // Throws the failure errorFromSqlite describes.
 [[noreturn]] void throwSqlite(int rc, sqlite3* db);
 

@@ -414,3 +414,67 @@ TEST_F(CliTest, AThreadNumberedZeroHasNoChildrenInTheTree)
     EXPECT_EQ(zero.exitCode, 0) << zero.err.toStdString();
     EXPECT_EQ(zero.out, QString());
 }
+
+TEST_F(CliTest, IndexingLeavesAnotherWriterRoom)
+{
+    ASSERT_EQ(cli({QStringLiteral("categories")}).exitCode, 0); // makes the store
+    // Enough messages of varied text that indexing them takes seconds.
+    constexpr int Messages = 30000;
+    {
+        auto database = hmr::Database::open(storePath());
+        hmr::Workspace workspace(*database);
+        hmr::Transaction transaction(workspace);
+        hmr::Statement insert = database->prepare(
+            QStringLiteral("INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT,"
+                           " FILE) VALUES ('big', ?1, 't', '', '', 'u', '2000-01-01 00:00:00', 0,"
+                           " ?2, 'big_1.txt')"));
+        quint32 seed = 1;
+        QString content;
+        for (int number = 1; number <= Messages; ++number) {
+            content.clear();
+            for (int i = 0; i < 200; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                content += QChar(char16_t(0x3041 + (seed >> 16) % 80));
+            }
+            insert.bind(1, number).bind(2, content).run();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+
+    QProcess index;
+    startCli(index, {QStringLiteral("index")});
+    ASSERT_TRUE(index.waitForStarted());
+    // Another program writes now and then while the index is made; with its
+    // usual wait for a busy store, every write must get through.
+    auto writer = hmr::Database::open(storePath());
+    int writes = 0;
+    QStringList failures;
+    QElapsedTimer running;
+    running.start();
+    while (!index.waitForFinished(50)) {
+        try {
+            hmr::Workspace workspace(*writer);
+            hmr::Transaction transaction(workspace);
+            hmr::Statement add =
+                writer->prepare(QStringLiteral("INSERT INTO CAT (NAME) VALUES (?1)"));
+            add.bind(1, QStringLiteral("writer %1").arg(writes)).run();
+            transaction.commit();
+            ++writes;
+        } catch (const hmr::StoreFailure& failure) {
+            failures.append(QStringLiteral("after %1 ms: %2")
+                                .arg(running.elapsed())
+                                .arg(failure.description()));
+        }
+        ASSERT_LT(running.elapsed(), 120000);
+    }
+    EXPECT_EQ(index.exitCode(), 0) << index.readAllStandardError().toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    // The writes overlapped the indexing for longer than a writer waits.
+    EXPECT_GT(running.elapsed(), 2500);
+    EXPECT_GE(writes, 10);
+    hmr::Statement count =
+        writer->prepare(QStringLiteral("SELECT count(*) FROM CAT WHERE NAME LIKE 'writer *'"));
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), writes);
+}

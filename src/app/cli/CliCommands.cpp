@@ -22,15 +22,30 @@
 #include "store/Workspace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace hmr::cli {
 namespace {
 
-// Messages indexed in one transaction.
-constexpr int IndexBatch = 20000;
+// Indexing leaves other writers room: each step (one transaction) is kept
+// to about IndexStepMs by sizing its batch on the steps before, and is
+// followed by a pause longer than the longest sleep of SQLite's busy
+// handler (100 ms), so that a writer waiting for the store takes it then.
+// A step refused because another writer holds the store is tried again
+// after a while, for as long as IndexLockedGiveUpMs.
+constexpr int IndexStepMs = 500;
+constexpr int IndexPauseMs = 120;
+constexpr int IndexFirstBatch = 2000;
+constexpr int IndexMinBatch = 100;
+constexpr int IndexMaxBatch = 50000;
+constexpr int IndexLockedRetryMs = 200;
+constexpr qint64 IndexLockedGiveUpMs = 5 * 60 * 1000;
 
 const char* const Usage =
     "Usage: hmr-cli [--home DIR] COMMAND [ARGS...]\n"
@@ -337,15 +352,41 @@ int runIndex(const CliContext& context, bool drop)
             DropTrigramIndex(*StoreDatabase);
             return 0;
         }
+        const bool showProgress = errIsTerminal();
+        int batch = IndexFirstBatch;
+        QElapsedTimer locked;
         for (;;) {
-            const TrigramIndexProgress progress = IndexMoreMessages(*StoreDatabase, IndexBatch);
-            writeErr(QStringLiteral("\rindexed %1 of %2")
-                         .arg(progress.indexedUpTo)
-                         .arg(progress.lastRowid));
+            QElapsedTimer step;
+            step.start();
+            TrigramIndexProgress progress;
+            try {
+                progress = IndexMoreMessages(*StoreDatabase, batch);
+            } catch (const StoreFailure& failure) {
+                if (!IsLockedByAnother(failure.number()))
+                    throw;
+                if (!locked.isValid())
+                    locked.start();
+                else if (locked.hasExpired(IndexLockedGiveUpMs))
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(IndexLockedRetryMs));
+                continue;
+            }
+            locked.invalidate();
+            const qint64 took = std::max<qint64>(1, step.elapsed());
+            if (showProgress)
+                writeErr(QStringLiteral("\rindexed %1 of %2")
+                             .arg(progress.indexedUpTo)
+                             .arg(progress.lastRowid));
             if (progress.complete())
                 break;
+            // At most twice the batch, so that one quick step of short
+            // messages does not make the next one long.
+            batch = int(std::clamp<qint64>(qint64(batch) * IndexStepMs / took, IndexMinBatch,
+                                           std::min<qint64>(IndexMaxBatch, 2 * qint64(batch))));
+            std::this_thread::sleep_for(std::chrono::milliseconds(IndexPauseMs));
         }
-        writeErr(QStringLiteral("\n"));
+        if (showProgress)
+            writeErr(QStringLiteral("\n"));
         return 0;
     });
 }
