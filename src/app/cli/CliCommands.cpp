@@ -39,7 +39,7 @@ namespace {
 // handler (100 ms), so that a writer waiting for the store takes it then.
 // A step refused because another writer holds the store is tried again
 // after a while, for as long as IndexLockedGiveUpMs.
-constexpr int IndexStepMs = 500;
+constexpr int IndexStepMs = 300;
 constexpr int IndexPauseMs = 120;
 constexpr int IndexFirstBatch = 2000;
 constexpr int IndexMinBatch = 100;
