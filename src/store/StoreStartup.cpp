@@ -4,6 +4,7 @@
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
+#include "store/TrigramIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess acces
             return false;
         OpenStoreHandles(storePath, access == StoreAccess::ReadOnly ? Database::OpenMode::ReadOnly
                                                                     : Database::OpenMode::Existing);
+        RepairTrigramIndex(*StoreDatabase);
         return true;
     } catch (const StoreFailure& failure) {
         boxes.error(failure.number(), failure.description());

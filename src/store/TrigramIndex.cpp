@@ -17,6 +17,23 @@ namespace {
 
 // Contentless (the folded texts are not kept a second time), without
 // positions or sizes: the index only says which messages hold a sequence.
+//
+// LOG's rowids are its own (its key is CAT and LNO; AUTOINCREMENT needs an
+// INTEGER PRIMARY KEY, which LOG's layout does not have), and SQLite numbers
+// a new row after the largest rowid left, so the numbers of deleted messages
+// at the top of the table are given out again. Two triggers keep the indexed
+// part (UPTO) exact whatever the order of the changes:
+// - LOGTRIGRAM_ADDED: a message that lands inside the indexed part, however
+//   it got its number, is listed as stale, so that the extraction reads it.
+//   This alone keeps the index exact.
+// - LOGTRIGRAM_DELETED: a deletion that leaves no message at or above the
+//   indexed part's end lowers it to the last message left, whichever row the
+//   deletion took (rows go in rowid order, so the last indexed one may go
+//   while unindexed ones above it remain). Messages added afterwards are
+//   then numbered past it and read as unindexed, and the stale list stays
+//   short.
+// An index made before LOGTRIGRAM_ADDED existed may have taken such messages
+// as indexed; it is not trusted and is made again (madeUnderCurrentRules).
 constexpr const char* CreateIndexSql =
     "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5("
     " BODY, content = '', detail = 'none', columnsize = 0,"
@@ -28,16 +45,20 @@ constexpr const char* CreateIndexSql =
     // trigger (the import's upsert) would override it.
     " BEGIN INSERT INTO LOGTRIGRAMSTALE (ID) SELECT old.rowid"
     "  WHERE NOT EXISTS (SELECT 1 FROM LOGTRIGRAMSTALE WHERE ID = old.rowid); END;"
+    "CREATE TRIGGER LOGTRIGRAM_ADDED AFTER INSERT ON LOG"
+    " WHEN new.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
+    " BEGIN INSERT INTO LOGTRIGRAMSTALE (ID) SELECT new.rowid"
+    "  WHERE NOT EXISTS (SELECT 1 FROM LOGTRIGRAMSTALE WHERE ID = new.rowid); END;"
     "CREATE TRIGGER LOGTRIGRAM_DELETED AFTER DELETE ON LOG"
-    " WHEN old.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
-    " BEGIN UPDATE LOGTRIGRAMSTATE"
-    "  SET UPTO = min(UPTO, coalesce((SELECT max(rowid) FROM LOG), 0)); END;"
+    " WHEN (SELECT UPTO FROM LOGTRIGRAMSTATE) > coalesce((SELECT max(rowid) FROM LOG), 0)"
+    " BEGIN UPDATE LOGTRIGRAMSTATE SET UPTO = coalesce((SELECT max(rowid) FROM LOG), 0); END;"
     // Made last: its presence says the index is whole.
     "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL);"
     "INSERT INTO LOGTRIGRAMSTATE (ID, UPTO) VALUES (1, 0);";
 
 constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_CHANGED;"
+                                     "DROP TRIGGER IF EXISTS LOGTRIGRAM_ADDED;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_DELETED;"
                                      "DROP TABLE IF EXISTS LOGTRIGRAMSTALE;"
                                      "DROP TABLE IF EXISTS LOGTRIGRAM;";
@@ -56,6 +77,16 @@ qint64 single(Database& database, const char* sql)
     return query.step() && !query.isNull(0) ? query.int64(0) : 0;
 }
 
+// Whether the index was made with the trigger that lists the messages added
+// inside the indexed part. Without it, deletions could leave the indexed part
+// reaching past the last message, and the messages numbered there later were
+// taken as indexed though the index lacks them.
+bool madeUnderCurrentRules(Database& database)
+{
+    return single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+                            " AND name = 'LOGTRIGRAM_ADDED'") != 0;
+}
+
 } // namespace
 
 bool HasTrigramIndex(Database& database)
@@ -69,9 +100,13 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
     Transaction transaction(workspace, TransactionLock::Immediate);
     TrigramIndexProgress progress;
     progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
+    if (HasTrigramIndex(database) && !madeUnderCurrentRules(database))
+        database.exec(DropIndexSql); // not to be trusted: made again
     if (!HasTrigramIndex(database)) {
-        if (progress.lastRowid == 0)
-            return progress; // no message yet: nothing to make
+        if (progress.lastRowid == 0) {
+            transaction.commit(); // an untrusted index may have gone
+            return progress;      // no message yet: nothing to make
+        }
         database.exec(CreateIndexSql);
     }
     const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
@@ -116,6 +151,14 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
     return progress;
 }
 
+void RepairTrigramIndex(Database& database)
+{
+    if (!HasTrigramIndex(database) || madeUnderCurrentRules(database) ||
+        sqlite3_db_readonly(database.handle(), "main") == 1)
+        return;
+    DropTrigramIndex(database);
+}
+
 void DropTrigramIndex(Database& database)
 {
     Workspace workspace(database);
@@ -126,7 +169,7 @@ void DropTrigramIndex(Database& database)
 
 std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery)
 {
-    if (!HasTrigramIndex(database))
+    if (!HasTrigramIndex(database) || !madeUnderCurrentRules(database))
         return std::nullopt;
     TrigramCandidates candidates;
     candidates.indexedUpTo = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");

@@ -15,12 +15,14 @@ class Database;
 //
 // The index lives in the store beside LOG and is made after the import, in
 // steps, by IndexMoreMessages; it covers the messages up to a rowid (the
-// indexed part). LOG keeps it true by itself, with two triggers:
+// indexed part). LOG keeps it true by itself, with triggers:
 // - a message of the indexed part whose content changes is listed as stale:
 //   the index may lack the sequences of its new content;
-// - a deletion that leaves no message above the indexed part lowers the
-//   indexed part to the last message left, so that a message added later,
-//   which SQLite numbers after the last one, is never taken as indexed.
+// - a message added with a rowid inside the indexed part (SQLite gives the
+//   numbers of deleted last messages out again) is listed as stale too;
+// - a deletion that leaves no message at or above the end of the indexed
+//   part lowers that end to the last message left, so that the messages
+//   added later are numbered after it and few are listed as stale.
 // A message the index names may not hold the phrase (the index keeps no
 // positions, and keeps the sequences of deleted or changed contents); the
 // extraction's LIKE decides on every message it reads, so the index only
@@ -44,13 +46,21 @@ struct TrigramIndexProgress
 // messages start the index again from nothing. Throws StoreFailure.
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages);
 
+// Removes an index that was made without the trigger for messages added
+// inside the indexed part, which may have missed such messages; the next
+// IndexMoreMessages makes it again (and does this itself, as
+// FindTrigramCandidates ignores such an index). Nothing on a store opened
+// read-only. Throws StoreFailure.
+void RepairTrigramIndex(Database& database);
+
 // Removes the index and its triggers from the store.
 void DropTrigramIndex(Database& database);
 
 // The messages of the indexed part that may match an FTS5 query over the
 // index (ftsQuery, as TrigramQuery makes it), with the stale messages of the
 // indexed part, in rowid order; and the last rowid of the indexed part.
-// Every message after it must be read. Nothing when the store has no index.
+// Every message after it must be read. Nothing when the store has no index
+// or one that cannot be trusted (RepairTrigramIndex).
 // To be read in the transaction that reads the messages. Throws StoreFailure.
 struct TrigramCandidates
 {

@@ -6,10 +6,13 @@
 #include "store/LikeMatcher.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
+#include "store/StoreStartup.h"
 #include "store/TrigramIndex.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/Text.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 using namespace hmr;
@@ -285,4 +288,215 @@ TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
     db().exec("DELETE FROM LOG WHERE rowid < 10; UPDATE LOG SET CONTENT = 'x'");
 }
 
+// The index through sequences of imports, re-imports, deletions, indexing
+// steps and compactions, over a store large enough for an extraction to use
+// it: after every step, each file's phrase finds each of its messages, with
+// the extraction's own choice of reading and with the index always used.
+class IndexSequence : public test::BrowseStore
+{
+public:
+    enum class Op
+    {
+        Import,     // file, count, phrase: one transaction, as the import writes
+        Delete,     // files, comma-separated, in one statement each, one transaction
+        Index,      // count messages more; 0: the whole index
+        Compact,    //
+        OldTriggers // the triggers an earlier version made
+    };
+    struct Step
+    {
+        Op op;
+        const char* file = "";
+        int count = 0;
+        const char* phrase = "";
+    };
+
+protected:
+    void run(std::initializer_list<Step> steps)
+    {
+        int number = 0;
+        for (const Step& step : steps) {
+            ++number;
+            try {
+                apply(step);
+            } catch (const StoreFailure& failure) {
+                FAIL() << "step " << number << ": " << qPrintable(failure.description());
+            }
+            expectExact(number);
+        }
+    }
+
+    void apply(const Step& step)
+    {
+        switch (step.op) {
+        case Op::Import: {
+            db().exec("BEGIN");
+            Statement& upsert =
+                db().cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, CONTENT, FILE)"
+                            " VALUES (?1, ?2, 0, 't', ?3, ?1) ON CONFLICT (CAT, LNO) DO UPDATE SET"
+                            " CONTENT = excluded.CONTENT, FILE = excluded.FILE");
+            for (int i = 0; i < step.count; ++i) {
+                upsert.bind(1, u8(step.file))
+                    .bind(2, i)
+                    .bind(3, u8("本文%1 ").arg(i) + u8(step.phrase) + u8("です"))
+                    .run();
+                upsert.reset();
+            }
+            db().exec("COMMIT");
+            files[step.file] = {step.count, step.phrase};
+            break;
+        }
+        case Op::Delete:
+            db().exec("BEGIN");
+            for (const QString& file : u8(step.file).split(u',')) {
+                db().cached("DELETE FROM LOG WHERE FILE = ?1").bind(1, file).run();
+                files.erase(file.toStdString());
+            }
+            db().exec("COMMIT");
+            break;
+        case Op::Index:
+            if (step.count > 0) {
+                IndexMoreMessages(db(), step.count);
+            } else {
+                while (!IndexMoreMessages(db(), 5000).complete()) {
+                }
+            }
+            break;
+        case Op::Compact:
+            compactStoreFile(store.directory());
+            break;
+        case Op::OldTriggers:
+            db().exec("DROP TRIGGER LOGTRIGRAM_ADDED; DROP TRIGGER LOGTRIGRAM_DELETED;"
+                      "CREATE TRIGGER LOGTRIGRAM_DELETED AFTER DELETE ON LOG"
+                      " WHEN old.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
+                      " BEGIN UPDATE LOGTRIGRAMSTATE"
+                      "  SET UPTO = min(UPTO, coalesce((SELECT max(rowid) FROM LOG), 0)); END;");
+            break;
+        }
+    }
+
+    int found(const char* phrase, const ExtractionScanOptions& options)
+    {
+        const ExtractionResult result = RunExtraction(
+            db(), buildExtractionStatement(u8(phrase), ExtractionField::Content), options);
+        EXPECT_FALSE(result.error) << phrase;
+        return int(result.rows.size());
+    }
+
+    void expectExact(int step)
+    {
+        ExtractionScanOptions indexAlways;
+        indexAlways.lookupCost = 0;
+        for (const auto& [file, content] : files) {
+            EXPECT_EQ(found(content.phrase, {}), content.count) << "step " << step << ": " << file;
+            EXPECT_EQ(found(content.phrase, indexAlways), content.count)
+                << "step " << step << ": " << file << ", the index always used";
+        }
+    }
+
+    struct Content
+    {
+        int count;
+        const char* phrase;
+    };
+    std::map<std::string, Content> files; // what the store holds, by file
+};
+
+// Below this many rowids an extraction reads the store in one pass and the
+// index plays no part; the files of the sequences span more.
+static_assert(ExtractionScanOptions{}.minimumRows <= 60000);
+
+using Op = IndexSequence::Op;
+
+TEST_F(IndexSequence, FilesStraddlingTheIndexedPartDeletedThenNumbersUsedAgain)
+{
+    run({{Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Index},
+         {Op::Import, "B", 3000, "丁戊己"},
+         {Op::Delete, "A,B"},
+         {Op::Import, "C", 3000, "庚辛壬"},
+         {Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Index, "", 20000},
+         {Op::Index}});
+}
+
+TEST_F(IndexSequence, PartlyIndexedFileDeletedAlone)
+{
+    run({{Op::Import, "X", 1000, "子丑寅"},
+         {Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Index, "", 30000},
+         {Op::Delete, "A"},
+         {Op::Import, "C", 3000, "庚辛壬"},
+         {Op::Import, "D", 60000, "卯辰巳"},
+         {Op::Index}});
+}
+
+TEST_F(IndexSequence, ReimportsAndDeletionsInTheMiddle)
+{
+    run({{Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Import, "B", 3000, "丁戊己"},
+         {Op::Index},
+         {Op::Import, "A", 60000, "午未申"}, // every indexed content changed
+         {Op::Delete, "B"},
+         {Op::Import, "C", 3000, "庚辛壬"},
+         {Op::Index, "", 4000}, // too much stale: made again from nothing
+         {Op::Delete, "A"},
+         {Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Import, "C", 3000, "酉戌亥"},
+         {Op::Index}});
+}
+
+TEST_F(IndexSequence, CompactionsBetweenTheSteps)
+{
+    run({{Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Index},
+         {Op::Import, "B", 3000, "丁戊己"},
+         {Op::Delete, "A"},
+         {Op::Compact}, // renumbers B from 1
+         {Op::Import, "C", 60000, "庚辛壬"},
+         {Op::Index, "", 10000},
+         {Op::Delete, "C"},
+         {Op::Compact},
+         {Op::Import, "A", 60000, "甲乙丙"},
+         {Op::Index}});
+}
+
+// A store whose index an earlier version made can hold messages taken as
+// indexed that the index lacks: such an index is not used, and goes at the
+// next start-up or indexing step, which makes it again.
+TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
+{
+    for (const bool byStartUp : {true, false}) {
+        SCOPED_TRACE(byStartUp ? "repaired at start-up" : "repaired by an indexing step");
+        files.clear();
+        db().exec("DELETE FROM LOG");
+        DropTrigramIndex(db());
+        run({{Op::Import, "A", 60000, "甲乙丙"},
+             {Op::Index},
+             {Op::OldTriggers},
+             {Op::Import, "B", 3000, "丁戊己"},
+             {Op::Delete, "A,B"},
+             {Op::Import, "C", 3000, "庚辛壬"},
+             {Op::Import, "A", 60000, "甲乙丙"}});
+        // The fault itself: C's messages lie inside the indexed part, which
+        // has none of their sequences.
+        {
+            Statement state =
+                db().prepare(u8("SELECT UPTO, (SELECT count(*) FROM LOGTRIGRAM"
+                                " WHERE LOGTRIGRAM MATCH '\"庚辛壬\"') FROM LOGTRIGRAMSTATE"));
+            ASSERT_TRUE(state.step());
+            EXPECT_EQ(state.int64(0), 60000);
+            EXPECT_EQ(state.int64(1), 0);
+        }
+
+        if (byStartUp) {
+            test::ScriptedMessageBoxes boxes;
+            ASSERT_TRUE(StartStore(store.storePath(), boxes));
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_FALSE(HasTrigramIndex(db()));
+        }
+        run({{Op::Index, "", 10000}, {Op::Index}});
+        EXPECT_TRUE(db().hasTable(u8("LOGTRIGRAM")));
+    }
+}
 } // namespace
