@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,16 +72,48 @@ private:
     {
         Kind kind;
         std::string literal;       // Literal: the folded text
-        std::vector<Range> ranges; // List: single characters are ranges of one
+        std::vector<Range> ranges; // List: in order, apart; single characters are ranges of one
         bool negated = false;      // List: [!...]
+        // List, when it has many ranges: a bit for each character of the
+        // Basic Multilingual Plane, so that a character is looked up at once.
+        std::vector<std::uint64_t> plane = {};
+
+        bool listHolds(char32_t c) const;
+    };
+    // The elements between two stars (or an end of the pattern). Each takes
+    // a fixed number of characters, so the whole takes a fixed number too.
+    struct Segment
+    {
+        std::size_t begin = 0; // its elements
+        std::size_t end = 0;
+        std::size_t chars = 0; // the characters it takes
+        // To find it in text, unless it is one literal (found with memmem):
+        // bit i of a character's mask says the segment's i-th character
+        // takes it (Shift-And). The masks by intervals of code points: the
+        // interval from bounds[k] holds the characters of masks[k * words].
+        // No masks when they would be too many; then each is worked out.
+        std::size_t words = 0;
+        std::vector<char32_t> bounds;
+        std::vector<std::uint64_t> masks;
+        std::vector<std::uint32_t> asciiInterval; // the interval of each ASCII character
     };
 
     void addLiteral(std::string_view raw);
     void addElement(Element element);
     void choosePrefilter();
+    void compileLists();
+    void compileSegments();
+    void compileSearch(Segment& segment) const;
+    void maskOf(const Segment& segment, char32_t c, std::uint64_t* mask) const;
+    bool accepts(const Element& element, char32_t c) const;
+    std::size_t matchAt(const Segment& segment, std::string_view text, std::size_t at) const;
+    std::size_t find(const Segment& segment, std::string_view text, std::size_t from,
+                     std::size_t limit) const;
     static std::size_t matchOne(const Element& element, std::string_view text, std::size_t at);
 
     std::vector<Element> m_elements;
+    std::vector<Segment> m_segments; // one more than the stars
+    std::size_t m_minimumChars = 0;  // the characters every match takes
     // The raw forms of one character that every match holds in its folded
     // text: a text that holds none of them cannot match and is not folded.
     // Empty when no character of the literals has few enough such forms.

@@ -258,6 +258,174 @@ TEST(LikePattern, PathologicalPatternsStayLinear)
     EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
+// The issue's long conditions: a bracket list of 40,000 characters over a
+// long text, and 10,000 single characters before a digit over one message
+// of 350,000 characters. Each took many seconds while every character was
+// tested against every range, or the segment was tried again at every
+// place; now each takes a small part of a second.
+TEST(LikePattern, LongConditionsTakeTimeLinearInTheText)
+{
+    // Every other ideograph from U+4E00 to U+9DFE, each twice over.
+    std::string list = "*[";
+    for (int i = 0; i < 40000; ++i) {
+        char bytes[4];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, UChar32(0x4E00 + 2 * i % 0x5000));
+        list.append(bytes, std::size_t(length));
+    }
+    list += "]*";
+    std::string kana;
+    for (int i = 0; i < 350000; ++i)
+        kana += "あ";
+    const std::string anyThenDigit = "*" + std::string(10000, '?') + "#*";
+
+    const auto start = std::chrono::steady_clock::now();
+    const LikePattern longList(list);
+    EXPECT_FALSE(longList.matches(kana));
+    EXPECT_TRUE(longList.matches(kana + "\xe4\xb8\x80")); // 一, U+4E00
+    EXPECT_FALSE(longList.matches("\xe4\xb8\x81"));       // 丁, U+4E01
+    EXPECT_TRUE(longList.matches("x\xe9\xb7\xbe"));       // U+9DFE
+    EXPECT_FALSE(longList.matches("\xe9\xbe\x8d"));       // 龍, U+9F8D
+    const LikePattern digitLate(anyThenDigit);
+    EXPECT_FALSE(digitLate.matches(kana));
+    EXPECT_TRUE(digitLate.matches(kana + "1"));
+    EXPECT_FALSE(digitLate.matches(std::string(9999, 'x') + "1")); // one too short
+    EXPECT_TRUE(digitLate.matches(std::string(10000, 'x') + "1"));
+    // Before, these took over half a minute together; loose for a
+    // sanitizer build on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Random patterns of every element against random texts, with a plain
+// table of which pattern prefix matches which text prefix as the
+// reference. The characters used fold to themselves, so the reference
+// needs no folding; long patterns cross the 64-character words of the
+// matcher's search, long lists its table of the plane.
+TEST(LikePattern, AgreesWithAPlainTableOfPrefixes)
+{
+    struct Token
+    {
+        std::string source;
+        enum
+        {
+            Char,
+            Any,
+            Digit,
+            List,
+            Star
+        } kind;
+        std::u32string chars; // Char: the character; List: its characters
+        bool negated = false;
+    };
+    const std::vector<std::pair<std::string, char32_t>> alphabet = {
+        {"a", U'a'}, {"b", U'b'}, {"c", U'c'}, {"1", U'1'}, {"あ", U'あ'}, {"い", U'い'}};
+    std::mt19937 random(4711);
+    const auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const auto makeToken = [&]() -> Token {
+        switch (pick(8)) {
+        case 0:
+            return {"*", Token::Star, {}};
+        case 1:
+            return {"?", Token::Any, {}};
+        case 2:
+            return {"#", Token::Digit, {}};
+        case 3: {
+            Token list{"[", Token::List, {}};
+            if (pick(3) == 0) {
+                list.negated = true;
+                list.source += "!";
+            }
+            // Sometimes many single items apart: more ranges than a short
+            // list holds without the plane's table.
+            const bool many = pick(3) == 0;
+            const std::size_t count = many ? 12 : 1 + pick(3);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (many) {
+                    const char32_t c = U'a' + char32_t(2 * i);
+                    list.source += char(c);
+                    list.chars += c;
+                } else if (pick(4) == 0) {
+                    list.source += "a-c";
+                    list.chars += U"abc";
+                } else {
+                    const auto& [text, c] = alphabet[pick(alphabet.size())];
+                    list.source += text;
+                    list.chars += c;
+                }
+            }
+            list.source += "]";
+            return list;
+        }
+        default: {
+            const auto& [text, c] = alphabet[pick(alphabet.size())];
+            return {text, Token::Char, std::u32string(1, c)};
+        }
+        }
+    };
+    const auto reference = [](const std::vector<Token>& tokens, const std::u32string& text) {
+        // at[j]: the tokens so far match the first j characters.
+        std::vector<char> at(text.size() + 1, 0);
+        at[0] = 1;
+        for (const Token& token : tokens) {
+            std::vector<char> next(text.size() + 1, 0);
+            for (std::size_t j = 0; j <= text.size(); ++j) {
+                if (token.kind == Token::Star) {
+                    next[j] = at[j] || (j > 0 && next[j - 1]);
+                    continue;
+                }
+                if (j == 0 || !at[j - 1])
+                    continue;
+                const char32_t c = text[j - 1];
+                const bool takes = token.kind == Token::Any ||
+                                   (token.kind == Token::Digit && c >= U'0' && c <= U'9') ||
+                                   (token.kind == Token::Char && token.chars[0] == c) ||
+                                   (token.kind == Token::List &&
+                                    (token.chars.find(c) != std::u32string::npos) != token.negated);
+                next[j] = takes;
+            }
+            at = std::move(next);
+        }
+        return at[text.size()] != 0;
+    };
+
+    const std::vector<std::pair<std::string, char32_t>> textAlphabet = {
+        {"a", U'a'}, {"b", U'b'}, {"c", U'c'},   {"e", U'e'},   {"1", U'1'},
+        {"2", U'2'}, {"x", U'x'}, {"あ", U'あ'}, {"い", U'い'}, {"う", U'う'}};
+    int mismatches = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Token> tokens;
+        const std::size_t length = pick(5) == 0 ? 60 + pick(90) : pick(10);
+        std::string source;
+        for (std::size_t i = 0; i < length; ++i) {
+            tokens.push_back(makeToken());
+            // Stars are rarer in long patterns, so that the segments between
+            // them grow past one word.
+            if (length > 20 && tokens.back().kind == Token::Star && pick(6) != 0)
+                tokens.back() = {"?", Token::Any, {}};
+            source += tokens.back().source;
+        }
+        const LikePattern pattern(source);
+        for (int t = 0; t < 20; ++t) {
+            std::u32string chars;
+            std::string text;
+            const std::size_t textLength = pick(4) == 0 ? pick(400) : pick(16);
+            for (std::size_t i = 0; i < textLength; ++i) {
+                // Mostly the pattern's own characters, so that matches happen.
+                const auto& [piece, c] = pick(3) == 0 ? textAlphabet[pick(textAlphabet.size())]
+                                                      : alphabet[pick(alphabet.size())];
+                text += piece;
+                chars += c;
+            }
+            if (pattern.matches(text) != reference(tokens, chars) && ++mismatches < 10)
+                ADD_FAILURE() << source << " on " << text << ": the reference says "
+                              << reference(tokens, chars);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(LikePattern, StarThenLiteralOnTextWithoutStorage)
 {
     // A default string_view has no data at all; found by fuzzing.
