@@ -1,9 +1,9 @@
 #include "import/ImportRun.h"
 
+#include "core/MessageBoxes.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
-#include "core/MessageBoxes.h"
 
 namespace hmr {
 namespace {

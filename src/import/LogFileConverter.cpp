@@ -1,16 +1,17 @@
 #include "import/LogFileConverter.h"
 
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 #include "import/PastLogFormat.h"
 #include "import/PastLogReader.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "core/MessageBoxes.h"
-#include "core/ProgressHost.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <new>
 #include <sqlite3.h>
 
 namespace hmr {
@@ -50,6 +51,30 @@ void bindInt(sqlite3* db, sqlite3_stmt* statement, int index, std::int32_t value
     if (rc != SQLITE_OK)
         throwSqlite(rc, db);
 }
+
+// The UTF-8 size of text, the form the store keeps it in.
+qint64 utf8Bytes(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// The most a value may hold. Every value is bound as UTF-16 and kept as
+// UTF-8, and the store refuses one whose bytes pass its length limit in
+// either form.
+struct ValueBounds
+{
+    explicit ValueBounds(sqlite3* db)
+        : bytes(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)), units(std::size_t(bytes / 2))
+    {}
+
+    qint64 bytes;
+    std::size_t units;
+};
 
 void assign(QString& field, QStringView value)
 {
@@ -92,9 +117,9 @@ struct Message
 class Conversion
 {
 public:
-    Conversion(Database& database, const QString& path)
+    Conversion(Database& database, const QString& path, const ValueBounds& bounds)
         : m_db(database.handle()), m_upsert(database.cached(UpsertMessageSql)),
-          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path))
+          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds)
     {}
     ~Conversion() { m_upsert.reset(); } // no binding may outlive the texts it points to
     Conversion(const Conversion&) = delete;
@@ -107,12 +132,16 @@ public:
         case LineKind::Separator:
             storeMessage();
             m_message.reset();
+            m_contentBytes = 0;
+            m_contentBytesCounted = 0;
             break;
         case LineKind::Body:
+            checkContentRoom(text);
             m_message.content.append(text);
             m_message.content.append(u"\r\n");
             break;
         case LineKind::Other:
+            checkContentRoom(QStringView());
             m_message.content.append(u"\r\n");
             break;
         case LineKind::Label:
@@ -122,6 +151,25 @@ public:
     }
 
 private:
+    // Fails at once when the content, with text and a line end added, could
+    // no longer be stored, so that a block that never ends is not gathered
+    // without bound. Its UTF-8 size is counted only once it may matter.
+    void checkContentRoom(QStringView text)
+    {
+        const qsizetype units = m_message.content.size() + text.size() + 2;
+        bool tooLong = std::size_t(units) > m_bounds.units;
+        if (!tooLong && qint64(units) * 3 > m_bounds.bytes) {
+            m_contentBytes += utf8Bytes(QStringView(m_message.content).mid(m_contentBytesCounted));
+            m_contentBytesCounted = m_message.content.size();
+            tooLong = m_contentBytes + utf8Bytes(text) + 2 > m_bounds.bytes;
+        }
+        if (tooLong)
+            throw StoreFailure(
+                ErrorNumber::TooLong,
+                QStringLiteral("メッセージの本文が長すぎて格納できません（%1 バイトまで）。")
+                    .arg(m_bounds.bytes));
+    }
+
     void takeLabel(const ClassifiedLine& line)
     {
         switch (LabelOf(line.label)) {
@@ -176,8 +224,20 @@ private:
     Statement& m_upsert;
     const QString m_category;
     const QString m_fileName;
+    const ValueBounds m_bounds;
     Message m_message;
+    // The UTF-8 size of the content's first m_contentBytesCounted units.
+    qint64 m_contentBytes = 0;
+    qsizetype m_contentBytesCounted = 0;
 };
+
+QString failureText(const StoreError& error, const QString& path, qint64 lineCounter,
+                    const QString& line)
+{
+    return error.description + QStringLiteral("\r\nファイル名：") + path +
+           QStringLiteral("\r\n行：") + QString::number(lineCounter) + QStringLiteral("\r\n内容:") +
+           line;
+}
 
 } // namespace
 
@@ -193,11 +253,15 @@ bool LogFileConverter::convert(const QString& o_LogFile)
     const QString prefix = o_LogFile + QStringLiteral("を変換中");
     qint64 lineCounter = 0;
     QString line; // the last line read
-    PastLogReader reader;
+    StoreError error;
+    bool outOfMemory = false;
     bool result = false;
     try {
+        // A line that no field could hold fails before more of it is read.
+        const ValueBounds bounds(m_database.handle());
+        PastLogReader reader(PastLogReader::DefaultChunkBytes, bounds.units);
         Transaction transaction(m_workspace);
-        Conversion conversion(m_database, o_LogFile);
+        Conversion conversion(m_database, o_LogFile, bounds);
         reader.open(o_LogFile);
 
         QElapsedTimer sinceTurn;
@@ -233,13 +297,26 @@ bool LogFileConverter::convert(const QString& o_LogFile)
             conversion.handleLine(line);
         }
     } catch (const StoreFailure& failure) {
-        const QString text = failure.description() + QStringLiteral("\r\nファイル名：") +
-                             o_LogFile + QStringLiteral("\r\n行：") + QString::number(lineCounter) +
-                             QStringLiteral("\r\n内容:") + line;
-        m_boxes.show(text, QString::number(failure.number()), MessageIcon::Critical,
-                     MessageButtons::Ok);
+        error = failure.error();
+    } catch (const std::bad_alloc&) {
+        // The reader, the message gathered and the transaction are gone with
+        // the stack they lived on; the file fails as for any other error.
+        outOfMemory = true;
     }
-    reader.close();
+    if (!result) {
+        try {
+            if (outOfMemory)
+                error = errorFromSqlite(SQLITE_NOMEM, nullptr);
+            m_boxes.show(failureText(error, o_LogFile, lineCounter, line),
+                         QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
+        } catch (const std::bad_alloc&) {
+            // The last line itself may be what memory ran out on.
+            line = QString();
+            error = errorFromSqlite(SQLITE_NOMEM, nullptr);
+            m_boxes.show(failureText(error, o_LogFile, lineCounter, line),
+                         QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
+        }
+    }
     m_host.setInfo(QString());
     return result;
 }

@@ -94,19 +94,28 @@ std::size_t findLineEnd(const char16_t* text, std::size_t from, std::size_t size
     }
 }
 
-} // namespace
-
-PastLogReader::PastLogReader(std::size_t chunkBytes) : m_chunkBytes(chunkBytes ? chunkBytes : 1)
+// A converter of the code page that gives U+FFFD for every undecodable
+// sequence; null when ICU has none.
+UConverter* openWindows31J()
 {
     UErrorCode status = U_ZERO_ERROR;
-    m_converter = ucnv_open("windows-31j", &status);
+    UConverter* converter = ucnv_open("windows-31j", &status);
     if (U_SUCCESS(status))
-        ucnv_setToUCallBack(m_converter, substituteReplacementCharacter, nullptr, nullptr, nullptr,
+        ucnv_setToUCallBack(converter, substituteReplacementCharacter, nullptr, nullptr, nullptr,
                             &status);
     if (U_FAILURE(status)) {
-        ucnv_close(m_converter);
-        m_converter = nullptr;
+        ucnv_close(converter);
+        return nullptr;
     }
+    return converter;
+}
+
+} // namespace
+
+PastLogReader::PastLogReader(std::size_t chunkBytes, std::size_t maxLineUnits)
+    : m_chunkBytes(chunkBytes ? chunkBytes : 1), m_maxLineUnits(maxLineUnits),
+      m_converter(openWindows31J())
+{
     m_bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
 }
 
@@ -169,7 +178,9 @@ void PastLogReader::reserveText(std::size_t extra)
 {
     if (m_size + extra <= m_capacity)
         return;
-    const std::size_t capacity = std::max(m_capacity * 2, m_size + extra);
+    // Doubling, but not beyond what the longest line allowed needs.
+    const std::size_t most = m_maxLineUnits < Unbounded / 4 ? m_maxLineUnits + 64 : Unbounded;
+    const std::size_t capacity = std::max(std::min(m_capacity * 2, most), m_size + extra);
     auto text = std::make_unique_for_overwrite<char16_t[]>(capacity);
     std::copy(m_text.get(), m_text.get() + m_size, text.get());
     m_text = std::move(text);
@@ -186,9 +197,15 @@ bool PastLogReader::fill()
         m_size -= m_pos;
         m_pos = 0;
     }
+    // A line not yet ended may grow by no more than one unit past the bound
+    // (each byte gives at most one unit), so that it fails before more of it
+    // is read.
+    std::size_t want = m_chunkBytes;
+    if (m_maxLineUnits != Unbounded)
+        want = std::min(want, m_size <= m_maxLineUnits ? m_maxLineUnits - m_size + 1 : 1);
     ssize_t got = 0;
     do {
-        got = ::read(m_fd, m_bytes.get(), m_chunkBytes);
+        got = ::read(m_fd, m_bytes.get(), want);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         failRead();
@@ -238,6 +255,14 @@ void PastLogReader::takeLine(QString& line, std::size_t end) const
                     length * sizeof(char16_t));
 }
 
+void PastLogReader::checkLineLength(std::size_t length) const
+{
+    if (length > m_maxLineUnits)
+        throw StoreFailure(ErrorNumber::TooLong,
+                           QStringLiteral("行が長すぎて読み込めません（1 行 %1 文字まで）。")
+                               .arg(qulonglong(m_maxLineUnits)));
+}
+
 bool PastLogReader::readLine(QString& line)
 {
     if (atEnd())
@@ -247,6 +272,7 @@ bool PastLogReader::readLine(QString& line)
         const char16_t* const text = m_text.get();
         const std::size_t size = m_size;
         const std::size_t end = findLineEnd(text, scan, size);
+        checkLineLength(end - m_pos);
         if (end < size) {
             if (text[end] == u'\r' && end + 1 == size && !m_flushed) {
                 // A LF may follow in the next chunk: look again once it is read.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 struct UConverter;
@@ -13,13 +14,19 @@ namespace hmr {
 // bounded by the longest line. Lines end at CR LF, at CR alone and at LF
 // alone; the last line need not end. Every invalid or truncated byte sequence
 // becomes U+FFFD and NUL bytes are kept, so that no text is lost silently.
+// A line longer than the bound given fails as soon as the bound is passed,
+// before more of it is read, so that neither a huge line nor an endless
+// source without line ends (a device, a pipe) is held in memory.
 // Every failure throws StoreFailure with one of the program's own numbers.
 class PastLogReader
 {
 public:
     static constexpr std::size_t DefaultChunkBytes = 256 * 1024;
+    static constexpr std::size_t Unbounded = std::numeric_limits<std::size_t>::max();
 
-    explicit PastLogReader(std::size_t chunkBytes = DefaultChunkBytes);
+    // maxLineUnits: the most UTF-16 units a line may have.
+    explicit PastLogReader(std::size_t chunkBytes = DefaultChunkBytes,
+                           std::size_t maxLineUnits = Unbounded);
     ~PastLogReader();
     PastLogReader(const PastLogReader&) = delete;
     PastLogReader& operator=(const PastLogReader&) = delete;
@@ -36,7 +43,8 @@ public:
     bool atEnd();
 
     // The next line without its line end, into line (its storage is reused);
-    // false when no line is left.
+    // false when no line is left. A line longer than the bound throws
+    // StoreFailure ErrorNumber::TooLong and leaves line as it was.
     bool readLine(QString& line);
 
 private:
@@ -48,7 +56,12 @@ private:
     // Makes room for at least extra more units after m_size.
     void reserveText(std::size_t extra);
 
+    // Fails with TooLong when the line from m_pos on, not yet ended, has
+    // passed the bound.
+    void checkLineLength(std::size_t length) const;
+
     std::size_t m_chunkBytes;
+    std::size_t m_maxLineUnits;
     int m_fd = -1;
     UConverter* m_converter = nullptr;
     bool m_flushed = false;

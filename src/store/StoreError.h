@@ -21,6 +21,7 @@ namespace ErrorNumber {
 constexpr int Aborted = -1;      // the user's Cancel during an import
 constexpr int Overflow = 6;      // a number outside the 32-bit range
 constexpr int TypeMismatch = 13; // a text that does not read as a number
+constexpr int TooLong = 18;      // a line or message longer than the store holds
 constexpr int FileNotFound = 53; // a past-log file that is not there
 constexpr int FileIo = 57;       // a past-log file that cannot be read
 constexpr int PermissionDenied = 70;

@@ -15,10 +15,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace hmr;
@@ -76,9 +83,10 @@ public:
         return store.writeFile(name, toCp932(logText(first, count, bodyChars)));
     }
 
-    void runImport(const QStringList& files)
+    void runImport(const QStringList& files,
+                   int yieldIntervalMs = LogFileConverter::DefaultYieldIntervalMs)
     {
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, yieldIntervalMs);
         ImportLogFiles(files, *StoreDatabase, host, boxes,
                        [&](const QString& path) { return converter.convert(path); });
         EXPECT_FALSE(StoreWorkspace->inTransaction());
@@ -320,6 +328,163 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
     EXPECT_TRUE(StartStore(storePath, startBoxes));
     EXPECT_TRUE(startBoxes.shown().isEmpty());
     ReleaseStoreHandles();
+}
+
+// The store's length limit, made small: a line no field could hold, and a
+// message whose content grows past what the store keeps, fail the file at
+// the line that passes the bound, with the earlier blocks of the file rolled
+// back; what the store can hold up to the limit is stored.
+TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
+{
+    constexpr int Limit = 4096; // bytes; values are bound as UTF-16, 2048 units
+    sqlite3_limit(StoreDatabase->handle(), SQLITE_LIMIT_LENGTH, Limit);
+    const QString lineTooLong = q(u"行が長すぎて読み込めません（1 行 2048 文字まで）。");
+    const QString contentTooLong =
+        q(u"メッセージの本文が長すぎて格納できません（4096 バイトまで）。");
+    struct Case
+    {
+        const char* name;
+        QStringList lines;   // the second block, after one good block
+        QString failure;     // empty: the file goes in
+        int failingLine = 0; // counted within lines
+    };
+    const QString ascii(50, u'x');
+    const QString kana(100, u'あ'); // 102 units, 302 bytes in UTF-8 with its line end
+    const Case cases[] = {
+        {"a body line longer than any field",
+         {q(u"||番号||#2"), QString(2049, u'x')},
+         lineTooLong,
+         2},
+        {"a label line as long", {q(u"||題名||") + QString(2043, u'x')}, lineTooLong, 1},
+        {"a block that never ends", QStringList(200, ascii), contentTooLong, 40}, // 52 units a line
+        {"text that passes the limit in UTF-8 first", QStringList(20, kana), contentTooLong, 14},
+        {"content of exactly 2048 units", {QString(2046, u'x'), separatorLine()}, QString()},
+        {"4,000 bytes of kana", QStringList(13, kana) << separatorLine(), QString()},
+    };
+    int next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString name = QStringLiteral("free_%1.txt").arg(next);
+        const QString text = logText(next * 10, 1) + c.lines.join(q(u"\r\n")) + q(u"\r\n") +
+                             logText(next * 10 + 5, 1);
+        const QString bad = writeLog(name, toCp932(text));
+        const QString good = writeLog(QStringLiteral("free_%1b.txt").arg(next), next * 10 + 8, 1);
+        runImport({bad, good});
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+            EXPECT_TRUE(storedKeys().contains(name + u' ' + QString::number(next * 10)));
+        } else {
+            ASSERT_EQ(errors().size(), 1) << errors().join(u'\n').toStdString();
+            const int line = int(logText(1, 1).count(q(u"\r\n"))) + c.failingLine;
+            const QString before = text.split(q(u"\r\n"))[line - 2];
+            EXPECT_EQ(boxes.shown()[0].title, QString::number(ErrorNumber::TooLong));
+            EXPECT_EQ(boxes.shown()[0].text, c.failure + q(u"\r\nファイル名：") + bad +
+                                                 q(u"\r\n行：") + QString::number(line) +
+                                                 q(u"\r\n内容:") + before);
+            EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+            EXPECT_FALSE(storedKeys().join(u'\n').contains(name));
+        }
+        EXPECT_TRUE(
+            storedKeys().contains(QStringLiteral("free_%1b.txt %2").arg(next).arg(next * 10 + 8)));
+        ++next;
+    }
+}
+
+// A source without line ends is read no further than the bound: /dev/zero,
+// and a pipe whose writer counts what was taken from it.
+TEST_F(ImportFaultTest, AnEndlessSourceIsReadOnlyToTheBound)
+{
+    sqlite3_limit(StoreDatabase->handle(), SQLITE_LIMIT_LENGTH, 4096);
+    runImport({QStringLiteral("/dev/zero")});
+    EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
+    boxes.clear();
+
+    const QString fifo = store.path(QStringLiteral("free_pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<qint64> written{0};
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        const QByteArray block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.constData(), std::size_t(block.size())) > 0)
+            written += block.size();
+        if (fd >= 0)
+            ::close(fd);
+    });
+    runImport({fifo});
+    // Should the reader not have opened the pipe, this lets the writer go.
+    const int unblock = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
+    // What the pipe itself holds (64 KiB) and the block in flight, no more.
+    EXPECT_LT(written.load(), 2049 + 64 * 1024 + 4096);
+}
+
+// Memory that runs out in the middle of a file fails that file with the
+// store's out-of-memory box; the run goes on with the next file.
+TEST_F(ImportFaultTest, RunningOutOfMemoryFailsTheFileWithTheStoresBox)
+{
+    const QString first = writeLog(QStringLiteral("free_oom.txt"), 1, 3);
+    const QString second = writeLog(QStringLiteral("free_after.txt"), 10, 1);
+    int yields = 0;
+    host.onYield = [&](const QString&) {
+        // The run's own turn, then one before each line: the third line.
+        if (++yields == 4)
+            throw std::bad_alloc();
+    };
+    runImport({first, second}, 0);
+    ASSERT_EQ(errors().size(), 1) << errors().join(u'\n').toStdString();
+    const auto& box = boxes.shown()[0];
+    EXPECT_EQ(box.title, QString::number(SQLITE_NOMEM));
+    EXPECT_EQ(box.text, errorFromSqlite(SQLITE_NOMEM, nullptr).description +
+                            q(u"\r\nファイル名：") + first + q(u"\r\n行：3\r\n内容:") +
+                            logText(1, 1).split(q(u"\r\n"))[1]);
+    EXPECT_TRUE(box.text.startsWith(q(u"メモリが不足しています。")));
+    EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+    EXPECT_EQ(storedKeys(), QStringList{q(u"free_after.txt 10")});
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HMR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define HMR_SANITIZED 1
+#endif
+#endif
+
+// The real thing: an endless file read under a memory limit far below the
+// store's length limit ends in the box, not in std::bad_alloc's abort.
+TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
+{
+#ifdef HMR_SANITIZED
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            ::_exit(10);
+        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+        const rlim_t bytes = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 96 * 1024 * 1024);
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(11);
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+        const bool converted = converter.convert(QStringLiteral("/dev/zero"));
+        if (converted || boxes.shown().size() != 1)
+            ::_exit(12);
+        ::_exit(boxes.shown()[0].title == QString::number(SQLITE_NOMEM) ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 } // namespace

@@ -193,3 +193,42 @@ TEST(PastLogReader, ReopenStartsAfresh)
     EXPECT_EQ(line, q(u"\uFFFDthree"));
     EXPECT_FALSE(reader.readLine(line));
 }
+
+// A line may have as many units as the bound and no more; the one that has
+// more fails once the bound is passed, whatever the chunks, and the lines
+// before it come through.
+TEST(PastLogReader, ALineBeyondTheBoundFails)
+{
+    constexpr std::size_t Bound = 8;
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {"12345678\r\n12345678", {"12345678", "12345678"}},
+        {"\x82\xa0"
+         "2345678\r",
+         {q(u"あ2345678")}}, // the bound counts characters, not bytes
+        {"ok\r\n123456789\r\nnever", {"ok"}},
+        {"ok\n123456789", {"ok"}},
+        {"123456789", {}},
+    };
+    for (const auto& [bytes, before] : cases) {
+        for (const std::size_t chunk : ChunkSizes) {
+            SCOPED_TRACE(testing::Message() << '"' << bytes.toStdString() << "\" chunk " << chunk);
+            TempStore dir;
+            PastLogReader reader(chunk, Bound);
+            reader.open(dir.writeFile(QStringLiteral("f.txt"), bytes));
+            QStringList lines;
+            QString line;
+            int number = 0;
+            try {
+                while (reader.readLine(line))
+                    lines.append(line);
+            } catch (const StoreFailure& failure) {
+                number = failure.number();
+                EXPECT_EQ(failure.description(),
+                          q(u"行が長すぎて読み込めません（1 行 8 文字まで）。"));
+                EXPECT_EQ(line, lines.value(lines.size() - 1)); // left as it was
+            }
+            EXPECT_EQ(lines, before);
+            EXPECT_EQ(number, bytes.contains("123456789") ? ErrorNumber::TooLong : 0);
+        }
+    }
+}
