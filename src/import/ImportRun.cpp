@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "core/MessageBoxes.h"
+#include "import/LocalPath.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
@@ -39,10 +40,12 @@ bool IsReimportQuestion(const QString& text)
 
 bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& path)
 {
+    // The name as the converter stores it in FILE.
+    const QString shownPath = DecodedPath(path);
     bool imported = false;
     try {
         Statement& query = database.cached(FileImportedSql);
-        query.bind(1, FileNameOf(path));
+        query.bind(1, FileNameOf(shownPath));
         imported = query.step();
         query.reset();
     } catch (const StoreFailure& failure) {
@@ -51,8 +54,8 @@ bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& pa
     }
     if (!imported)
         return false;
-    return boxes.ask(ReimportQuestion(path), MessageButtons::YesNo, MessageIcon::Exclamation) !=
-           MessageAnswer::Yes;
+    return boxes.ask(ReimportQuestion(shownPath), MessageButtons::YesNo,
+                     MessageIcon::Exclamation) != MessageAnswer::Yes;
 }
 
 void ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
@@ -82,7 +85,7 @@ QStringList DroppedLogFiles(const QStringList& paths)
 {
     QStringList kept;
     for (const QString& path : paths) {
-        if (ExtensionOf(path).toUpper() == u"TXT")
+        if (ExtensionOf(DecodedPath(path)).toUpper() == u"TXT")
             kept.append(path);
     }
     return kept;

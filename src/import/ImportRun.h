@@ -30,8 +30,9 @@ bool IsReimportQuestion(const QString& text);
 
 // The duplicate check of one file: true means skip it (a file of this name
 // was imported before and the user declined to import it again). Only the
-// name is compared, not the folder. A store failure is shown and the file is
-// skipped too, so that the run goes on with the next one.
+// name is compared, not the folder. The path is a local path (LocalPath.h),
+// compared and shown by its name as text. A store failure is shown and the
+// file is skipped too, so that the run goes on with the next one.
 bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& path);
 
 // Converts one file into the store; true when its rows were committed.

@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
+#include "import/LocalPath.h"
 #include "import/PastLogFormat.h"
 #include "import/PastLogReader.h"
 #include "import/PathFunctions.h"
@@ -117,6 +118,7 @@ struct Message
 class Conversion
 {
 public:
+    // path: the file's name as text (DecodedPath).
     Conversion(Database& database, const QString& path, const ValueBounds& bounds)
         : m_db(database.handle()), m_upsert(database.cached(UpsertMessageSql)),
           m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds)
@@ -250,7 +252,10 @@ LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, Pro
 bool LogFileConverter::convert(const QString& o_LogFile)
 {
     BusyPointer busy(m_host);
-    const QString prefix = o_LogFile + QStringLiteral("を変換中");
+    // The file is opened by the bytes of its path; the messages, the category
+    // and FILE take its name as text.
+    const QString shownPath = DecodedPath(o_LogFile);
+    const QString prefix = shownPath + QStringLiteral("を変換中");
     qint64 lineCounter = 0;
     QString line; // the last line read
     StoreError error;
@@ -261,7 +266,7 @@ bool LogFileConverter::convert(const QString& o_LogFile)
         const ValueBounds bounds(m_database.handle());
         PastLogReader reader(PastLogReader::DefaultChunkBytes, bounds.units);
         Transaction transaction(m_workspace);
-        Conversion conversion(m_database, o_LogFile, bounds);
+        Conversion conversion(m_database, shownPath, bounds);
         reader.open(o_LogFile);
 
         QElapsedTimer sinceTurn;
@@ -307,13 +312,13 @@ bool LogFileConverter::convert(const QString& o_LogFile)
         try {
             if (outOfMemory)
                 error = errorFromSqlite(SQLITE_NOMEM, nullptr);
-            m_boxes.show(failureText(error, o_LogFile, lineCounter, line),
+            m_boxes.show(failureText(error, shownPath, lineCounter, line),
                          QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
         } catch (const std::bad_alloc&) {
             // The last line itself may be what memory ran out on.
             line = QString();
             error = errorFromSqlite(SQLITE_NOMEM, nullptr);
-            m_boxes.show(failureText(error, o_LogFile, lineCounter, line),
+            m_boxes.show(failureText(error, shownPath, lineCounter, line),
                          QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
         }
     }

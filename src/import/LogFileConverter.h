@@ -37,7 +37,9 @@ public:
     }
     int yieldInterval() const { return m_yieldIntervalMs; }
 
-    // Converts the past-log file o_LogFile (normally a full path). True when
+    // Converts the past-log file o_LogFile (normally a full path, a local
+    // path as LocalPath.h carries it: opened by its bytes, shown and stored
+    // by its name as text). True when
     // the whole file was read and its rows committed; false when it failed or
     // was aborted, in which case nothing of it stays in the store and the box
     // has been shown.

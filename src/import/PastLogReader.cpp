@@ -1,8 +1,8 @@
 #include "import/PastLogReader.h"
 
+#include "import/LocalPath.h"
 #include "store/StoreError.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -119,6 +119,25 @@ PastLogReader::PastLogReader(std::size_t chunkBytes, std::size_t maxLineUnits)
     m_bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
 }
 
+QString PastLogReader::decode(QByteArrayView bytes)
+{
+    UConverter* converter = openWindows31J();
+    if (!converter)
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    // One byte never gives more than one unit, the flush one U+FFFD.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    UChar* target = reinterpret_cast<UChar*>(text.data());
+    const char* source = bytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, target + text.size(), &source, source + bytes.size(),
+                   nullptr, true, &status);
+    ucnv_close(converter);
+    text.truncate(target - reinterpret_cast<UChar*>(text.data()));
+    if (hasSwappedControls(bytes.data(), std::size_t(bytes.size())))
+        restoreControls(reinterpret_cast<char16_t*>(text.data()), std::size_t(text.size()));
+    return text;
+}
+
 PastLogReader::~PastLogReader()
 {
     close();
@@ -130,7 +149,7 @@ void PastLogReader::open(const QString& path)
     close();
     if (!m_converter)
         fail(ErrorNumber::FileIo, "文字コード 932 の変換器を開けません。");
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = LocalPathBytes(path);
     int fd = -1;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);

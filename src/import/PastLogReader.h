@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 #include <limits>
@@ -33,7 +34,8 @@ public:
 
     // Opens the file for reading: ErrorNumber::FileNotFound when it is not
     // there, PermissionDenied when it may not be read, PathNotFile when the
-    // path names a directory, FileIo otherwise.
+    // path names a directory, FileIo otherwise. The path is a local path as
+    // LocalPath.h carries it: it is opened by the bytes it stands for.
     void open(const QString& path);
     void close();
     bool isOpen() const { return m_fd >= 0; }
@@ -46,6 +48,10 @@ public:
     // false when no line is left. A line longer than the bound throws
     // StoreFailure ErrorNumber::TooLong and leaves line as it was.
     bool readLine(QString& line);
+
+    // Bytes of the code page decoded as a whole file would be, for short
+    // texts such as file names.
+    static QString decode(QByteArrayView bytes);
 
 private:
     // Reads and decodes the next chunk onto the decoded text; false when the

@@ -3,6 +3,7 @@
 // tree.
 #include "core/MessageBoxes.h"
 #include "import/ImportRun.h"
+#include "import/LocalPath.h"
 #include "import/LogFileConverter.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
@@ -61,7 +62,7 @@ QStringList localFiles(const QMimeData* data)
     const QList<QUrl> urls = data->urls();
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(LocalPathOfUrl(url));
     }
     return paths;
 }
@@ -81,10 +82,13 @@ void frmHMR::ReadCommand(bool fromToolbar)
 
 bool frmHMR::ChooseLogFiles()
 {
-    const QStringList files =
+    QStringList files =
         m_boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"));
     if (files.isEmpty())
         return false;
+    // The dialog reads names that are not UTF-8 lossily.
+    for (QString& file : files)
+        file = RecoveredLocalPath(file);
     ImportLogFiles(files);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "FaultSupport.h"
 #include "import/ImportRun.h"
+#include "import/LocalPath.h"
 #include "import/LogFileConverter.h"
 #include "import/PastLogReader.h"
 #include "store/Database.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -485,6 +487,44 @@ TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
+}
+
+// A file whose name is in code page 932 bytes (a trail byte of 表 is "\")
+// is opened by those bytes, from a path given as bytes and from a drop of
+// its URL; its category and FILE are the name as text.
+TEST_F(ImportFaultTest, AFileNamedInCodePage932IsImportedUnderItsJapaneseName)
+{
+    const QByteArray name = toCp932(q(u"表示_001.txt"));
+    const QByteArray bytes = QFile::encodeName(store.directory()) + '/' + name;
+    {
+        QFile file(QFile::decodeName(bytes)); // the name as Qt reads it is not the file
+        EXPECT_FALSE(file.exists());
+    }
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray text = toCp932(logText(1, 2));
+    ASSERT_EQ(::write(fd, text.constData(), std::size_t(text.size())), text.size());
+    ::close(fd);
+
+    const QString path = LocalPathFromBytes(bytes);
+    runImport({path});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(storedKeys(), (QStringList{q(u"表示_001.txt 1"), q(u"表示_001.txt 2")}));
+    Statement categories = StoreDatabase->prepare(QStringLiteral("SELECT DISTINCT CAT FROM LOG"));
+    ASSERT_TRUE(categories.step());
+    EXPECT_EQ(categories.text(0), q(u"表示"));
+    categories.reset();
+
+    // Dropped: the duplicate check finds it by the same name and asks with
+    // the path as text; No skips it.
+    const QByteArray url = "file://" + bytes.toPercentEncoding("/");
+    const QStringList dropped = DroppedLogFiles({LocalPathOfUrl(QUrl(QString::fromLatin1(url)))});
+    ASSERT_EQ(dropped, QStringList{path});
+    boxes.clear();
+    boxes.queueAnswer(MessageAnswer::No);
+    runImport(dropped);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.texts().value(0), ReimportQuestion(store.directory() + q(u"/表示_001.txt")));
 }
 
 } // namespace

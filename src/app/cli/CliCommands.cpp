@@ -9,6 +9,7 @@
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
+#include "import/LocalPath.h"
 #include "import/LogFileConverter.h"
 #include "import/PathFunctions.h"
 #include "store/CategoryRegistry.h"
@@ -400,7 +401,7 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
     LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
     QStringList paths;
     for (const QString& file : files)
-        paths.append(QFileInfo(file).absoluteFilePath());
+        paths.append(AbsoluteLocalPath(file));
     ImportLogFiles(paths, *StoreDatabase, host, boxes,
                    [&](const QString& path) { return converter.convert(path); });
     RegisterCategories(*StoreWorkspace, boxes);
@@ -412,7 +413,11 @@ namespace {
 int runCommand(const QStringList& arguments)
 {
     CliMessageBoxes boxes;
-    QStringList args = arguments;
+    // Only the files to import are taken as local paths (LocalPath.h); every
+    // other argument is text, with U+FFFD for bytes that are not UTF-8.
+    QStringList args;
+    for (const QString& argument : arguments)
+        args.append(QString::fromUtf8(LocalPathBytes(argument)));
     QString home;
     if (args.size() >= 2 && args[0] == u"--home") {
         home = args[1];
@@ -443,8 +448,14 @@ int runCommand(const QStringList& arguments)
     }
     if (command == u"alias" && args.size() == 2)
         return runAlias(context, args[0], args[1]);
-    if (command == u"delete" && !args.isEmpty())
-        return runDelete(context, args);
+    if (command == u"delete" && !args.isEmpty()) {
+        // A name given in bytes that are not UTF-8 is the name as text, as
+        // its import stored it in FILE.
+        QStringList names;
+        for (const QString& name : arguments.mid(arguments.size() - args.size()))
+            names.append(DecodedPath(name));
+        return runDelete(context, names);
+    }
     if (command == u"compact" && args.isEmpty())
         return runCompact(context);
     if (command == u"index" && (args.isEmpty() || args == QStringList{QStringLiteral("--drop")}))
@@ -466,7 +477,7 @@ int runCommand(const QStringList& arguments)
         if (reimport)
             args.removeFirst();
         if (!args.isEmpty())
-            return runImport(context, args, reimport);
+            return runImport(context, arguments.mid(arguments.size() - args.size()), reimport);
     }
     writeErr(QString::fromUtf8(Usage));
     return 2;
