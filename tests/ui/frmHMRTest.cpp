@@ -427,6 +427,25 @@ TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
     }
 }
 
+// A command run inside a long operation's yield (where the operation's flag
+// is set) leaves the flag set when it ends.
+TEST_F(frmHMRTest, EveryCommandLeavesTheBusyFlagAsItFoundIt)
+{
+    auto w = loaded();
+    const QList<QAction*> commands{w->readButton(), w->cancelButton(), w->filterButton(),
+                                   w->mnuF()[0],    w->mnuF()[1],      w->mnuS()[0],
+                                   w->mnuS()[2],    w->mnuT()[4]};
+    for (QAction* command : commands) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        for (const bool found : {true, false}) {
+            w->setBusy(found);
+            command->setEnabled(true);
+            command->trigger();
+            EXPECT_EQ(w->busy(), found);
+        }
+    }
+}
+
 TEST_F(frmHMRTest, FileMenuItemsFollowTheButtons)
 {
     auto w = loaded();
