@@ -1,6 +1,5 @@
 #include "ui/WindowSettings.h"
 
-#include "ui/PaneLayout.h"
 #include "ui/Twips.h"
 
 #include <QSettings>
@@ -137,14 +136,10 @@ WindowSettings LoadWindowSettings(QSettings& settings, const ScreenMetrics& scre
                                    return state;
                                return std::nullopt;
                            });
-    values.layout = readKey(settings, QStringLiteral("Layout"), qint32(0),
-                            [](const QString& text) -> std::optional<qint32> {
-                                const auto layout = ReadLong(text);
-                                // Only the six arrangements are layouts.
-                                if (layout && IsLayoutNumber(*layout))
-                                    return layout;
-                                return std::nullopt;
-                            });
+    // Any 32-bit number is kept, also one outside 0 to 5: the arrangement
+    // then leaves the panes where they are, and the number goes back to the
+    // settings unchanged.
+    values.layout = readKey(settings, QStringLiteral("Layout"), qint32(0), ReadLong);
     values.sync = readKey(settings, QStringLiteral("Sync"), true, ReadBoolean);
     values.largeIcons = readKey(settings, QStringLiteral("LIcon"), false, ReadBoolean);
     settings.endGroup();

@@ -49,7 +49,8 @@ TwipsRect DefaultWindowFrame(const ScreenMetrics& screen);
 // Reads the eight keys of the section. A missing key, or a value that cannot
 // be read as the key's type, takes the key's default: a 640 x 480 pixel window
 // centred on the screen in the normal state, layout 0, tree sync on, small
-// icons. The left and top defaults use the width and height just read.
+// icons. The left and top defaults use the width and height just read. A
+// layout number outside 0 to 5 is read as it is.
 WindowSettings LoadWindowSettings(QSettings& settings, const ScreenMetrics& screen);
 
 // Writes the eight keys as text: numbers in decimal, Booleans as "True" or

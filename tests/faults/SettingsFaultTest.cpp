@@ -53,6 +53,9 @@ TEST_F(SettingsFaultTest, GarbageSettingsGiveAUsableWindow)
     {
         const char* name;
         QByteArray ini;
+        // A 32-bit number outside 0 to 5 is kept; what is no such number
+        // gives layout 0.
+        qint32 layout = 0;
     };
     const Case cases[] = {
         {"words for numbers",
@@ -68,8 +71,8 @@ TEST_F(SettingsFaultTest, GarbageSettingsGiveAUsableWindow)
          "[frmHMR]\nWidth=1e30\nHeight=-1e30\nLeft=3e38\nTop=-3e38\nState=65536\n"
          "Layout=99999999999\nSync=1e400\nLIcon=nan\n"},
         {"not-a-number and infinity",
-         "[frmHMR]\nWidth=nan\nHeight=inf\nLeft=-inf\nTop=NaN\nState=-1\nLayout=-7\n"},
-        {"a huge left edge", "[frmHMR]\nLeft=2147483000\nTop=2147483000\nLayout=5\n"},
+         "[frmHMR]\nWidth=nan\nHeight=inf\nLeft=-inf\nTop=NaN\nState=-1\nLayout=-7\n", -7},
+        {"a huge left edge", "[frmHMR]\nLeft=2147483000\nTop=2147483000\nLayout=5\n", 5},
     };
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     for (const Case& c : cases) {
@@ -88,8 +91,7 @@ TEST_F(SettingsFaultTest, GarbageSettingsGiveAUsableWindow)
         // reach it.
         EXPECT_TRUE(frame.intersects(screen))
             << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height();
-        EXPECT_GE(window->layoutNumber(), 0);
-        EXPECT_LE(window->layoutNumber(), 5);
+        EXPECT_EQ(window->layoutNumber(), c.layout);
 
         // Usable: the panes have room and a close writes readable settings.
         EXPECT_GT(window->findChild<QTreeWidget*>(QStringLiteral("trvLog"))->width(), 0);

@@ -113,6 +113,26 @@ TEST_F(WindowSettingsTest, SavedValuesComeBackAsWrittenAndAsText)
     EXPECT_EQ(raw->value(QStringLiteral("LIcon")).toString(), QStringLiteral("True"));
 }
 
+TEST_F(WindowSettingsTest, ALayoutOutsideZeroToFiveIsReadAndWrittenBackUnchanged)
+{
+    // Damaged by hand or by another program, but a 32-bit number: the
+    // arrangement will leave the panes alone, and the number is kept.
+    const struct
+    {
+        const char* text;
+        qint32 layout;
+    } cases[] = {
+        {"6", 6}, {"-1", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    for (const auto& c : cases) {
+        store(QStringLiteral("Layout"), QString::fromLatin1(c.text));
+        WindowSettings values = load();
+        EXPECT_EQ(values.layout, c.layout) << c.text;
+        SaveWindowSettings(*open(), values);
+        EXPECT_EQ(open()->value(QStringLiteral("frmHMR/Layout")).toString(),
+                  QString::fromLatin1(c.text));
+    }
+}
+
 TEST_F(WindowSettingsTest, AMinimisedWindowIsSavedAsNormal)
 {
     WindowSettings saved;
