@@ -27,6 +27,17 @@ QIcon messageIcon(const ImageList& images)
     return icon;
 }
 
+// The same with "Log2" as the picture of an expanded node too (the view
+// draws an expanded row's icon in its On state).
+QIcon messageIconWithExpanded(const ImageList& images)
+{
+    QIcon icon = messageIcon(images);
+    const QPixmap expanded = images.image(QStringLiteral("Log2"));
+    icon.addPixmap(expanded, QIcon::Normal, QIcon::On);
+    icon.addPixmap(expanded, QIcon::Selected, QIcon::On);
+    return icon;
+}
+
 // Copies one colour role of the parent; a parent that has no colour of its
 // own leaves the child with the tree's.
 void copyColour(const QTreeWidgetItem* parent, QTreeWidgetItem* child, int role)
@@ -84,7 +95,7 @@ bool LogTreePane::isPlaceholder(const QTreeWidgetItem* node)
 void LogTreePane::applyImages(const ImageList& images)
 {
     const QIcon category = images.icon(QStringLiteral("Cat"));
-    const QIcon message = messageIcon(images);
+    const QIcon message = messageIconWithExpanded(images);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         QTreeWidgetItem* node = *it;
         if (!isPlaceholder(node))

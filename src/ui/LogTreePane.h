@@ -44,7 +44,8 @@ public:
     void ExpandBelow(QTreeWidgetItem* node);
 
     // Gives every node its picture from images: "Cat" for a category, "Log1"
-    // (selected "Log2") for a message.
+    // for a message, which shows "Log2" while it is selected or expanded.
+    // Nodes added later by an expansion show "Log2" only while selected.
     void applyImages(const ImageList& images);
 
     // The node of a key; null when the tree holds none.

@@ -10,6 +10,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "ui/ExtractionListPane.h"
+#include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/frmHMR.h"
 
@@ -357,6 +358,33 @@ TEST_F(frmHMRCommandsTest, LargeIconsReimageAnExpandedTreeAndComeBack)
     EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(16, 16));
     EXPECT_TRUE(thread->icon(0).availableSizes().contains(QSize(16, 16)));
     EXPECT_FALSE(thread->icon(0).availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(frmHMRCommandsTest, AfterAnIconSwitchExpandedMessageNodesShowLog2)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
+    m_window->BuildCategoryNodes();
+    QTreeWidgetItem* category = m_window->trvLog()->topLevelItem(0);
+    category->setExpanded(true);
+    QTreeWidgetItem* thread = category->child(0);
+    thread->setExpanded(true);
+
+    // The view draws an expanded row's icon in its On state, a collapsed
+    // one's in its Off state.
+    const auto shows = [](const QTreeWidgetItem* node, QIcon::State state, const ImageList& images,
+                          const char* key) {
+        const QSize size(images.size(), images.size());
+        return node->icon(0).pixmap(size, QIcon::Normal, state).toImage() ==
+               images.image(QString::fromLatin1(key)).toImage();
+    };
+    for (const ImageList* images : {&IconSet::imlTrvL(), &IconSet::imlTrv()}) {
+        m_window->mnuT_Click(4);
+        SCOPED_TRACE(images->size());
+        EXPECT_TRUE(shows(thread, QIcon::On, *images, "Log2"));
+        EXPECT_TRUE(shows(thread, QIcon::Off, *images, "Log1"));
+        EXPECT_TRUE(shows(thread->child(0), QIcon::On, *images, "Log2"));
+        EXPECT_TRUE(shows(category, QIcon::On, *images, "Cat"));
+    }
 }
 
 TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
