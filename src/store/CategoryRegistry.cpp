@@ -1,9 +1,10 @@
 #include "store/CategoryRegistry.h"
 
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "core/MessageBoxes.h"
 
 #include <QStringList>
 
@@ -36,10 +37,13 @@ QStringList DistinctCategories(Database& database)
     return names;
 }
 
-bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
+bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes, ProgressHost& host)
 {
     Database& database = workspace.database();
     try {
+        // Inside the try block: on an error the pointer is restored, and the
+        // transaction rolled back, before the box is shown.
+        BusyPointer busy(host);
         Transaction transaction(workspace);
         for (const QString& name : DistinctCategories(database)) {
             Statement& find = database.cached(FindCategorySql);
@@ -64,6 +68,12 @@ bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
         boxes.error(failure.number(), failure.description());
         return false;
     }
+}
+
+bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
+{
+    ProgressHost noWindow;
+    return RegisterCategories(workspace, boxes, noWindow);
 }
 
 QString GetCategoryAlias(Database& database, const QString& name)

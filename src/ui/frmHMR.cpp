@@ -630,7 +630,7 @@ void frmHMR::RegisterCategories()
         return;
     const IndexerPause pause(m_indexer);
     // It shows its own error; the result is of no further use here.
-    hmr::RegisterCategories(*StoreWorkspace, m_boxes);
+    hmr::RegisterCategories(*StoreWorkspace, m_boxes, *this);
 }
 
 void frmHMR::ExpandCategoryNode(QTreeWidgetItem* node)

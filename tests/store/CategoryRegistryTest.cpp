@@ -1,5 +1,6 @@
 #include "store/CategoryRegistry.h"
 
+#include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/Workspace.h"
@@ -146,6 +147,60 @@ TEST_F(CategoryRegistry, StoreErrorShowsTheErrorBoxAndRollsBackEveryRow)
     db().exec("DROP TRIGGER refuse");
     EXPECT_TRUE(RegisterCategories(workspace(), boxes));
     EXPECT_EQ(catRows().size(), 4);
+}
+
+// Records the pointer changes and the boxes in the order they come, with
+// the registry's row count at each pointer change.
+class PointerLog : public ProgressHost
+{
+public:
+    PointerLog(Database& db, QStringList& events) : m_db(db), m_events(events) {}
+    void setBusyPointer(bool busy) override
+    {
+        m_events << QStringLiteral("%1 with %2 rows")
+                        .arg(busy ? QStringLiteral("busy") : QStringLiteral("normal"))
+                        .arg(hmr::test::catRows(m_db).size());
+    }
+
+private:
+    Database& m_db;
+    QStringList& m_events;
+};
+
+class LoggedBoxes : public ScriptedMessageBoxes
+{
+public:
+    explicit LoggedBoxes(QStringList& events) : m_events(events) {}
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        m_events << QStringLiteral("box");
+        return ScriptedMessageBoxes::show(text, title, icon, buttons);
+    }
+
+private:
+    QStringList& m_events;
+};
+
+TEST_F(CategoryRegistry, BusyPointerCoversTheWorkAndIsBackBeforeTheErrorBox)
+{
+    QStringList events;
+    PointerLog pointer(db(), events);
+    LoggedBoxes logged(events);
+    for (const char* name : {"a", "b", "c"})
+        addLog(QString::fromUtf8(name), 1);
+
+    EXPECT_TRUE(RegisterCategories(workspace(), logged, pointer));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("busy with 0 rows"),
+                                   QStringLiteral("normal with 3 rows")}));
+
+    events.clear();
+    addLog(QStringLiteral("d"), 1);
+    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT"
+              " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    EXPECT_FALSE(RegisterCategories(workspace(), logged, pointer));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("busy with 3 rows"),
+                                   QStringLiteral("normal with 3 rows"), QStringLiteral("box")}));
 }
 
 TEST_F(CategoryRegistry, MissingCategoryTableIsReportedNotThrown)

@@ -387,6 +387,39 @@ TEST_F(frmHMRCommandsTest, AfterAnIconSwitchExpandedMessageNodesShowLog2)
     }
 }
 
+TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('chat', 1, 0)");
+    // The pointer as each statement of the registration starts.
+    QList<Qt::CursorShape> pointers;
+    const auto trace = [](unsigned, void* context, void*, void* sql) -> int {
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+        if (text.contains(QStringLiteral(" CAT")) && !text.contains(QStringLiteral("COLLATE"))) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            static_cast<QList<Qt::CursorShape>*>(context)->append(cursor ? cursor->shape()
+                                                                         : Qt::ArrowCursor);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, trace, &pointers);
+
+    m_window->RegisterCategories();
+    EXPECT_GE(pointers.size(), 3); // the categories, a lookup and an insertion each
+    EXPECT_EQ(pointers.count(Qt::WaitCursor), pointers.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('new', 1, 0)");
+    StoreDatabase->exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT"
+                        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    pointers.clear();
+    m_window->RegisterCategories();
+    sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_FALSE(pointers.isEmpty());
+    EXPECT_EQ(pointers.count(Qt::WaitCursor), pointers.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
