@@ -1,7 +1,7 @@
 #include "dialogs/frmFilter.h"
 
-#include "dialogs/ExtractionStatement.h"
 #include "core/MessageBoxes.h"
+#include "dialogs/ExtractionStatement.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace hmr {
 namespace {
@@ -34,6 +36,37 @@ QString itemName(const char* array, int index)
 {
     return QString::fromLatin1(array) + u'_' + QString::number(index);
 }
+
+// The condition box. On its own a line edit selects its whole text when
+// Tab brings the focus in; here the dialog alone decides about the
+// selection: the box comes back with the caret and selection it had, and
+// then entered is called.
+class ConditionEdit : public QLineEdit
+{
+public:
+    ConditionEdit(QWidget* parent, std::function<void(QFocusEvent*)> entered)
+        : QLineEdit(parent), m_entered(std::move(entered))
+    {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        const int caret = cursorPosition();
+        const int start = selectionStart();
+        const int length = int(selectedText().size());
+        QLineEdit::focusInEvent(event);
+        if (start >= 0 && length > 0) {
+            setSelection(start, length);
+        } else {
+            deselect();
+            setCursorPosition(caret);
+        }
+        m_entered(event);
+    }
+
+private:
+    std::function<void(QFocusEvent*)> m_entered;
+};
 
 } // namespace
 
@@ -76,7 +109,13 @@ void frmFilter::buildControls()
         right = area.right();
     }
 
-    m_txtFilter = new QLineEdit(m_fraFilter);
+    m_txtFilter = new ConditionEdit(m_fraFilter, [this](QFocusEvent* event) {
+        // Switching to another window and back is no focus change within the
+        // dialog: the box keeps its selection then.
+        if (event->reason() != Qt::ActiveWindowFocusReason || !m_focusLeftWithWindow)
+            txtFilter_GotFocus();
+        m_focusLeftWithWindow = false;
+    });
     m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
     place(m_txtFilter, ConditionBox);
     m_txtFilter->installEventFilter(this);
@@ -85,7 +124,9 @@ void frmFilter::buildControls()
     for (int n = 0; n < 2; ++n) {
         auto* button = new QPushButton(operatorCaptions[std::size_t(n)], m_fraFilter);
         button->setObjectName(itemName("cmdAndOr", n));
-        button->setAutoDefault(false);
+        // Enter on the button while it has the focus presses it; elsewhere
+        // Enter presses OK.
+        button->setAutoDefault(true);
         const TwipsRect& r = AndOrButtons[std::size_t(n)];
         place(button, r);
         button->installEventFilter(this);
@@ -145,8 +186,11 @@ void frmFilter::cmdAndOr_Click(int index)
 void frmFilter::cmdAndOr_MouseUp(int index)
 {
     (void)index;
+    // After a click the box has the focus already: the flag stays set for
+    // the next time the focus enters the box.
     m_keepCaret = true;
-    focusConditionBox();
+    if (!m_txtFilter->hasFocus())
+        m_txtFilter->setFocus(Qt::OtherFocusReason);
 }
 
 void frmFilter::txtFilter_GotFocus()
@@ -198,19 +242,9 @@ void frmFilter::closeEvent(QCloseEvent* event)
 
 bool frmFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_txtFilter &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        // Switching to another window and back is no focus change within the
-        // dialog: the box keeps its selection then.
-        const bool windowSwitch =
+    if (watched == m_txtFilter && event->type() == QEvent::FocusOut) {
+        m_focusLeftWithWindow =
             static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
-        if (event->type() == QEvent::FocusOut) {
-            m_focusLeftWithWindow = windowSwitch;
-        } else {
-            if (!windowSwitch || !m_focusLeftWithWindow)
-                txtFilter_GotFocus();
-            m_focusLeftWithWindow = false;
-        }
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -39,7 +39,9 @@ public:
 
     // Set by the AND and OR buttons just before they give the focus to the
     // condition box, so that the box keeps its caret at the end instead of
-    // selecting its whole text.
+    // selecting its whole text. Cleared by the next focus entry into the box;
+    // the release of a mouse button on AND or OR sets it again after the
+    // click has moved the focus, so it stays set until the next entry.
     bool keepCaret() const { return m_keepCaret; }
 
     // Events.

@@ -131,7 +131,8 @@ TEST_F(frmFilterTest, AndOrAppendAtTheEndAndKeepTheCaretThere)
         EXPECT_TRUE(box->hasFocus());
         EXPECT_FALSE(box->hasSelectedText());
         EXPECT_EQ(box->cursorPosition(), box->text().size());
-        EXPECT_FALSE(d.keepCaret());
+        // Set again by the button's release, after the click's focus change.
+        EXPECT_TRUE(d.keepCaret());
 
         box->setCursorPosition(0);
         // The access key of OR clicks it after a short animation.
@@ -162,6 +163,68 @@ TEST_F(frmFilterTest, AndOrAppendAtTheEndAndKeepTheCaretThere)
         EXPECT_FALSE(box->hasSelectedText());
         EXPECT_FALSE(d.keepCaret());
     });
+}
+
+TEST_F(frmFilterTest, AfterAMouseClickOnAndOrTheNextEntryKeepsTheCaret)
+{
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        show([&](frmFilter& d) {
+            QLineEdit* box = d.txtFilter();
+            box->setText(u8("abc"));
+            QTest::mouseClick(d.cmdAndOr(index), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box->hasFocus());
+            const int end = int(box->text().size());
+
+            // Out to the buttons and back: the flag spares this entry, and
+            // only this one, from selecting the whole text.
+            QTest::keyClick(box, Qt::Key_Tab);
+            ASSERT_FALSE(box->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_TRUE(box->hasFocus());
+            EXPECT_FALSE(box->hasSelectedText());
+            EXPECT_EQ(box->cursorPosition(), end);
+            EXPECT_FALSE(d.keepCaret());
+
+            QTest::keyClick(box, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_TRUE(box->hasFocus());
+            EXPECT_TRUE(wholeTextSelected(box));
+        });
+    }
+}
+
+TEST_F(frmFilterTest, EnterPressesAFocusedAndOrButtonAndOkAnywhereElse)
+{
+    const QString result = show([](frmFilter& d) {
+        QLineEdit* box = d.txtFilter();
+        box->setText(u8("abc"));
+        // Tab from the box reaches AND, then OR.
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_TRUE(d.cmdAndOr(0)->hasFocus());
+        QTest::keyClick(d.cmdAndOr(0), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(box->text(), u8("abc AND "));
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_FALSE(box->hasSelectedText());
+
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::keyClick(d.cmdAndOr(0), Qt::Key_Tab);
+        ASSERT_TRUE(d.cmdAndOr(1)->hasFocus());
+        QTest::keyClick(d.cmdAndOr(1), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(box->text(), u8("abc AND  OR "));
+        EXPECT_TRUE(box->hasFocus());
+
+        // With the focus on an option, Enter is OK's.
+        box->setText(u8("abc OR def"));
+        d.optFilter(1)->setFocus();
+        QTest::keyClick(d.optFilter(1), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(result, u8(" SELECT * FROM   LOG WHERE TITLE LIKE '*abc*' OR TITLE LIKE '*def*'"
+                         " ORDER BY LNO"));
 }
 
 TEST_F(frmFilterTest, AnEmptyConditionIsRefusedAndTheDialogStaysOpen)
