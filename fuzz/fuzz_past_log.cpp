@@ -10,8 +10,8 @@
 #include "store/StoreError.h"
 #include "store/StoreSchema.h"
 #include "store/Workspace.h"
-#include "ui/MessageBoxes.h"
-#include "ui/ProgressHost.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QFile>

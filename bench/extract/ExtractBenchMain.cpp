@@ -40,7 +40,7 @@
 #include "store/TrigramIndex.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -20,7 +20,7 @@
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
 #include "ui/LogTreePane.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 

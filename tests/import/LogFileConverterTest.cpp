@@ -8,7 +8,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
-#include "ui/ProgressHost.h"
+#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "store/StorePath.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
-#include "ui/ProgressHost.h"
+#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QList>
 #include <QStringList>

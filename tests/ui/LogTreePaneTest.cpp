@@ -6,7 +6,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
-#include "ui/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
