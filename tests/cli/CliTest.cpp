@@ -401,6 +401,37 @@ TEST_F(CliTest, CommandsThatReadTheRegistryRegisterTheStoresCategoriesFirst)
     EXPECT_EQ(cli({QStringLiteral("tree")}).out, QStringLiteral("free\t雑談\n"));
 }
 
+TEST_F(CliTest, AStoreThatCannotBeWrittenIsReadAndRefusesWrites)
+{
+    const QString file = writeLog(QStringLiteral("free_1.txt"),
+                                  block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    // Categories left unregistered, as by an import cut short: a store that
+    // cannot be written is not registered into, and is read all the same.
+    {
+        auto database = hmr::Database::open(storePath());
+        database->exec("DELETE FROM CAT");
+    }
+    QFile::setPermissions(storePath(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
+    RunOptions unprivileged;
+    unprivileged.unprivileged = true;
+    for (const char* command : {"categories", "dump", "tree"}) {
+        const CliRun run = cli({QString::fromLatin1(command)}, unprivileged);
+        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << command << ": " << run.err.toStdString();
+    }
+    EXPECT_EQ(cli({QStringLiteral("tree")}, unprivileged).out, QStringLiteral("free\tfree\n"));
+    const CliRun remove =
+        cli({QStringLiteral("delete"), QStringLiteral("free_1.txt")}, unprivileged);
+    EXPECT_EQ(remove.exitCode, 1);
+    EXPECT_TRUE(remove.err.contains(QStringLiteral("読み取り専用"))) << remove.err.toStdString();
+    QFile::setPermissions(m_home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 1);
+}
+
 TEST_F(CliTest, AThreadNumberedZeroHasNoChildrenInTheTree)
 {
     const QString file = writeLog(QStringLiteral("z_1.txt"),

@@ -13,6 +13,7 @@
 #include "import/LogFileConverter.h"
 #include "import/PathFunctions.h"
 #include "store/CategoryRegistry.h"
+#include "store/Database.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
@@ -75,9 +76,11 @@ void showError(const CliContext& context, const StoreError& error)
 }
 
 // Opens the store as the viewer does at start-up: created when missing,
-// upgraded, then the process-wide handles. Where the viewer would end
-// without a word (the folder or HMR.mdb is not what it must be, or the store
-// cannot be made), the reason is shown.
+// upgraded, then the process-wide handles; a store that cannot be written
+// is opened read-only, so that reading it works and every write fails with
+// the store's read-only error. Where the viewer would end without a word
+// (the folder or HMR.mdb is not what it must be, or the store cannot be
+// made), the reason is shown.
 bool openStore(const CliContext& context)
 {
     if (const std::optional<StoreError> problem = StoreFolderProblem(context.storeDirectory)) {
@@ -89,7 +92,8 @@ bool openStore(const CliContext& context)
         showError(context, StoreCreationProblem(context.storeDirectory));
         return false;
     }
-    return StartStore(path, context.boxes);
+    const StoreAccess access = StoreWritable(path) ? StoreAccess::ReadWrite : StoreAccess::ReadOnly;
+    return StartStore(path, context.boxes, access);
 }
 
 // Whether a command shows category texts or the registry itself, which
@@ -102,15 +106,16 @@ enum class Registry
 
 // Opens the store and runs work on it; a store failure anywhere in work is
 // shown as the viewer would show it. With Registry::Read the categories are
-// registered first, as the viewer's start-up does, so that those of an
-// import cut short are there; a failure there is shown, the work still done
-// and the command fails. The exit status: work's, or 1.
+// registered first, as the viewer's start-up does (not in a read-only
+// store), so that those of an import cut short are there; a failure there
+// is shown, the work still done and the command fails. The exit status:
+// work's, or 1.
 int withStore(const CliContext& context, Registry registry, const std::function<int()>& work)
 {
     if (!openStore(context))
         return 1;
-    const bool registered =
-        registry == Registry::Unread || RegisterCategories(*StoreWorkspace, context.boxes);
+    const bool registered = registry == Registry::Unread || StoreDatabase->isReadOnly() ||
+                            RegisterCategories(*StoreWorkspace, context.boxes);
     try {
         const int status = work();
         return registered ? status : 1;
