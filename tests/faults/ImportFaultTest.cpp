@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,6 +104,21 @@ public:
                 shown << box.title + QStringLiteral(": ") + box.text.section(u'\r', 0, 0);
         }
         return shown;
+    }
+
+    // A log of two messages named 表示_001.txt in code page 932 bytes (the
+    // trail byte of 表 is "\\"); the bytes of its full path.
+    QByteArray writeCp932NamedLog()
+    {
+        const QByteArray path =
+            QFile::encodeName(store.directory()) + '/' + toCp932(q(u"表示_001.txt"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const QByteArray text = toCp932(logText(1, 2));
+        const bool written =
+            fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+        if (fd >= 0)
+            ::close(fd);
+        return written ? path : QByteArray();
     }
 
     TempStore store;
@@ -494,17 +510,9 @@ TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
 // its URL; its category and FILE are the name as text.
 TEST_F(ImportFaultTest, AFileNamedInCodePage932IsImportedUnderItsJapaneseName)
 {
-    const QByteArray name = toCp932(q(u"表示_001.txt"));
-    const QByteArray bytes = QFile::encodeName(store.directory()) + '/' + name;
-    {
-        QFile file(QFile::decodeName(bytes)); // the name as Qt reads it is not the file
-        EXPECT_FALSE(file.exists());
-    }
-    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    const QByteArray text = toCp932(logText(1, 2));
-    ASSERT_EQ(::write(fd, text.constData(), std::size_t(text.size())), text.size());
-    ::close(fd);
+    const QByteArray bytes = writeCp932NamedLog();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(bytes))); // Qt's reading of the name is lossy
 
     const QString path = LocalPathFromBytes(bytes);
     runImport({path});
@@ -526,5 +534,26 @@ TEST_F(ImportFaultTest, AFileNamedInCodePage932IsImportedUnderItsJapaneseName)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
     EXPECT_EQ(boxes.texts().value(0), ReimportQuestion(store.directory() + q(u"/表示_001.txt")));
 }
+
+#ifdef HMR_CLI_BINARY
+// hmr-cli takes its arguments as the bytes they are.
+TEST_F(ImportFaultTest, HmrCliImportsAFileNamedInCodePage932ByItsRawName)
+{
+    const QByteArray path = writeCp932NamedLog();
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray home = QFile::encodeName(store.directory());
+    const char* const argv[] = {HMR_CLI_BINARY, "--home",         home.constData(),
+                                "import",       path.constData(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, HMR_CLI_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ),
+        0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(storedKeys(), (QStringList{q(u"表示_001.txt 1"), q(u"表示_001.txt 2")}));
+}
+#endif
 
 } // namespace
