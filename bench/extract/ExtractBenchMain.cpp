@@ -32,6 +32,7 @@
 // store counts messages, and the store's LIKE ignores case and width.
 
 #include "browse/ExtractionList.h"
+#include "core/MessageBoxes.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/frmFilter.h"
 #include "store/Database.h"
@@ -40,7 +41,6 @@
 #include "store/TrigramIndex.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
-#include "core/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,12 +15,12 @@
 // Each with the peak resident set size of the process at its end.
 
 #include "browse/LogTree.h"
+#include "core/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
 #include "ui/LogTreePane.h"
-#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 

@@ -1,9 +1,9 @@
 #include "dialogs/SettingStore.h"
 
+#include "core/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
-#include "core/MessageBoxes.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #include "dialogs/frmSetting.h"
 
+#include "core/MessageBoxes.h"
 #include "dialogs/SettingStore.h"
 #include "store/StoreHandles.h"
-#include "core/MessageBoxes.h"
 #include "ui/PaneLayout.h"
 #include "ui/Twips.h"
 

@@ -1,11 +1,11 @@
 #include "store/StoreCompaction.h"
 
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/TrigramIndex.h"
-#include "core/MessageBoxes.h"
-#include "core/ProgressHost.h"
 
 #include <QFile>
 #include <sqlite3.h>

@@ -1,11 +1,11 @@
 #include "ui/ExtractionListPane.h"
 
 #include "browse/NodeKey.h"
+#include "core/MessageBoxes.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/frmFilter.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
-#include "core/MessageBoxes.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/Twips.h"
 

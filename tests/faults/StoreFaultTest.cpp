@@ -1,4 +1,5 @@
 #include "FaultSupport.h"
+#include "core/ProgressHost.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
@@ -12,7 +13,6 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
-#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QFile>

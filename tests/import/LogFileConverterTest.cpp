@@ -1,5 +1,6 @@
 #include "import/LogFileConverter.h"
 
+#include "core/ProgressHost.h"
 #include "import/PastLogFormat.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
@@ -8,7 +9,6 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
-#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QStringList>

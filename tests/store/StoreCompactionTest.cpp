@@ -1,11 +1,11 @@
 #include "store/StoreCompaction.h"
 
+#include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
-#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "ui/LogTreePane.h"
 
 #include "browse/MessageView.h"
+#include "core/MessageBoxes.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
-#include "core/MessageBoxes.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
