@@ -39,11 +39,13 @@ namespace {
 // to about IndexStepMs by sizing its batch on the steps before, and is
 // followed by a pause longer than the longest sleep of SQLite's busy
 // handler (100 ms), so that a writer waiting for the store takes it then.
-// A step refused because another writer holds the store is tried again
-// after a while, for as long as IndexLockedGiveUpMs.
+// The first step is small, since how long a message takes is not known
+// yet (long contents, a busy machine); the batch then at most doubles from
+// step to step. A step refused because another writer holds the store is
+// tried again after a while, for as long as IndexLockedGiveUpMs.
 constexpr int IndexStepMs = 300;
 constexpr int IndexPauseMs = 120;
-constexpr int IndexFirstBatch = 2000;
+constexpr int IndexFirstBatch = 100;
 constexpr int IndexMinBatch = 100;
 constexpr int IndexMaxBatch = 50000;
 constexpr int IndexLockedRetryMs = 200;
