@@ -4,8 +4,9 @@
 // UTF-8 is ICU's own.
 
 #include "store/Database.h"
-#include "store/LikeMatcher.h"
+#include "store/LikePattern.h"
 #include "store/Statement.h"
+#include "store/TextFolding.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "store/Database.h"
 
 #include "store/JapaneseCollation.h"
-#include "store/LikeMatcher.h"
+#include "store/LikeFunction.h"
 #include "store/StoreError.h"
 
 #include <sqlite3.h>

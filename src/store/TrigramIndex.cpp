@@ -1,8 +1,9 @@
 #include "store/TrigramIndex.h"
 
 #include "store/Database.h"
-#include "store/LikeMatcher.h"
+#include "store/LikePattern.h"
 #include "store/StoreError.h"
+#include "store/TextFolding.h"
 #include "store/Workspace.h"
 
 #include <QList>

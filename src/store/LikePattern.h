@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace hmr {
 
 // The store's pattern language for LIKE, on UTF-8 text:
@@ -119,15 +117,5 @@ private:
     // Empty when no character of the literals has few enough such forms.
     std::vector<std::string> m_prefilter;
 };
-
-// The folded form of text that matching compares: NFKC with case folding, bad
-// UTF-8 sequences replaced by U+FFFD. Text that folding leaves unchanged comes
-// back as it is; otherwise the result is written to buffer.
-std::string_view foldForLike(std::string_view text, std::string& buffer);
-
-// Registers the pattern language on a connection as SQL's like(pattern, text),
-// so that X LIKE 'pattern' uses it. The ESCAPE form, like(pattern, text,
-// escape), is refused with an error: the language escapes with lists ([*]).
-void registerLikeMatcher(sqlite3* db);
 
 } // namespace hmr

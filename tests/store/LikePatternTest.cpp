@@ -1,135 +1,19 @@
-#include "store/LikeMatcher.h"
+#include "store/LikePattern.h"
 
-#include "store/Database.h"
-#include "store/StoreError.h"
-#include "support/TempStore.h"
+#include "LikeCases.h"
+#include "store/TextFolding.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <random>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 #include <vector>
 
 using namespace hmr;
-using hmr::test::TempStore;
-
-namespace {
-
-struct LikeCase
-{
-    const char* pattern;
-    const char* text;
-    bool expected;
-};
-
-// clang-format off
-const LikeCase Cases[] = {
-    // plain characters and the empty pattern
-    {"abc", "abc", true},       {"abc", "abcd", false},     {"abc", "ab", false},
-    {"", "", true},             {"", "a", false},
-    // *
-    {"*", "", true},            {"*", "あいう", true},      {"**", "x", true},
-    {"*b*", "abc", true},       {"*b*", "ac", false},       {"a*c", "abbbc", true},
-    {"a*c", "abcb", false},     {"*c", "abc", true},        {"a*", "xa", false},
-    {"*a*a*b", "aaab", true},   {"*ab*ab", "abxab", true},  {"*ab*ab", "abab x", false},
-    {"*東京*", "今日は東京へ", true},
-    // ?
-    {"?", "", false},           {"?", "あ", true},          {"??", "あ", false},
-    {"a?c", "a本c", true},      {"*?", "", false},          {"*?", "x", true},
-    // #: a digit after folding
-    {"#", "5", true},           {"#", "a", false},          {"#", "５", true},
-    {"a#b", "a1b", true},       {"##", "1", false},         {"#", "\u0663", false},
-    // lists and ranges
-    {"[abc]", "b", true},       {"[abc]", "d", false},      {"[a-c]", "b", true},
-    {"[a-c]", "", false},       {"[!a-c]", "b", false},     {"[!a-c]", "d", true},
-    {"[!a-c]", "", false},      {"[a-]", "-", true},        {"[-a]", "-", true},
-    {"[a-c-]", "-", true},      {"[z-a]", "m", false},      {"[*]", "*", true},
-    {"[*]", "a", false},        {"[?]", "?", true},         {"[#]", "#", true},
-    {"[#]", "1", false},        {"[[]", "[", true},         {"a[]b", "ab", true},
-    {"[!]", "x", true},         {"[!]", "", false},         {"x[0-9]y", "x7y", true},
-    {"*[ア-ン]*", "ｶﾒﾗ", true}, {"[Ａ-Ｚ]", "m", true},     {"[A-Z]", "q", true},
-    {"[あい]", "う", false},    {"[!あい]", "う", true},
-    // a [ with no ] and a lone ] are ordinary characters
-    {"[", "[", true},           {"a[b", "a[b", true},       {"[!", "[!", true},
-    {"]", "]", true},           {"*[*", "x[y", true},
-    // letter case and character width
-    {"ABC", "abc", true},       {"abc", "ABC", true},       {"ＡＢＣ", "abc", true},
-    {"abc", "ＡＢＣ", true},    {"*abc*", "xxＡbＣxx", true},
-    {"*ﾊﾟｿｺﾝ*", "新しいパソコン", true},                  {"*パソコン*", "ﾊﾟｿｺﾝ通信", true},
-    // full-width pattern characters are ordinary characters
-    {"＊", "abc", false},       {"＊", "＊", true},         {"a＊", "a*", true},
-    {"？", "x", false},         {"＃", "1", false},         {"［a］", "a", false},
-    // ? takes one character of the folded text: ß folds to ss
-    {"?", "ß", false},          {"??", "ß", true},
-};
-// clang-format on
-
-// The reference folding, straight from ICU, for checking the ASCII shortcut.
-std::string icuFolded(const std::string& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
-    std::string out;
-    n->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
-    EXPECT_TRUE(U_SUCCESS(status));
-    return out;
-}
-
-// The reference reading of bad UTF-8: U+FFFD for each sequence U8_NEXT
-// refuses, then ICU's folding of the whole text.
-std::string icuFoldedRepaired(const std::string& text)
-{
-    std::string repaired;
-    int32_t at = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    while (at < int32_t(text.size())) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, int32_t(text.size()), c);
-        if (c < 0)
-            c = 0xFFFD;
-        char out[U8_MAX_LENGTH];
-        int32_t length = 0;
-        U8_APPEND_UNSAFE(out, length, c);
-        repaired.append(out, std::size_t(length));
-    }
-    return icuFolded(repaired);
-}
-
-class LikeSql : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        db = Database::open(store.path(QStringLiteral("like.db")),
-                            Database::OpenMode::CreateIfMissing);
-    }
-
-    // 1, 0 or -1 for Null.
-    int like(const char* pattern, const char* text)
-    {
-        Statement query = db->prepare(QStringLiteral("SELECT ?2 LIKE ?1"));
-        query.bind(1, QString::fromUtf8(pattern)).bind(2, QString::fromUtf8(text));
-        EXPECT_TRUE(query.step());
-        return query.isNull(0) ? -1 : int(query.int64(0));
-    }
-
-    int scalar(const char* sql)
-    {
-        Statement query = db->prepare(QString::fromUtf8(sql));
-        EXPECT_TRUE(query.step());
-        return query.isNull(0) ? -1 : int(query.int64(0));
-    }
-
-    TempStore store;
-    std::unique_ptr<Database> db;
-};
-
-} // namespace
+using hmr::test::Cases;
+using hmr::test::LikeCase;
 
 TEST(LikePattern, MatchesEveryElementOfTheLanguage)
 {
@@ -137,99 +21,6 @@ TEST(LikePattern, MatchesEveryElementOfTheLanguage)
         SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
         EXPECT_EQ(LikePattern(c.pattern).matches(c.text), c.expected);
     }
-}
-
-TEST(LikePattern, ShortcutsFoldAsIcuDoes)
-{
-    // Every character of the Basic Multilingual Plane alone and among
-    // neighbours that take the shortcuts (kana, a capital, a small letter).
-    int mismatches = 0;
-    for (char32_t c = 0; c <= 0xFFFF; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            continue;
-        const std::string one = QString::fromUcs4(&c, 1).toStdString();
-        for (const std::string& text : {one, "Aか" + one + "b", one + one}) {
-            std::string buffer;
-            if (std::string(foldForLike(text, buffer)) != icuFolded(text) && ++mismatches < 10)
-                ADD_FAILURE() << "U+" << std::hex << unsigned(c);
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
-}
-
-TEST(LikePattern, FoldingFromTheFirstChangeCombinesWithWhatPrecedes)
-{
-    // The first character that changes may compose with the one before it,
-    // which the shortcuts alone would have left as it is.
-    for (const std::string text : {
-             "abce\u0301",                 // e and a combining acute: é
-             "xyzA\u0301b",                // a capital and a combining acute: á
-             "きょうか\u3099",             // か and a combining voiced mark: が
-             "abc\u1100\u1161",            // Hangul jamo: 가
-             "abc\uAC00\u11A8",            // a syllable and a final jamo: 각
-             "ふつうの\uFF8A\uFF9F\uFF7F", // half-width ﾊﾟｿ
-             "A\u0301\u0301",
-             "\u0301abc",                // a mark with nothing before it
-             "Abc\u0301Ｄ\u0302e\u0303", // several changes one after another
-         }) {
-        std::string buffer;
-        EXPECT_EQ(std::string(foldForLike(text, buffer)), icuFolded(text)) << text;
-    }
-}
-
-TEST(LikePattern, BadUtf8AfterTheShortcutsReadsAsIcuWould)
-{
-    // Validity is checked only from where the shortcuts stop.
-    for (const std::string tail : {
-             "\xff",
-             "\xe3\x81",
-             "\xed\xa0\x80",
-             "\xf4\x90\x80\x80",
-             "\xf0\x80\x80\x80",
-             "\xe0\x80\x80",
-             "\xc1\xbf",
-             "\xf5\x80\x80\x80",
-             "\x80",
-             "\xf0\x9f\x98\x80",
-             "\xef\xbf\xbf",
-             "\xf4\x8f\xbf\xbf",
-             "\xe3\x81\x8b\xe3",
-             "\xc3\xa9\xc3",
-         }) {
-        for (const std::string head : {"", "abc", "Ａbc", "abcＡ", "かなＡ", "xe\u0301"}) {
-            const std::string text = head + tail + "Zz";
-            std::string buffer;
-            EXPECT_EQ(std::string(foldForLike(text, buffer)), icuFoldedRepaired(text)) << text;
-        }
-    }
-}
-
-TEST(LikePattern, FoldingAgreesWithIcuOnMixedTexts)
-{
-    // Random texts of characters that stay, capitals, characters that
-    // change, marks that combine with what precedes them, characters beyond
-    // the Basic Multilingual Plane and bad bytes, in every order.
-    const std::vector<std::string> pieces = {
-        "a",      "z",      " ",          "\r\n",       "0",          "A",      "Q",
-        "か",     "ア",     "漢",         "、",         "ー",         "가",     "\u1100",
-        "\u1161", "\u11A8", "\u0301",     "\u0308",     "\u3099",     "\u309A", "\uFF9E",
-        "\uFF9F", "ｶ",      "ﾊ",          "Ａ",         "ｗ",         "！",     "＞",
-        "～",     "…",      "①",          "ß",          "ﬁ",          "Å",      "é",
-        "\u00AD", "\u200B", "\U0001D400", "\U0001F600", "\U00020000", "\xff",   "\xe3\x81",
-        "\x80"};
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> length(0, 24);
-    int mismatches = 0;
-    for (int round = 0; round < 50000; ++round) {
-        std::string text;
-        for (int i = length(random); i > 0; --i)
-            text += pieces[piece(random)];
-        std::string buffer;
-        if (std::string(foldForLike(text, buffer)) != icuFoldedRepaired(text) && ++mismatches < 10)
-            ADD_FAILURE() << text;
-    }
-    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(LikePattern, BadUtf8ReadsAsReplacementCharacters)
@@ -486,64 +277,4 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
         }
     }
     EXPECT_EQ(mismatches, 0);
-}
-
-TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)
-{
-    for (const LikeCase& c : Cases) {
-        SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
-        EXPECT_EQ(like(c.pattern, c.text), c.expected ? 1 : 0);
-    }
-    EXPECT_EQ(scalar("SELECT 'abc' LIKE '*B*'"), 1);
-    // SQL's own wildcards are ordinary characters here.
-    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a%'"), 0);
-    EXPECT_EQ(scalar("SELECT 'a%' LIKE 'a%'"), 1);
-    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a_c'"), 0);
-    EXPECT_EQ(scalar("SELECT 'abc' NOT LIKE '*z*'"), 1);
-    // Numbers are matched as their text.
-    EXPECT_EQ(scalar("SELECT 1234 LIKE '1#3*'"), 1);
-}
-
-TEST_F(LikeSql, NullGivesNull)
-{
-    EXPECT_EQ(scalar("SELECT NULL LIKE '*'"), -1);
-    EXPECT_EQ(scalar("SELECT 'a' LIKE NULL"), -1);
-    EXPECT_EQ(scalar("SELECT like(NULL, NULL)"), -1);
-}
-
-TEST_F(LikeSql, EscapeIsRefused)
-{
-    EXPECT_THROW(scalar("SELECT 'a*' LIKE 'a!*' ESCAPE '!'"), StoreFailure);
-}
-
-TEST_F(LikeSql, PatternThatChangesFromRowToRowIsCompiledForEachRow)
-{
-    db->exec("CREATE TABLE T (N INTEGER, P TEXT, S TEXT);"
-             "INSERT INTO T VALUES (1, '*b*', 'abc'), (2, '*b*', 'xyz'), (3, 'x*', 'xyz'),"
-             " (4, 'x*', 'abc'), (5, '[!a]*', 'abc'), (6, NULL, 'abc'), (7, '*', 'q');");
-    Statement query = db->prepare(QStringLiteral("SELECT N, S LIKE P FROM T ORDER BY N"));
-    std::string results;
-    while (query.step())
-        results += query.isNull(1) ? 'N' : char('0' + query.int64(1));
-    EXPECT_EQ(results, "1010"
-                       "0N1");
-}
-
-TEST_F(LikeSql, ColumnSearchFindsRowsWithAndWithoutFolding)
-{
-    db->exec("CREATE TABLE T (N INTEGER, S TEXT);"
-             "INSERT INTO T VALUES (1, '中古のﾊﾟｿｺﾝを買った'), (2, 'パソコン'), (3, 'PASOKON'),"
-             " (4, NULL), (5, 'ぱそこん');");
-    auto found = [&](const char* pattern) {
-        Statement query = db->prepare(QStringLiteral("SELECT N FROM T WHERE S LIKE ?1 ORDER BY N"));
-        query.bind(1, QString::fromUtf8(pattern));
-        std::string numbers;
-        while (query.step())
-            numbers += char('0' + query.int64(0));
-        return numbers;
-    };
-    EXPECT_EQ(found("*パソコン*"), "12");
-    EXPECT_EQ(found("*ﾊﾟｿｺﾝ*"), "12");
-    EXPECT_EQ(found("*pasokon*"), "3");
-    EXPECT_EQ(found("*"), "1235");
 }

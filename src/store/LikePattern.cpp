@@ -1,0 +1,481 @@
+#include "store/LikePattern.h"
+
+#include "store/TextFolding.h"
+#include "store/Utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+namespace hmr {
+namespace {
+
+// Whether text holds form, a character's UTF-8. Searched for by its last
+// byte, which in Japanese text is far rarer than its first (E3 starts every
+// kana), with memchr, then the bytes before it compared.
+bool holdsForm(std::string_view text, std::string_view form)
+{
+    const std::size_t last = form.size() - 1;
+    if (text.size() <= last)
+        return false;
+    const char* const end = text.data() + text.size();
+    const char* at = text.data() + last;
+    while (at < end) {
+        const auto* hit =
+            static_cast<const char*>(std::memchr(at, form[last], std::size_t(end - at)));
+        if (!hit)
+            return false;
+        if (std::memcmp(hit - last, form.data(), last) == 0)
+            return true;
+        at = hit + 1;
+    }
+    return false;
+}
+
+// A prefilter is worth its searches only when a character has few raw forms.
+constexpr std::size_t MaxPrefilterForms = 4;
+
+} // namespace
+
+LikePattern::LikePattern(std::string_view pattern)
+{
+    std::string repaired;
+    if (!utf8::isValid(pattern)) {
+        repaired = utf8::repaired(pattern);
+        pattern = repaired;
+    }
+    std::size_t runStart = 0; // start of the pending run of ordinary characters
+    std::size_t at = 0;
+    while (at < pattern.size()) {
+        const std::size_t here = at;
+        const char c = pattern[at++];
+        if (c != '*' && c != '?' && c != '#' && c != '[')
+            continue; // part of the run; multi-byte characters are never these
+        if (c == '[') {
+            std::size_t itemsStart = at;
+            bool negated = false;
+            if (itemsStart < pattern.size() && pattern[itemsStart] == '!') {
+                negated = true;
+                ++itemsStart;
+            }
+            const std::size_t close = pattern.find(']', itemsStart);
+            if (close == std::string_view::npos)
+                continue; // no list: the [ is an ordinary character
+            addLiteral(pattern.substr(runStart, here - runStart));
+            const std::string_view items = pattern.substr(itemsStart, close - itemsStart);
+            at = close + 1;
+            runStart = at;
+            if (items.empty()) {
+                if (negated)
+                    addElement({Kind::AnyChar, {}, {}, false});
+                continue; // [] matches the empty text
+            }
+            Element list{Kind::List, {}, {}, negated};
+            std::size_t i = 0;
+            while (i < items.size()) {
+                const std::optional<char32_t> first = foldedChar(utf8::next(items, i));
+                std::optional<char32_t> last = first;
+                // a-z is a range; a - first or last in the list is itself.
+                if (i + 1 < items.size() && items[i] == '-') {
+                    ++i;
+                    last = foldedChar(utf8::next(items, i));
+                }
+                if (first && last && *first <= *last)
+                    list.ranges.push_back({*first, *last});
+            }
+            addElement(std::move(list));
+            continue;
+        }
+        addLiteral(pattern.substr(runStart, here - runStart));
+        runStart = at;
+        addElement({c == '*' ? Kind::Star : c == '?' ? Kind::AnyChar : Kind::Digit, {}, {}, false});
+    }
+    addLiteral(pattern.substr(runStart));
+    compileLists();
+    compileSegments();
+    choosePrefilter();
+}
+
+std::vector<std::string_view> LikePattern::literals() const
+{
+    std::vector<std::string_view> parts;
+    for (const Element& element : m_elements) {
+        if (element.kind == Kind::Literal)
+            parts.emplace_back(element.literal);
+    }
+    return parts;
+}
+
+void LikePattern::choosePrefilter()
+{
+    // The character of the literals with the fewest raw forms; among equals
+    // the latest in code point order, where the rarer characters are.
+    std::optional<char32_t> best;
+    std::vector<char32_t> bestForms;
+    for (const std::string_view literal : literals()) {
+        std::size_t at = 0;
+        while (at < literal.size()) {
+            const char32_t c = utf8::next(literal, at);
+            std::optional<std::vector<char32_t>> forms = rawFormsOf(c);
+            if (!forms)
+                continue;
+            if (!best || forms->size() < bestForms.size() ||
+                (forms->size() == bestForms.size() && c > *best)) {
+                best = c;
+                bestForms = std::move(*forms);
+            }
+        }
+    }
+    if (!best || bestForms.size() > MaxPrefilterForms)
+        return;
+    for (const char32_t form : bestForms) {
+        std::string bytes;
+        utf8::append(bytes, form);
+        m_prefilter.push_back(std::move(bytes));
+    }
+}
+
+void LikePattern::addLiteral(std::string_view raw)
+{
+    if (raw.empty())
+        return;
+    std::string buffer;
+    const std::string_view folded = foldForLike(raw, buffer);
+    if (folded.empty())
+        return;
+    if (!m_elements.empty() && m_elements.back().kind == Kind::Literal)
+        m_elements.back().literal.append(folded);
+    else
+        m_elements.push_back({Kind::Literal, std::string(folded), {}, false});
+}
+
+void LikePattern::addElement(Element element)
+{
+    // A run of stars is one star.
+    if (element.kind == Kind::Star && !m_elements.empty() && m_elements.back().kind == Kind::Star)
+        return;
+    m_elements.push_back(std::move(element));
+}
+
+namespace {
+
+constexpr std::size_t None = std::string_view::npos;
+
+// Past this many ranges a list keeps a bit for each character of the plane
+// (8 KB), so that its look-up takes the same time however long it is.
+constexpr std::size_t PlaneFromRanges = 8;
+
+// A segment's masks are kept up to this many words (2 MB); a segment that
+// would need more works each character's mask out as it reads it.
+constexpr std::size_t MaxMaskWords = std::size_t(1) << 18;
+
+// The characters of folded text, which is valid UTF-8.
+std::size_t charCount(std::string_view text)
+{
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+} // namespace
+
+bool LikePattern::Element::listHolds(char32_t c) const
+{
+    if (!plane.empty() && c <= 0xFFFF)
+        return (plane[c >> 6] >> (c & 63) & 1) != 0;
+    // The ranges are in order and apart: the one that may hold c is the last
+    // that starts at or before it.
+    const auto after =
+        std::upper_bound(ranges.begin(), ranges.end(), c,
+                         [](char32_t value, const Range& r) { return value < r.first; });
+    return after != ranges.begin() && c <= std::prev(after)->last;
+}
+
+// Each list's ranges put in order and joined where they meet, so that a
+// character is found by a binary search, or at once in the plane's bits.
+void LikePattern::compileLists()
+{
+    for (Element& element : m_elements) {
+        if (element.kind != Kind::List)
+            continue;
+        std::vector<Range>& ranges = element.ranges;
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const Range& a, const Range& b) { return a.first < b.first; });
+        std::vector<Range> joined;
+        for (const Range& range : ranges) {
+            if (!joined.empty() && range.first <= joined.back().last + 1)
+                joined.back().last = std::max(joined.back().last, range.last);
+            else
+                joined.push_back(range);
+        }
+        ranges = std::move(joined);
+        if (ranges.size() <= PlaneFromRanges)
+            continue;
+        element.plane.assign(0x10000 / 64, 0);
+        for (const Range& range : ranges) {
+            for (char32_t c = range.first; c <= std::min<char32_t>(range.last, 0xFFFF); ++c)
+                element.plane[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+    }
+}
+
+bool LikePattern::accepts(const Element& element, char32_t c) const
+{
+    switch (element.kind) {
+    case Kind::AnyChar:
+        return true;
+    case Kind::Digit:
+        return unsigned(c - U'0') < 10u;
+    case Kind::List:
+        return element.listHolds(c) != element.negated;
+    case Kind::Literal:
+    case Kind::Star:
+        break;
+    }
+    return false;
+}
+
+// The pattern cut at its stars. Matching then needs no going back: the first
+// segment must match where the text starts and the last where it ends, and
+// every segment between them is best placed where it first occurs after the
+// one before, since each takes a fixed number of characters.
+void LikePattern::compileSegments()
+{
+    Segment segment;
+    for (std::size_t i = 0; i <= m_elements.size(); ++i) {
+        if (i < m_elements.size() && m_elements[i].kind != Kind::Star) {
+            const Element& element = m_elements[i];
+            segment.chars += element.kind == Kind::Literal ? charCount(element.literal) : 1;
+            continue;
+        }
+        segment.end = i;
+        compileSearch(segment);
+        m_minimumChars += segment.chars;
+        m_segments.push_back(std::move(segment));
+        segment = Segment();
+        segment.begin = i + 1;
+    }
+}
+
+// The masks for finding a segment that is not one literal: each code point
+// where some element of the segment starts or stops taking characters
+// starts an interval, all of whose characters share one mask.
+void LikePattern::compileSearch(Segment& segment) const
+{
+    const std::size_t count = segment.end - segment.begin;
+    if (count == 0 || (count == 1 && m_elements[segment.begin].kind == Kind::Literal))
+        return;
+    segment.words = (segment.chars + 63) / 64;
+    std::vector<char32_t>& bounds = segment.bounds;
+    bounds.push_back(0);
+    for (std::size_t i = segment.begin; i < segment.end; ++i) {
+        const Element& element = m_elements[i];
+        if (element.kind == Kind::Literal) {
+            std::size_t at = 0;
+            while (at < element.literal.size()) {
+                const char32_t c = utf8::next(element.literal, at);
+                bounds.insert(bounds.end(), {c, c + 1});
+            }
+        } else if (element.kind == Kind::Digit) {
+            bounds.insert(bounds.end(), {U'0', U'9' + 1});
+        } else if (element.kind == Kind::List) {
+            for (const Range& range : element.ranges)
+                bounds.insert(bounds.end(), {range.first, range.last + 1});
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    if (bounds.size() * segment.words > MaxMaskWords)
+        return;
+    segment.masks.resize(bounds.size() * segment.words);
+    for (std::size_t k = 0; k < bounds.size(); ++k)
+        maskOf(segment, bounds[k], &segment.masks[k * segment.words]);
+    segment.asciiInterval.resize(0x80);
+    for (char32_t c = 0; c < 0x80; ++c)
+        segment.asciiInterval[c] =
+            std::uint32_t(std::upper_bound(bounds.begin(), bounds.end(), c) - bounds.begin() - 1);
+}
+
+// Bit i set for each character i of the segment that takes c.
+void LikePattern::maskOf(const Segment& segment, char32_t c, std::uint64_t* mask) const
+{
+    std::fill(mask, mask + segment.words, 0);
+    std::size_t bit = 0;
+    const auto set = [&](bool takes) {
+        if (takes)
+            mask[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+        ++bit;
+    };
+    for (std::size_t i = segment.begin; i < segment.end; ++i) {
+        const Element& element = m_elements[i];
+        if (element.kind != Kind::Literal) {
+            set(accepts(element, c));
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < element.literal.size())
+            set(utf8::next(element.literal, at) == c);
+    }
+}
+
+bool LikePattern::matches(std::string_view text, std::string& buffer) const
+{
+    if (!m_prefilter.empty()) {
+        const bool holdsAForm =
+            std::any_of(m_prefilter.begin(), m_prefilter.end(),
+                        [text](const std::string& form) { return holdsForm(text, form); });
+        if (!holdsAForm)
+            return false;
+    }
+    return matchesFolded(foldForLike(text, buffer));
+}
+
+bool LikePattern::matches(std::string_view text) const
+{
+    std::string buffer;
+    return matches(text, buffer);
+}
+
+// Where element ends when it matches text at at, or npos.
+std::size_t LikePattern::matchOne(const Element& element, std::string_view text, std::size_t at)
+{
+    switch (element.kind) {
+    case Kind::Literal:
+        if (text.size() - at >= element.literal.size() &&
+            std::memcmp(text.data() + at, element.literal.data(), element.literal.size()) == 0)
+            return at + element.literal.size();
+        return None;
+    case Kind::AnyChar:
+        if (at >= text.size())
+            return None;
+        return std::min(text.size(), at + utf8::charLength(static_cast<unsigned char>(text[at])));
+    case Kind::Digit:
+        return at < text.size() && unsigned(text[at] - '0') < 10u ? at + 1 : None;
+    case Kind::List: {
+        if (at >= text.size())
+            return None;
+        std::size_t next = at;
+        const char32_t c = utf8::next(text, next);
+        return element.listHolds(c) != element.negated ? next : None;
+    }
+    case Kind::Star:
+        break;
+    }
+    return None;
+}
+
+// Where segment ends when it matches text at at, or npos.
+std::size_t LikePattern::matchAt(const Segment& segment, std::string_view text,
+                                 std::size_t at) const
+{
+    for (std::size_t i = segment.begin; i < segment.end && at != None; ++i)
+        at = matchOne(m_elements[i], text, at);
+    return at;
+}
+
+// Where the first match of segment in text from from ends, if it ends by
+// limit (a character boundary); or npos. One literal is searched for with
+// memmem, one character class tested character by character, anything else
+// found with Shift-And: a bit for each character of the segment, set while
+// the text read so far ends with the segment up to that character; reading
+// a character shifts the bits up and keeps those its mask allows. The work
+// is the text's length times the segment's length in 64-bit words.
+std::size_t LikePattern::find(const Segment& segment, std::string_view text, std::size_t from,
+                              std::size_t limit) const
+{
+    if (from > limit)
+        return None;
+    if (segment.words == 0) {
+        if (segment.begin == segment.end)
+            return from;
+        const std::string& literal = m_elements[segment.begin].literal;
+        if (limit - from < literal.size())
+            return None;
+        const void* hit = memmem(text.data() + from, limit - from, literal.data(), literal.size());
+        return hit ? std::size_t(static_cast<const char*>(hit) - text.data()) + literal.size()
+                   : None;
+    }
+    if (segment.end - segment.begin == 1) {
+        const Element& element = m_elements[segment.begin];
+        for (std::size_t at = from; at < limit;) {
+            if (accepts(element, utf8::next(text, at)))
+                return at <= limit ? at : None;
+        }
+        return None;
+    }
+
+    const std::size_t words = segment.words;
+    constexpr std::size_t OnStack = 16;
+    std::uint64_t stateOnStack[OnStack] = {};
+    std::uint64_t maskOnStack[OnStack] = {};
+    std::vector<std::uint64_t> onHeap;
+    std::uint64_t* state = stateOnStack;
+    std::uint64_t* scratch = maskOnStack;
+    if (words > OnStack) {
+        onHeap.assign(words * 2, 0);
+        state = onHeap.data();
+        scratch = state + words;
+    }
+    const std::size_t lastWord = (segment.chars - 1) / 64;
+    const std::uint64_t lastBit = std::uint64_t(1) << ((segment.chars - 1) % 64);
+    const bool tabled = !segment.masks.empty();
+
+    for (std::size_t at = from; at < limit;) {
+        const char32_t c = utf8::next(text, at);
+        const std::uint64_t* mask = scratch;
+        if (!tabled) {
+            maskOf(segment, c, scratch);
+        } else {
+            const std::size_t interval =
+                c < 0x80 ? segment.asciiInterval[c]
+                         : std::size_t(
+                               std::upper_bound(segment.bounds.begin(), segment.bounds.end(), c) -
+                               segment.bounds.begin() - 1);
+            mask = &segment.masks[interval * words];
+        }
+        std::uint64_t carry = 1; // a match may start at every character
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t out = state[w] >> 63;
+            state[w] = (state[w] << 1 | carry) & mask[w];
+            carry = out;
+        }
+        if (state[lastWord] & lastBit)
+            return at <= limit ? at : None;
+    }
+    return None;
+}
+
+bool LikePattern::matchesFolded(std::string_view text) const
+{
+    if (text.size() < m_minimumChars)
+        return false; // each character takes a byte at least
+    std::size_t at = matchAt(m_segments.front(), text, 0);
+    if (at == None)
+        return false;
+    if (m_segments.size() == 1)
+        return at == text.size();
+
+    // The last segment ends the text: it starts its number of characters
+    // before the end, after what the first one took.
+    const Segment& last = m_segments.back();
+    std::size_t lastStart = text.size();
+    for (std::size_t i = 0; i < last.chars; ++i) {
+        if (lastStart <= at)
+            return false;
+        do {
+            --lastStart;
+        } while (lastStart > at && (static_cast<unsigned char>(text[lastStart]) & 0xC0) == 0x80);
+    }
+    if (matchAt(last, text, lastStart) != text.size())
+        return false;
+    for (std::size_t s = 1; s + 1 < m_segments.size(); ++s) {
+        at = find(m_segments[s], text, at, lastStart);
+        if (at == None)
+            return false;
+    }
+    return true;
+}
+
+} // namespace hmr

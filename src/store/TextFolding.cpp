@@ -1,0 +1,332 @@
+#include "store/TextFolding.h"
+
+#include "store/Utf8.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace hmr {
+namespace {
+
+// One instance for the process; ICU owns it and it is safe to share.
+const icu::Normalizer2* folding()
+{
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return instance;
+}
+
+// What folding does to each character of the Basic Multilingual Plane,
+// worked out once from ICU. Folding may be done piece by piece between
+// normalisation boundaries: a character that has a boundary before it never
+// combines with what precedes it, so the text folds as the concatenation of
+// its segments (such a character and the characters without a boundary that
+// follow it), each folded on its own. A segment of one character folds to
+// that character's own folded form, which the table holds; only the rare
+// longer segments (a letter and its combining marks, Hangul jamo, half-width
+// kana with a voiced mark) are left to ICU.
+class FoldTable
+{
+public:
+    enum Kind : std::uint8_t
+    {
+        Stays = 0,    // its own folded form
+        Maps = 1,     // folds to the text at offset, length bytes
+        Joins = 2,    // no boundary before it: joins the segment before it
+        Surrogate = 3 // never a character of valid UTF-8
+    };
+
+    explicit FoldTable(const icu::Normalizer2& n)
+    {
+        for (char32_t c = 0; c <= 0xFFFF; ++c)
+            setKind(c, kindFromIcu(n, c));
+    }
+
+    // Two bits a character, so that the whole plane's kinds (16 KB) stay in
+    // the fastest cache while text is folded.
+    Kind kind(char32_t c) const { return Kind(m_kinds[c >> 2] >> ((c & 3) * 2) & 3); }
+    std::string_view mapping(char32_t c) const
+    {
+        const std::uint32_t entry = m_mappingOf[c];
+        return std::string_view(m_mappings).substr(entry >> 8, entry & 0xFF);
+    }
+
+private:
+    Kind kindFromIcu(const icu::Normalizer2& n, char32_t c)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return Surrogate;
+        if (!n.hasBoundaryBefore(UChar32(c)))
+            return Joins;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString alone{UChar32(c)};
+        const icu::UnicodeString folded = n.normalize(alone, status);
+        if (U_FAILURE(status))
+            return Joins; // left to ICU at every sight
+        if (folded == alone)
+            return Stays;
+        std::string bytes;
+        folded.toUTF8String(bytes);
+        if (bytes.size() > 0xFF || m_mappings.size() > 0xFFFFFF)
+            return Joins;
+        m_mappingOf[c] = std::uint32_t(m_mappings.size()) << 8 | std::uint32_t(bytes.size());
+        m_mappings += bytes;
+        return Maps;
+    }
+    void setKind(char32_t c, Kind kind)
+    {
+        m_kinds[c >> 2] = std::uint8_t(m_kinds[c >> 2] | kind << ((c & 3) * 2));
+    }
+
+    std::uint8_t m_kinds[0x10000 / 4] = {};
+    std::uint32_t m_mappingOf[0x10000] = {};
+    std::string m_mappings;
+};
+
+const FoldTable* foldTable()
+{
+    // Built on first use, by whichever thread comes first; shared read-only.
+    static const std::unique_ptr<FoldTable> table = [] {
+        const icu::Normalizer2* n = folding();
+        return n ? std::make_unique<FoldTable>(*n) : nullptr;
+    }();
+    return table.get();
+}
+
+// The character at at in text and its length in bytes, or a length of 0 when
+// the bytes there are no valid UTF-8.
+struct Decoded
+{
+    char32_t c;
+    std::size_t length;
+};
+
+Decoded decodeAt(const unsigned char* bytes, std::size_t size, std::size_t at)
+{
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (size - at < 3 || (bytes[at + 1] & 0xC0) != 0x80 || (bytes[at + 2] & 0xC0) != 0x80)
+            return {0, 0};
+        const char32_t c = char32_t(lead & 0x0F) << 12 | char32_t(bytes[at + 1] & 0x3F) << 6 |
+                           (bytes[at + 2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+            return {0, 0}; // overlong or a surrogate
+        return {c, 3};
+    }
+    int32_t i = int32_t(at);
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, int32_t(std::min<std::size_t>(size, INT32_MAX)), c);
+    if (c < 0)
+        return {0, 0};
+    return {char32_t(c), std::size_t(i) - at};
+}
+
+// Folds text that is valid UTF-8 through the table, the segments of more
+// than one character through ICU. False when the text holds bad UTF-8, which
+// the caller then repairs.
+bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_view text,
+                 std::string& out, bool& changed)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // Characters that stay are not copied one by one: out holds the folded
+    // text up to copied, and the text from copied to at is still to be
+    // copied as it stands. Until the first change nothing is written.
+    changed = false;
+    std::size_t copied = 0;
+    std::size_t segment = 0;    // where the current segment starts in text
+    std::size_t segmentOut = 0; // where a segment that maps starts in out
+    std::size_t at = 0;
+
+    // out brought up to upTo of text (at or after copied).
+    const auto flushTo = [&](std::size_t upTo) {
+        if (changed) {
+            out.append(text.data() + copied, upTo - copied);
+        } else {
+            out.assign(text.data(), upTo);
+            changed = true;
+        }
+        copied = upTo;
+    };
+    const auto hasBoundary = [&](char32_t c) {
+        return c <= 0xFFFF ? table.kind(c) != FoldTable::Joins
+                           : bool(n.hasBoundaryBefore(UChar32(c)));
+    };
+
+    while (at < size) {
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80 && unsigned(lead - 'A') >= 26u) {
+            segment = at++; // ASCII that stays: the most common case by far
+            continue;
+        }
+        const Decoded d = decodeAt(bytes, size, at);
+        if (d.length == 0)
+            return false;
+        const FoldTable::Kind kind = d.c <= 0xFFFF ? table.kind(d.c) : FoldTable::Joins;
+        if (kind == FoldTable::Stays) {
+            segment = at;
+            at += d.length;
+            continue;
+        }
+        if (kind == FoldTable::Maps) {
+            flushTo(at);
+            segment = at;
+            segmentOut = out.size();
+            out.append(table.mapping(d.c));
+            at += d.length;
+            copied = at;
+            continue;
+        }
+        // A character that may join the segment before it, or one beyond
+        // the plane: ICU folds the whole segment, up to the next boundary.
+        const std::size_t from = d.c > 0xFFFF && hasBoundary(d.c) ? at : segment;
+        std::size_t to = at + d.length;
+        while (to < size) {
+            const Decoded next = decodeAt(bytes, size, to);
+            if (next.length == 0)
+                return false;
+            if (hasBoundary(next.c))
+                break;
+            to += next.length;
+        }
+        if (from >= copied || !changed)
+            flushTo(from);
+        else
+            out.resize(segmentOut); // the segment's start mapped: fold it again whole
+        UErrorCode status = U_ZERO_ERROR;
+        icu::StringByteSink<std::string> sink(&out, int32_t(to - from));
+        n.normalizeUTF8(0, icu::StringPiece(text.data() + from, int32_t(to - from)), sink, nullptr,
+                        status);
+        if (U_FAILURE(status))
+            out.append(text.data() + from, to - from);
+        segment = to;
+        at = copied = to;
+    }
+    if (changed)
+        out.append(text.data() + copied, size - copied);
+    return true;
+}
+
+// For each character c that folding puts into the folded form of some other
+// character r, decomposed: the pairs (c, r). A folded text that holds a
+// character c without a canonical decomposition got it from a character of
+// the raw text that is c itself or one of these r (composition never makes
+// such a c, so c is in the decomposed folded forms of the raw characters).
+// Worked out once, over every code point.
+class FoldSources
+{
+public:
+    FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd)
+    {
+        for (UChar32 r = 0; r <= 0x10FFFF; ++r) {
+            if (U_IS_SURROGATE(r) || (fold.isInert(r) && nfd.isInert(r)))
+                continue; // folds to itself, decomposed or not
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::UnicodeString folded = fold.normalize(icu::UnicodeString(r), status);
+            const icu::UnicodeString decomposed = nfd.normalize(folded, status);
+            if (U_FAILURE(status))
+                continue;
+            for (int32_t i = 0; i < decomposed.length();) {
+                const UChar32 c = decomposed.char32At(i);
+                i += U16_LENGTH(c);
+                if (c != r)
+                    m_pairs.emplace_back(char32_t(c), char32_t(r));
+            }
+        }
+        std::sort(m_pairs.begin(), m_pairs.end());
+        m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
+    }
+
+    // The raw characters other than c whose folded forms may give c.
+    std::vector<char32_t> sourcesOf(char32_t c) const
+    {
+        std::vector<char32_t> sources;
+        auto it =
+            std::lower_bound(m_pairs.begin(), m_pairs.end(), std::pair<char32_t, char32_t>(c, 0));
+        for (; it != m_pairs.end() && it->first == c; ++it)
+            sources.push_back(it->second);
+        return sources;
+    }
+
+private:
+    std::vector<std::pair<char32_t, char32_t>> m_pairs;
+};
+
+const FoldSources* foldSources()
+{
+    static const std::unique_ptr<FoldSources> sources = []() -> std::unique_ptr<FoldSources> {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        const icu::Normalizer2* fold = folding();
+        if (!fold || !nfd || U_FAILURE(status))
+            return nullptr;
+        return std::make_unique<FoldSources>(*fold, *nfd);
+    }();
+    return sources.get();
+}
+
+} // namespace
+
+std::string_view foldForLike(std::string_view text, std::string& buffer)
+{
+    const icu::Normalizer2* n = folding();
+    const FoldTable* table = foldTable();
+    if (!n || !table) {
+        buffer.assign(text);
+        return buffer;
+    }
+    bool changed = false;
+    if (text.size() < INT32_MAX && foldByTable(*table, *n, text, buffer, changed))
+        return changed ? std::string_view(buffer) : text;
+
+    // Bad UTF-8: each bad sequence reads as U+FFFD, then the repaired text
+    // folds as any other.
+    const std::string repaired = utf8::repaired(text);
+    if (repaired.size() < INT32_MAX && foldByTable(*table, *n, repaired, buffer, changed))
+        return changed ? std::string_view(buffer) : std::string_view(buffer.assign(repaired));
+    buffer.assign(repaired);
+    return buffer;
+}
+
+// The one character a single character folds to, if it folds to exactly one.
+std::optional<char32_t> foldedChar(char32_t c)
+{
+    std::string raw;
+    utf8::append(raw, c);
+    std::string buffer;
+    const std::string_view folded = foldForLike(raw, buffer);
+    std::size_t at = 0;
+    if (folded.empty())
+        return std::nullopt;
+    const char32_t first = utf8::next(folded, at);
+    if (at != folded.size())
+        return std::nullopt;
+    return first;
+}
+
+std::optional<std::vector<char32_t>> rawFormsOf(char32_t c)
+{
+    const FoldSources* sources = foldSources();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposition;
+    if (!sources || !nfd || U_FAILURE(status) || c == utf8::Replacement ||
+        nfd->getDecomposition(UChar32(c), decomposition))
+        return std::nullopt;
+    std::vector<char32_t> forms = sources->sourcesOf(c);
+    forms.push_back(c);
+    return forms;
+}
+
+} // namespace hmr

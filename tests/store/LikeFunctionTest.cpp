@@ -1,0 +1,107 @@
+
+#include "LikeCases.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "support/TempStore.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace hmr;
+using hmr::test::Cases;
+using hmr::test::LikeCase;
+using hmr::test::TempStore;
+
+namespace {
+
+class LikeSql : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = Database::open(store.path(QStringLiteral("like.db")),
+                            Database::OpenMode::CreateIfMissing);
+    }
+
+    // 1, 0 or -1 for Null.
+    int like(const char* pattern, const char* text)
+    {
+        Statement query = db->prepare(QStringLiteral("SELECT ?2 LIKE ?1"));
+        query.bind(1, QString::fromUtf8(pattern)).bind(2, QString::fromUtf8(text));
+        EXPECT_TRUE(query.step());
+        return query.isNull(0) ? -1 : int(query.int64(0));
+    }
+
+    int scalar(const char* sql)
+    {
+        Statement query = db->prepare(QString::fromUtf8(sql));
+        EXPECT_TRUE(query.step());
+        return query.isNull(0) ? -1 : int(query.int64(0));
+    }
+
+    TempStore store;
+    std::unique_ptr<Database> db;
+};
+
+} // namespace
+
+TEST_F(LikeSql, StoreLikeUsesThePatternLanguage)
+{
+    for (const LikeCase& c : Cases) {
+        SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
+        EXPECT_EQ(like(c.pattern, c.text), c.expected ? 1 : 0);
+    }
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE '*B*'"), 1);
+    // SQL's own wildcards are ordinary characters here.
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a%'"), 0);
+    EXPECT_EQ(scalar("SELECT 'a%' LIKE 'a%'"), 1);
+    EXPECT_EQ(scalar("SELECT 'abc' LIKE 'a_c'"), 0);
+    EXPECT_EQ(scalar("SELECT 'abc' NOT LIKE '*z*'"), 1);
+    // Numbers are matched as their text.
+    EXPECT_EQ(scalar("SELECT 1234 LIKE '1#3*'"), 1);
+}
+
+TEST_F(LikeSql, NullGivesNull)
+{
+    EXPECT_EQ(scalar("SELECT NULL LIKE '*'"), -1);
+    EXPECT_EQ(scalar("SELECT 'a' LIKE NULL"), -1);
+    EXPECT_EQ(scalar("SELECT like(NULL, NULL)"), -1);
+}
+
+TEST_F(LikeSql, EscapeIsRefused)
+{
+    EXPECT_THROW(scalar("SELECT 'a*' LIKE 'a!*' ESCAPE '!'"), StoreFailure);
+}
+
+TEST_F(LikeSql, PatternThatChangesFromRowToRowIsCompiledForEachRow)
+{
+    db->exec("CREATE TABLE T (N INTEGER, P TEXT, S TEXT);"
+             "INSERT INTO T VALUES (1, '*b*', 'abc'), (2, '*b*', 'xyz'), (3, 'x*', 'xyz'),"
+             " (4, 'x*', 'abc'), (5, '[!a]*', 'abc'), (6, NULL, 'abc'), (7, '*', 'q');");
+    Statement query = db->prepare(QStringLiteral("SELECT N, S LIKE P FROM T ORDER BY N"));
+    std::string results;
+    while (query.step())
+        results += query.isNull(1) ? 'N' : char('0' + query.int64(1));
+    EXPECT_EQ(results, "1010"
+                       "0N1");
+}
+
+TEST_F(LikeSql, ColumnSearchFindsRowsWithAndWithoutFolding)
+{
+    db->exec("CREATE TABLE T (N INTEGER, S TEXT);"
+             "INSERT INTO T VALUES (1, '中古のﾊﾟｿｺﾝを買った'), (2, 'パソコン'), (3, 'PASOKON'),"
+             " (4, NULL), (5, 'ぱそこん');");
+    auto found = [&](const char* pattern) {
+        Statement query = db->prepare(QStringLiteral("SELECT N FROM T WHERE S LIKE ?1 ORDER BY N"));
+        query.bind(1, QString::fromUtf8(pattern));
+        std::string numbers;
+        while (query.step())
+            numbers += char('0' + query.int64(0));
+        return numbers;
+    };
+    EXPECT_EQ(found("*パソコン*"), "12");
+    EXPECT_EQ(found("*ﾊﾟｿｺﾝ*"), "12");
+    EXPECT_EQ(found("*pasokon*"), "3");
+    EXPECT_EQ(found("*"), "1235");
+}
