@@ -463,11 +463,20 @@ TEST_F(IndexSequence, CompactionsBetweenTheSteps)
 
 // A store whose index an earlier version made can hold messages taken as
 // indexed that the index lacks: such an index is not used, and goes at the
-// next start-up or indexing step, which makes it again.
+// next start-up or indexing step, which makes it again. A start-up that
+// opens the store read-only leaves it, unused.
 TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
 {
-    for (const bool byStartUp : {true, false}) {
-        SCOPED_TRACE(byStartUp ? "repaired at start-up" : "repaired by an indexing step");
+    enum class Repair
+    {
+        StartUp,
+        ReadOnlyStartUp,
+        IndexingStep
+    };
+    for (const Repair repair : {Repair::StartUp, Repair::ReadOnlyStartUp, Repair::IndexingStep}) {
+        SCOPED_TRACE(repair == Repair::StartUp           ? "repaired at start-up"
+                     : repair == Repair::ReadOnlyStartUp ? "read-only start-up"
+                                                         : "repaired by an indexing step");
         files.clear();
         db().exec("DELETE FROM LOG");
         DropTrigramIndex(db());
@@ -489,7 +498,14 @@ TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
             EXPECT_EQ(state.int64(1), 0);
         }
 
-        if (byStartUp) {
+        if (repair == Repair::ReadOnlyStartUp) {
+            test::ScriptedMessageBoxes boxes;
+            ASSERT_TRUE(StartStore(store.storePath(), boxes, StoreAccess::ReadOnly));
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_TRUE(HasTrigramIndex(db()));
+            expectExact(0);
+        }
+        if (repair != Repair::IndexingStep) {
             test::ScriptedMessageBoxes boxes;
             ASSERT_TRUE(StartStore(store.storePath(), boxes));
             EXPECT_TRUE(boxes.shown().isEmpty());
