@@ -3,6 +3,8 @@
 // file is also read with small chunks, which must give the lines that one
 // large chunk gives.
 
+#include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 #include "import/LogFileConverter.h"
 #include "import/PastLogReader.h"
 #include "store/Database.h"
@@ -10,8 +12,6 @@
 #include "store/StoreError.h"
 #include "store/StoreSchema.h"
 #include "store/Workspace.h"
-#include "core/MessageBoxes.h"
-#include "core/ProgressHost.h"
 
 #include <QDir>
 #include <QFile>
