@@ -18,9 +18,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_past_log fuzz_statement fuzz_like)
 jobs=${HMR_FUZZ_JOBS:-1}
 
+# The fuzz targets need no window: the build leaves Qt Widgets out.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DHMR_FUZZ=ON -DHMR_BUILD_TESTS=OFF -DHMR_BUILD_BENCH=OFF >/dev/null
-if ! log=$(cmake --build "$build" --target "${targets[@]}" -j"$jobs" 2>&1); then
+    -DHMR_FUZZ=ON -DHMR_GUI=OFF -DHMR_BUILD_TESTS=OFF -DHMR_BUILD_BENCH=OFF >/dev/null
+if ! log=$(cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" 2>&1); then
   printf '%s\n' "$log"
   exit 1
 fi
