@@ -5,16 +5,19 @@
 #   bench/import.sh [MESSAGES...]        (default: 100000 1000000)
 #
 # Environment:
-#   BUILD_DIR    build tree with the programs (default /work/main/build-bench)
+#   BUILD_DIR    build tree with the programs (default: build in the repository;
+#                best configured with -DCMAKE_BUILD_TYPE=Release)
 #   ARCHIVE_DIR  folder that keeps the generated archives archive-<messages>
 #                between runs (default: this script's folder)
-#   WORK_DIR     scratch space for the stores (default a new folder in /tmp)
+#   WORK_DIR     scratch space for the stores (default: a new folder in the
+#                system's temporary folder, $TMPDIR or /tmp)
 #   SEED         archive seed (default 1)
 #   KEEP_STORES  when set, the stores hmr-cli made are left in WORK_DIR
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${BUILD_DIR:-/work/main/build-bench}
+root=$(cd "$here/.." && pwd)
+build=${BUILD_DIR:-"$root/build"}
 seed=${SEED:-1}
 generate=$build/bench/hmr-bench-generate
 floor=$build/bench/hmr-bench-import-floor
@@ -41,7 +44,7 @@ else
     echo "note: /usr/bin/time not found; peak memory is not measured" >&2
 fi
 
-work=${WORK_DIR:-$(mktemp -d /tmp/hmr-bench-import.XXXXXX)}
+work=${WORK_DIR:-$(mktemp -d -t hmr-bench-import.XXXXXX)}
 mkdir -p "$work"
 echo "scratch: $work" >&2
 
