@@ -2,8 +2,9 @@
 //
 // The main window over a large store: 1,000,000 messages in 10 categories,
 // one of which ("雑談") holds 100,000 threads, each with one reply. The store
-// is made once with SQL in STORE_DIR (default /tmp/hmr-bench-tree) by a child
-// process, so that its memory does not count here, and kept for later runs.
+// is made once with SQL in STORE_DIR (default hmr-bench-tree in the system's
+// temporary folder, $TMPDIR or /tmp) by a child process, so that its memory
+// does not count here, and kept for later runs.
 //
 // Measured in one run, under QT_QPA_PLATFORM=offscreen:
 //   start-up   opening the store, constructing frmHMR, Load() with the import
@@ -215,7 +216,8 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     const bool generateOnly = args.removeAll(QStringLiteral("--generate")) > 0;
     const bool rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
-    const QString directory = args.value(0, QStringLiteral("/tmp/hmr-bench-tree"));
+    const QString directory =
+        args.value(0, QDir(QDir::tempPath()).filePath(QStringLiteral("hmr-bench-tree")));
     if (generateOnly)
         return generate(directory);
     if (rebuild || !storeReady(directory)) {
