@@ -1,0 +1,19 @@
+#pragma once
+
+// The store the extraction benchmarks read: STORE_DIR/HMR.mdb, made from an
+// archive of generated past logs with "hmr-cli --home STORE_DIR import" when
+// it is missing.
+
+#include <QString>
+#include <QStringList>
+
+namespace hmr::bench {
+
+// The archive's *.txt files by name, as absolute paths.
+QStringList archiveFiles(const QString& archive);
+
+// The path of STORE_DIR/HMR.mdb, made from the archive first when missing;
+// empty (with the reason on standard error) when it cannot be made.
+QString benchStore(const QString& archive, const QString& storeDir);
+
+} // namespace hmr::bench
