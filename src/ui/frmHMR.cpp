@@ -56,9 +56,12 @@ QAction* menuItem(QWidget* owner, const QString& caption, const QString& name,
     return item;
 }
 
+// A separator keeps its place in its item array but carries no text: a
+// separator with a text is drawn by some styles as a labelled section.
 QAction* separatorItem(QWidget* owner, const QString& name)
 {
-    QAction* item = menuItem(owner, QStringLiteral("-"), name);
+    auto* item = new QAction(owner);
+    item->setObjectName(name);
     item->setSeparator(true);
     return item;
 }

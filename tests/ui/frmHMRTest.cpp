@@ -123,8 +123,12 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
         EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
         EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
     }
-    for (QAction* separator : {w->mnuF()[2], w->mnuS()[1], w->mnuT()[1], w->mnuT()[3]})
+    // Separators count in the arrays and are plain separators: no text a
+    // style could draw as a section label.
+    for (QAction* separator : {w->mnuF()[2], w->mnuS()[1], w->mnuT()[1], w->mnuT()[3]}) {
         EXPECT_TRUE(separator->isSeparator());
+        EXPECT_TRUE(separator->text().isEmpty()) << separator->objectName().toStdString();
+    }
 
     // The menus in the menu bar, each holding its items in index order.
     const QList<QAction*> bar = w->menuBar()->actions();
