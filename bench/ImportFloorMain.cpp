@@ -10,6 +10,7 @@
 
 #include "PastLogBlocks.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/StoreSchema.h"
 #include "store/Workspace.h"
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -50,46 +50,9 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void check(int rc, sqlite3* db, int expected = SQLITE_OK)
+QStringView view(std::u16string_view text)
 {
-    if (rc != expected)
-        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-}
-
-class PreparedStatement
-{
-public:
-    PreparedStatement(sqlite3* db, const char* sql) : m_db(db)
-    {
-        check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr), db);
-    }
-    ~PreparedStatement() { sqlite3_finalize(m_stmt); }
-    PreparedStatement(const PreparedStatement&) = delete;
-    PreparedStatement& operator=(const PreparedStatement&) = delete;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    void run()
-    {
-        check(sqlite3_step(m_stmt), m_db, SQLITE_DONE);
-        sqlite3_reset(m_stmt);
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-void bindText(sqlite3_stmt* stmt, int index, std::u16string_view text)
-{
-    // An empty value is empty text, never Null.
-    const void* data = text.empty() ? static_cast<const void*>(u"") : text.data();
-    sqlite3_bind_text16(stmt, index, data, static_cast<int>(text.size() * sizeof(char16_t)),
-                        SQLITE_STATIC);
-}
-
-void bindUtf8(sqlite3_stmt* stmt, int index, const std::string& text)
-{
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return QStringView(text.data(), qsizetype(text.size()));
 }
 
 void readFile(const fs::path& path, std::string& bytes)
@@ -161,9 +124,7 @@ int run(const fs::path& archive, const fs::path& storePath)
         hmr::createCategoryTable(*database);
         transaction.commit();
     }
-    sqlite3* db = database->handle();
-    PreparedStatement insertMessage(db, InsertMessageSql);
-    sqlite3_stmt* stmt = insertMessage.get();
+    hmr::CachedStatement insertMessage = database->cachedStatement(InsertMessageSql);
 
     Decoder decoder;
     Timings timings;
@@ -192,17 +153,18 @@ int run(const fs::path& archive, const fs::path& storePath)
         start = Clock::now();
         hmr::Transaction transaction(workspace);
         for (const auto& row : rows) {
-            bindUtf8(stmt, 1, category);
-            sqlite3_bind_int(stmt, 2, row.number);
-            bindText(stmt, 3, row.title);
-            bindText(stmt, 4, row.homePage);
-            bindText(stmt, 5, row.mail);
-            bindText(stmt, 6, row.poster);
-            sqlite3_bind_text(stmt, 7, row.date, 19, SQLITE_STATIC);
-            sqlite3_bind_int(stmt, 8, row.replyTo);
-            bindText(stmt, 9, row.content);
-            bindUtf8(stmt, 10, fileName);
-            insertMessage.run();
+            insertMessage->bindView(1, std::string_view(category))
+                .bind(2, row.number)
+                .bindView(3, view(row.title))
+                .bindView(4, view(row.homePage))
+                .bindView(5, view(row.mail))
+                .bindView(6, view(row.poster))
+                .bindView(7, std::string_view(row.date, 19))
+                .bind(8, row.replyTo)
+                .bindView(9, view(row.content))
+                .bindView(10, std::string_view(fileName));
+            insertMessage->run();
+            insertMessage->reset();
         }
         transaction.commit();
         timings.insert += secondsSince(start);
@@ -212,11 +174,11 @@ int run(const fs::path& archive, const fs::path& storePath)
     // The import run registers the categories once at its end.
     const auto start = Clock::now();
     {
-        PreparedStatement insertCategory(db, InsertCategorySql);
+        hmr::CachedStatement insertCategory = database->cachedStatement(InsertCategorySql);
         hmr::Transaction transaction(workspace);
         for (const auto& category : categories) {
-            bindUtf8(insertCategory.get(), 1, category);
-            insertCategory.run();
+            insertCategory->bindView(1, std::string_view(category)).run();
+            insertCategory->reset();
         }
         transaction.commit();
     }

@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/LikePattern.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 #include "store/TextFolding.h"
 
 #include <QString>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unicode/bytestream.h>
@@ -24,30 +24,33 @@
 
 namespace {
 
-sqlite3_stmt* likeStatement()
+hmr::Statement& likeStatement()
 {
     static const std::unique_ptr<hmr::Database> database =
         hmr::Database::open(QStringLiteral(":memory:"), hmr::Database::OpenMode::CreateIfMissing);
     static hmr::Statement statement = database->prepare(QStringLiteral("SELECT ?1 LIKE ?2"));
-    return statement.handle();
+    return statement;
 }
 
 bool likeInSql(std::string_view text, std::string_view pattern)
 {
-    sqlite3_stmt* statement = likeStatement();
-    // Bound as they are: bad UTF-8 and NUL bytes reach the function unchanged.
-    // A null pointer would bind Null, so empty text gets one of its own.
-    sqlite3_bind_text(statement, 1, text.empty() ? "" : text.data(), int(text.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_text(statement, 2, pattern.empty() ? "" : pattern.data(), int(pattern.size()),
-                      SQLITE_STATIC);
-    if (sqlite3_step(statement) != SQLITE_ROW) {
-        std::fprintf(stderr, "fuzz_like: LIKE failed\n");
+    hmr::Statement& statement = likeStatement();
+    // Bound as they are: bad UTF-8 and NUL bytes reach the function unchanged;
+    // empty text binds as text, not Null.
+    statement.bindView(1, text).bindView(2, pattern);
+    bool found = false;
+    try {
+        if (!statement.step()) {
+            std::fprintf(stderr, "fuzz_like: LIKE gave no row\n");
+            std::abort();
+        }
+        found = statement.int64(0) != 0;
+    } catch (const hmr::StoreFailure& failure) {
+        std::fprintf(stderr, "fuzz_like: LIKE failed: %s\n",
+                     failure.description().toUtf8().constData());
         std::abort();
     }
-    const bool found = sqlite3_column_int(statement, 0) != 0;
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    statement.reset();
     return found;
 }
 

@@ -35,7 +35,6 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
@@ -194,16 +193,14 @@ struct QueryWatch
     Clock::time_point start;
     Clock::time_point lastRow;
     int rows = 0;
-    static int trace(unsigned type, void* context, void*, void*)
+    void seen(hmr::Database::StatementEvent event)
     {
-        auto* watch = static_cast<QueryWatch*>(context);
-        if (type == SQLITE_TRACE_STMT && watch->rows == 0)
-            watch->start = Clock::now();
-        if (type == SQLITE_TRACE_ROW) {
-            ++watch->rows;
-            watch->lastRow = Clock::now();
+        if (event == hmr::Database::StatementEvent::Started && rows == 0)
+            start = Clock::now();
+        if (event == hmr::Database::StatementEvent::Row) {
+            ++rows;
+            lastRow = Clock::now();
         }
-        return 0;
     }
 };
 
@@ -270,8 +267,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QueryWatch query;
-    sqlite3_trace_v2(hmr::StoreDatabase->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
-                     &QueryWatch::trace, &query);
+    hmr::StoreDatabase->watchStatements(
+        [&query](hmr::Database::StatementEvent event, const char*) { query.seen(event); });
     PaintWatch panelPaint(window->picWait());
     Clock::time_point addStart, addEnd;
     QObject::connect(tree->model(), &QAbstractItemModel::rowsAboutToBeInserted, window.get(),
@@ -285,7 +282,7 @@ int main(int argc, char** argv)
     PaintWatch treePaint(tree->viewport());
     treePaint.waitForPaint();
     const auto expandPainted = Clock::now();
-    sqlite3_trace_v2(hmr::StoreDatabase->handle(), 0, nullptr, nullptr);
+    hmr::StoreDatabase->watchStatements({});
     const Memory atExpand = memory();
 
     std::printf("expansion: %d nodes in %.1f ms  peak RSS %.1f MiB (RSS %.1f MiB)\n",

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
-#include <sqlite3.h>
 
 namespace hmr {
 namespace {
@@ -36,10 +35,10 @@ FieldColumns fieldColumns(const Statement& query)
     FieldColumns columns;
     const int count = query.columnCount();
     for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(query.handle(), i);
-        if (!name)
+        const QString name = query.columnName(i);
+        if (name.isNull())
             continue;
-        const QByteArray field = QByteArray(name).toUpper();
+        const QByteArray field = name.toUtf8().toUpper();
         int* slot = nullptr;
         if (field == "CAT")
             slot = &columns.cat;

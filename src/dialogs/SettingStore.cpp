@@ -5,8 +5,6 @@
 #include "store/StoreError.h"
 #include "store/Workspace.h"
 
-#include <sqlite3.h>
-
 namespace hmr {
 namespace {
 
@@ -44,15 +42,13 @@ bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAlia
 {
     try {
         {
-            Statement& query = database.cached(LoadedFilesSql);
-            ResetOnExit done(query);
-            while (query.step())
-                files.append(query.text(0));
+            CachedStatement query = database.cachedStatement(LoadedFilesSql);
+            while (query->step())
+                files.append(query->text(0));
         }
-        Statement& query = database.cached(CategoriesSql);
-        ResetOnExit done(query);
-        while (query.step())
-            categories.append({query.text(0), query.text(1)});
+        CachedStatement query = database.cachedStatement(CategoriesSql);
+        while (query->step())
+            categories.append({query->text(0), query->text(1)});
         return true;
     } catch (const StoreFailure& failure) {
         boxes.error(failure.number(), failure.description());
@@ -62,19 +58,17 @@ bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAlia
 
 qint64 DeleteMessagesOfFile(Database& database, const QString& file)
 {
-    Statement& statement = database.cached(DeleteByFileSql);
-    ResetOnExit done(statement);
-    statement.bind(1, file).run();
-    return sqlite3_changes64(database.handle());
+    CachedStatement statement = database.cachedStatement(DeleteByFileSql);
+    statement->bind(1, file).run();
+    return database.changes();
 }
 
 bool WriteCategoryAlias(Database& database, const QString& name, const QString& alias)
 {
-    Statement& statement = database.cached(UpdateAliasSql);
-    ResetOnExit done(statement);
+    CachedStatement statement = database.cachedStatement(UpdateAliasSql);
     // An alias the user emptied is stored as empty text, not Null.
-    statement.bind(1, name).bind(2, alias).run();
-    return sqlite3_changes64(database.handle()) > 0;
+    statement->bind(1, name).bind(2, alias).run();
+    return database.changes() > 0;
 }
 
 bool SaveSettingChanges(Workspace& workspace, const SettingChanges& changes, MessageBoxes& boxes)

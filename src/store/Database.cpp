@@ -66,6 +66,11 @@ Statement& Database::cached(const char* sql)
     return *it->second;
 }
 
+CachedStatement Database::cachedStatement(const char* sql)
+{
+    return CachedStatement(cached(sql));
+}
+
 Statement Database::prepare(const QString& sql)
 {
     return Statement(m_db, sql);
@@ -82,10 +87,10 @@ void Database::exec(const char* sql)
 
 bool Database::hasSchemaEntry(const char* type, const QString& name)
 {
-    Statement& query = cached("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2");
-    ResetOnExit done(query);
-    query.bind(1, QString::fromLatin1(type)).bind(2, name);
-    return query.step();
+    CachedStatement query =
+        cachedStatement("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2");
+    query->bind(1, QString::fromLatin1(type)).bind(2, name);
+    return query->step();
 }
 
 bool Database::hasTable(const QString& name)
@@ -101,6 +106,35 @@ bool Database::hasIndex(const QString& name)
 bool Database::isReadOnly() const
 {
     return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+std::int64_t Database::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+void Database::interrupt()
+{
+    sqlite3_interrupt(m_db);
+}
+
+void Database::watchStatements(StatementWatcher watcher)
+{
+    m_watcher = std::move(watcher);
+    if (m_watcher)
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &Database::traced, this);
+    else
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+}
+
+int Database::traced(unsigned type, void* context, void* statement, void* sql)
+{
+    auto* self = static_cast<Database*>(context);
+    if (type == SQLITE_TRACE_STMT)
+        self->m_watcher(StatementEvent::Started, static_cast<const char*>(sql));
+    else if (type == SQLITE_TRACE_ROW)
+        self->m_watcher(StatementEvent::Row, sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
 }
 
 } // namespace hmr

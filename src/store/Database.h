@@ -3,6 +3,8 @@
 #include "store/Statement.h"
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,7 +35,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     // A statement prepared on first use and kept for the life of the
-    // connection; it comes back reset, with no bindings.
+    // connection, held for one use: reset again when the guard goes.
+    CachedStatement cachedStatement(const char* sql);
+    // The same statement without the guard; it comes back reset, with no
+    // bindings, and the caller resets it when done (see ResetOnExit).
     Statement& cached(const char* sql);
     // A statement of its own, for texts that vary.
     Statement prepare(const QString& sql);
@@ -45,6 +50,26 @@ public:
     // True when the store was opened read-only: every write fails.
     bool isReadOnly() const;
 
+    // The rows the last INSERT, UPDATE or DELETE that ran to its end
+    // changed, not counting those of triggers.
+    std::int64_t changes() const;
+    // Makes the statement running on the connection fail at its next step
+    // (EngineError::Interrupt); safe to call from a watcher.
+    void interrupt();
+
+    // What a statement watcher hears: a statement starting (a trigger's
+    // statements too, their text a comment) or handing out a row.
+    enum class StatementEvent
+    {
+        Started,
+        Row
+    };
+    using StatementWatcher = std::function<void(StatementEvent, const char* sql)>;
+    // Calls watcher for every statement the connection starts and every row
+    // it hands out, until another watcher, or none (an empty one), is set.
+    // For tests and measurements; the store itself watches nothing.
+    void watchStatements(StatementWatcher watcher);
+
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
@@ -54,10 +79,12 @@ public:
 private:
     Database(sqlite3* db, QString path);
     bool hasSchemaEntry(const char* type, const QString& name);
+    static int traced(unsigned type, void* context, void* statement, void* sql);
 
     sqlite3* m_db;
     QString m_path;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
+    StatementWatcher m_watcher;
 };
 
 } // namespace hmr

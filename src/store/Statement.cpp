@@ -62,6 +62,25 @@ Statement& Statement::bindNull(int index)
     return *this;
 }
 
+Statement& Statement::bindView(int index, QStringView text)
+{
+    const int rc =
+        sqlite3_bind_text16(m_stmt, index, text.isNull() ? u"" : text.utf16(),
+                            int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, m_db);
+    return *this;
+}
+
+Statement& Statement::bindView(int index, std::string_view utf8)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "",
+                                       sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, m_db);
+    return *this;
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -98,6 +117,19 @@ QString Statement::text(int column) const
     return data ? QString::fromUtf8(data, bytes) : QString();
 }
 
+std::string_view Statement::utf8View(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return data ? std::string_view(data, std::size_t(sqlite3_column_bytes(m_stmt, column)))
+                : std::string_view();
+}
+
+QStringView Statement::utf16View(int column) const
+{
+    const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column));
+    return data ? QStringView(data, sqlite3_column_bytes16(m_stmt, column) / 2) : QStringView();
+}
+
 std::int64_t Statement::int64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
@@ -106,6 +138,12 @@ std::int64_t Statement::int64(int column) const
 int Statement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    const char* name = sqlite3_column_name(m_stmt, column);
+    return name ? QString::fromUtf8(name) : QString();
 }
 
 } // namespace hmr

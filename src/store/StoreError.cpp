@@ -4,6 +4,18 @@
 #include <sqlite3.h>
 
 namespace hmr {
+
+static_assert(EngineError::Error == SQLITE_ERROR);
+static_assert(EngineError::Busy == SQLITE_BUSY);
+static_assert(EngineError::ReadOnly == SQLITE_READONLY);
+static_assert(EngineError::Interrupt == SQLITE_INTERRUPT);
+static_assert(EngineError::Corrupt == SQLITE_CORRUPT);
+static_assert(EngineError::Full == SQLITE_FULL);
+static_assert(EngineError::CantOpen == SQLITE_CANTOPEN);
+static_assert(EngineError::Misuse == SQLITE_MISUSE);
+static_assert(EngineError::NotADatabase == SQLITE_NOTADB);
+static_assert(EngineError::ConstraintCheck == SQLITE_CONSTRAINT_CHECK);
+
 namespace {
 
 // The constraints of the schema are named TABLE_FIELD_RULE (see StoreSchema),

@@ -28,6 +28,27 @@ constexpr int PermissionDenied = 70;
 constexpr int PathNotFile = 75; // a path that names a directory or the like
 } // namespace ErrorNumber
 
+// The engine's numbers for the failures the program tells apart (SQLite's
+// result codes; StoreError.cpp checks that they match). An extended number
+// carries its primary one in its low byte.
+namespace EngineError {
+constexpr int Error = 1;
+constexpr int Busy = 5;
+constexpr int ReadOnly = 8;
+constexpr int Interrupt = 9;
+constexpr int Corrupt = 11;
+constexpr int Full = 13;
+constexpr int CantOpen = 14;
+constexpr int Misuse = 21;
+constexpr int NotADatabase = 26;
+constexpr int ConstraintCheck = 19 | (1 << 8);
+
+constexpr int primaryOf(int number)
+{
+    return number & 0xff;
+}
+} // namespace EngineError
+
 // Thrown by the store's classes; operations catch it at their boundary, show
 // it and undo their work.
 class StoreFailure : public std::exception

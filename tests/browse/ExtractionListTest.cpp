@@ -5,7 +5,6 @@
 #include "support/Text.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace hmr;
 using hmr::test::u8;
@@ -23,23 +22,19 @@ class StatementCount
 public:
     StatementCount(Database& db, const char* fragment) : m_db(db), m_fragment(fragment)
     {
-        sqlite3_trace_v2(m_db.handle(), SQLITE_TRACE_STMT, &trace, this);
+        m_db.watchStatements([this](Database::StatementEvent event, const char* sql) {
+            if (event == Database::StatementEvent::Started && sql &&
+                std::string_view(sql).find(m_fragment) != std::string_view::npos)
+                ++count;
+        });
     }
-    ~StatementCount() { sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr); }
+    ~StatementCount() { m_db.watchStatements({}); }
     StatementCount(const StatementCount&) = delete;
     StatementCount& operator=(const StatementCount&) = delete;
 
     int count = 0;
 
 private:
-    static int trace(unsigned, void* context, void* stmt, void*)
-    {
-        auto* self = static_cast<StatementCount*>(context);
-        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-        if (sql && std::string_view(sql).find(self->m_fragment) != std::string_view::npos)
-            ++self->count;
-        return 0;
-    }
     Database& m_db;
     std::string m_fragment;
 };

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QStringList>
-#include <sqlite3.h>
 
 using namespace hmr;
 using hmr::test::u8;
@@ -206,10 +205,9 @@ TEST_F(LogTree, LargeFillReportsEveryHundredAndKeepsRowsReadBeforeAnError)
     EXPECT_EQ(marks, (QList<int>{100, 200}));
 
     // An interruption at the hundredth node makes the next read fail.
-    const NodeFill cut =
-        ChildNodes(db(), u8("big"), 0, [&](int) { sqlite3_interrupt(db().handle()); });
+    const NodeFill cut = ChildNodes(db(), u8("big"), 0, [&](int) { db().interrupt(); });
     ASSERT_TRUE(cut.error);
-    EXPECT_EQ(cut.error->number, SQLITE_INTERRUPT);
+    EXPECT_EQ(cut.error->number, EngineError::Interrupt);
     ASSERT_EQ(cut.nodes.size(), 100u);
     EXPECT_EQ(cut.nodes.back().key, u8("big@100"));
 

@@ -2,8 +2,7 @@
 
 #include "SettingStoreFixture.h"
 #include "store/CategoryRegistry.h"
-
-#include <sqlite3.h>
+#include "store/StoreError.h"
 
 using namespace hmr;
 
@@ -50,7 +49,7 @@ TEST_F(SettingStore, ReadErrorShowsTheBoxAndKeepsWhatWasRead)
     EXPECT_EQ(files.size(), 3);
     EXPECT_TRUE(categories.isEmpty());
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown().first().title, QString::number(SQLITE_ERROR));
+    EXPECT_EQ(boxes.shown().first().title, QString::number(EngineError::Error));
     EXPECT_EQ(boxes.shown().first().icon, MessageIcon::Critical);
 }
 
@@ -102,7 +101,7 @@ TEST_F(SettingStore, StoreErrorRollsBackEveryDeletionAndAliasAndShowsTheBox)
     EXPECT_FALSE(workspace().inTransaction());
     ASSERT_EQ(boxes.shown().size(), 1);
     const auto& box = boxes.shown().first();
-    EXPECT_EQ(box.title, QString::number(SQLITE_CONSTRAINT_CHECK));
+    EXPECT_EQ(box.title, QString::number(EngineError::ConstraintCheck));
     EXPECT_EQ(box.icon, MessageIcon::Critical);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_FALSE(box.text.isEmpty());

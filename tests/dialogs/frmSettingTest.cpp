@@ -2,6 +2,7 @@
 
 #include "SettingStoreFixture.h"
 #include "store/CategoryRegistry.h"
+#include "store/StoreError.h"
 #include "ui/PaneLayout.h"
 
 #include <QGroupBox>
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
-#include <sqlite3.h>
 
 using namespace hmr;
 
@@ -253,7 +253,7 @@ TEST_F(frmSettingTest, StoreErrorRollsEverythingBackShowsTheBoxAndStillReturnsTr
     EXPECT_EQ(messageKeys().size(), 4);
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
     ASSERT_EQ(boxes.shown().size(), 2); // the question, then the error
-    EXPECT_EQ(boxes.shown()[1].title, QString::number(SQLITE_CONSTRAINT_CHECK));
+    EXPECT_EQ(boxes.shown()[1].title, QString::number(EngineError::ConstraintCheck));
     EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Critical);
     EXPECT_FALSE(workspace().inTransaction());
 }
@@ -265,7 +265,7 @@ TEST_F(frmSettingTest, ReadErrorIsShownAndTheDialogStillOpens)
         EXPECT_EQ(d.lstLogFile()->count(), 3);
         EXPECT_EQ(d.lsvCat()->topLevelItemCount(), 0);
         ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(boxes.shown().first().title, QString::number(SQLITE_ERROR));
+        EXPECT_EQ(boxes.shown().first().title, QString::number(EngineError::Error));
         d.cmdCancel()->click();
     }));
 }

@@ -1,10 +1,12 @@
 #include "FaultSupport.h"
 
+#include "store/Database.h"
+#include "store/StoreError.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -14,41 +16,20 @@ namespace {
 
 const QString FillerName = QStringLiteral("filler.bin");
 
-// A read-only connection on path; null with message set when it fails.
-sqlite3* openReadOnly(const QString& path, QString& message)
-{
-    sqlite3* db = nullptr;
-    const QByteArray name = path.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        message = QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    return db;
-}
-
-// The first column of every row of sql, or one "error: ..." line.
+// The first column of every row of sql, read on a read-only connection of
+// its own, or one "error: ..." line.
 QStringList firstColumn(const QString& path, const char* sql)
 {
-    QString message;
-    sqlite3* db = openReadOnly(path, message);
-    if (!db)
-        return {message};
-    QStringList lines;
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            lines << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    try {
+        auto db = Database::open(path, Database::OpenMode::ReadOnly);
+        Statement statement = db->prepare(QString::fromUtf8(sql));
+        QStringList lines;
+        while (statement.step())
+            lines << statement.text(0);
+        return lines;
+    } catch (const StoreFailure& failure) {
+        return {QStringLiteral("error: ") + failure.description()};
     }
-    if (rc != SQLITE_DONE)
-        lines = QStringList{QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db))};
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return lines;
 }
 
 } // namespace

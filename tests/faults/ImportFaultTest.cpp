@@ -294,7 +294,7 @@ TEST_F(ImportFaultTest, AFullStoreRollsTheFileBackAndKeepsTheEarlierOnes)
     const QString small = writeLog(QStringLiteral("free_small.txt"), 9000, 1);
     runImport({big, small});
     ASSERT_GE(errors().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].title, QString::number(SQLITE_FULL));
+    EXPECT_EQ(boxes.shown()[0].title, QString::number(EngineError::Full));
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(
         q(u"ディスクまたはデータベースの空き領域が不足しています。")))
         << boxes.shown()[0].text.toStdString();
@@ -329,7 +329,7 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
     // Far more than the file system holds.
     runImport({writeLog(QStringLiteral("free_big.txt"), 100, 4000, 200)});
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].title, QString::number(SQLITE_FULL));
+    EXPECT_EQ(boxes.shown()[0].title, QString::number(EngineError::Full));
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(
         q(u"ディスクまたはデータベースの空き領域が不足しています。")));
     // The engine may leave its journal for the next reader to play back; the

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,7 +136,7 @@ TEST_F(StoreFaultTest, AFullFileSystemFailsADeletionWhole)
     ASSERT_TRUE(disk.fillLeaving(0));
 
     EXPECT_FALSE(run(Operation::Delete, disk.directory()));
-    expectOneError(SQLITE_FULL, FullText);
+    expectOneError(EngineError::Full, FullText);
     EXPECT_FALSE(StoreWorkspace->inTransaction());
     EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral("-journal")));
     EXPECT_EQ(messagesPerFile(storePath), before);
@@ -177,8 +176,7 @@ TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
         // The size of the compacted copy, made outside the small disk.
         const QString probe = files.path(QStringLiteral("probe.mdb"));
         QFile::remove(probe);
-        const QByteArray vacuum = "VACUUM INTO '" + probe.toUtf8() + "'";
-        StoreDatabase->exec(vacuum.constData());
+        StoreDatabase->prepare(QStringLiteral("VACUUM INTO ?1")).bind(1, probe).run();
         const qint64 copySize = QFileInfo(probe).size();
         ASSERT_GT(copySize, 64 * 1024);
 
@@ -187,7 +185,7 @@ TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
         ASSERT_TRUE(disk.fillLeaving(c.roomForTheCopy ? copySize + 16 * 1024 : 8 * 1024));
 
         EXPECT_FALSE(run(Operation::Compact, disk.directory()));
-        expectOneError(SQLITE_FULL, FullText);
+        expectOneError(EngineError::Full, FullText);
         EXPECT_FALSE(StoreHandlesOpen()); // the program ends now
         EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral("-journal")));
         EXPECT_EQ(fileBytes(storePath), bytesBefore);
@@ -233,22 +231,19 @@ TEST_F(StoreFaultTest, AStoreLockedByAnotherConnectionFailsTheFirstWrite)
             ASSERT_TRUE(StartStore(storePath, boxes));
         }
         boxes.clear();
-        sqlite3* other = nullptr;
-        ASSERT_EQ(
-            sqlite3_open_v2(storePath.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-            SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        std::unique_ptr<Database> other = Database::open(storePath);
+        other->exec(c.lock);
         const QByteArray bytesBefore = fileBytes(storePath);
 
         EXPECT_FALSE(run(c.operation, files.directory()));
-        expectOneError(SQLITE_BUSY, LockedText);
+        expectOneError(EngineError::Busy, LockedText);
         if (StoreHandlesOpen()) {
             EXPECT_FALSE(StoreWorkspace->inTransaction());
         }
         EXPECT_EQ(fileBytes(storePath), bytesBefore);
 
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other->exec("ROLLBACK");
+        other.reset();
         EXPECT_EQ(messagesPerFile(storePath), before);
         EXPECT_EQ(integrityOf(storePath), q(u"ok"));
     }
@@ -302,7 +297,7 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
             const auto shown = errors();
             ASSERT_EQ(shown.size(), 1) << boxes.texts().join(u'\n').toStdString();
             const int primary = shown[0].title.toInt() & 0xff;
-            EXPECT_TRUE(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+            EXPECT_TRUE(primary == EngineError::ReadOnly || primary == EngineError::CantOpen)
                 << shown[0].title.toStdString() << ' ' << shown[0].text.toStdString();
             EXPECT_FALSE(shown[0].text.isEmpty());
             ReleaseStoreHandles();
@@ -358,7 +353,7 @@ TEST_F(StoreFaultTest, ADamagedStoreEndsTheStartWithTheEngineErrorAndIsNotTouche
         const auto& box = boxes.shown()[0];
         EXPECT_EQ(box.icon, MessageIcon::Critical);
         const int primary = box.title.toInt() & 0xff;
-        EXPECT_TRUE(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        EXPECT_TRUE(primary == EngineError::NotADatabase || primary == EngineError::Corrupt)
             << box.title.toStdString() << ' ' << box.text.toStdString();
         EXPECT_FALSE(StoreHandlesOpen());
         EXPECT_EQ(fileBytes(storePath), c.bytes);

@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -522,19 +521,14 @@ TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
     reveal(2);
     nodes.value(u8("abc@2"))->setExpanded(false);
     tree.clearSelection();
-    struct Count
-    {
-        static int trace(unsigned, void* context, void*, void*)
-        {
-            ++*static_cast<int*>(context);
-            return 0;
-        }
-    };
     int statements = 0;
-    sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, &Count::trace, &statements);
+    StoreDatabase->watchStatements([&](Database::StatementEvent event, const char*) {
+        if (event == Database::StatementEvent::Started)
+            ++statements;
+    });
     const int fillsBefore = fills;
     reveal(2);
-    sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr);
+    StoreDatabase->watchStatements({});
     EXPECT_EQ(statements, 0);
     EXPECT_EQ(fills, fillsBefore);
     EXPECT_FALSE(nodes.value(u8("abc@2"))->isExpanded());

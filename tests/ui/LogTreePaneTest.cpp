@@ -3,6 +3,7 @@
 #include "browse/MessageView.h"
 #include "core/MessageBoxes.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
@@ -23,7 +24,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -40,10 +40,10 @@ class StoreWatch
 public:
     StoreWatch()
     {
-        sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &trace,
-                         this);
+        StoreDatabase->watchStatements(
+            [this](Database::StatementEvent event, const char*) { seen(event); });
     }
-    ~StoreWatch() { sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr); }
+    ~StoreWatch() { StoreDatabase->watchStatements({}); }
     StoreWatch(const StoreWatch&) = delete;
     StoreWatch& operator=(const StoreWatch&) = delete;
 
@@ -53,18 +53,15 @@ public:
     std::function<void()> onStatement;
 
 private:
-    static int trace(unsigned type, void* context, void*, void*)
+    void seen(Database::StatementEvent event)
     {
-        auto* watch = static_cast<StoreWatch*>(context);
-        if (type == SQLITE_TRACE_STMT) {
-            ++watch->statements;
-            if (watch->onStatement)
-                watch->onStatement();
-        } else if (type == SQLITE_TRACE_ROW) {
-            if (++watch->rows == watch->interruptAfterRows)
-                sqlite3_interrupt(StoreDatabase->handle());
+        if (event == Database::StatementEvent::Started) {
+            ++statements;
+            if (onStatement)
+                onStatement();
+        } else if (++rows == interruptAfterRows) {
+            StoreDatabase->interrupt();
         }
-        return 0;
     }
 };
 
@@ -332,7 +329,7 @@ TEST_F(LogTreePaneTest, AFillThatFailsKeepsTheRowsReadShowsOneBoxAndIsNotRepeate
     ASSERT_EQ(m_boxes.shown().size(), 1);
     const ScriptedMessageBoxes::Shown& box = m_boxes.shown().front();
     EXPECT_EQ(box.icon, MessageIcon::Critical);
-    EXPECT_EQ(box.title, QString::number(SQLITE_INTERRUPT));
+    EXPECT_EQ(box.title, QString::number(EngineError::Interrupt));
     EXPECT_FALSE(box.text.isEmpty());
     EXPECT_EQ(w->fileCountPanel()->text(), u8("before"));
     EXPECT_FALSE(w->picWait()->isVisible());

@@ -2,6 +2,7 @@
 #include "dialogs/frmFilter.h"
 #include "dialogs/frmSetting.h"
 #include "store/BackgroundIndexer.h"
+#include "store/Database.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
@@ -32,7 +33,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -57,20 +57,19 @@ class RegistrationCount
 public:
     RegistrationCount()
     {
-        sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, &trace, this);
+        StoreDatabase->watchStatements([this](Database::StatementEvent event, const char* sql) {
+            if (event != Database::StatementEvent::Started)
+                return;
+            const QString text = QString::fromUtf8(sql);
+            if (text.startsWith(QStringLiteral("WITH RECURSIVE")) &&
+                !text.contains(QStringLiteral("COLLATE")))
+                ++count;
+        });
     }
-    ~RegistrationCount() { sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr); }
+    ~RegistrationCount() { StoreDatabase->watchStatements({}); }
+    RegistrationCount(const RegistrationCount&) = delete;
+    RegistrationCount& operator=(const RegistrationCount&) = delete;
     int count = 0;
-
-private:
-    static int trace(unsigned, void* context, void*, void* sql)
-    {
-        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
-        if (text.startsWith(QStringLiteral("WITH RECURSIVE")) &&
-            !text.contains(QStringLiteral("COLLATE")))
-            ++static_cast<RegistrationCount*>(context)->count;
-        return 0;
-    }
 };
 
 class frmHMRCommandsTest : public testing::Test
@@ -392,16 +391,15 @@ TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('chat', 1, 0)");
     // The pointer as each statement of the registration starts.
     QList<Qt::CursorShape> pointers;
-    const auto trace = [](unsigned, void* context, void*, void* sql) -> int {
-        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+    StoreDatabase->watchStatements([&pointers](Database::StatementEvent event, const char* sql) {
+        if (event != Database::StatementEvent::Started)
+            return;
+        const QString text = QString::fromUtf8(sql);
         if (text.contains(QStringLiteral(" CAT")) && !text.contains(QStringLiteral("COLLATE"))) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
-            static_cast<QList<Qt::CursorShape>*>(context)->append(cursor ? cursor->shape()
-                                                                         : Qt::ArrowCursor);
+            pointers.append(cursor ? cursor->shape() : Qt::ArrowCursor);
         }
-        return 0;
-    };
-    sqlite3_trace_v2(StoreDatabase->handle(), SQLITE_TRACE_STMT, trace, &pointers);
+    });
 
     m_window->RegisterCategories();
     EXPECT_GE(pointers.size(), 3); // the categories, a lookup and an insertion each
@@ -413,7 +411,7 @@ TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
                         " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
     pointers.clear();
     m_window->RegisterCategories();
-    sqlite3_trace_v2(StoreDatabase->handle(), 0, nullptr, nullptr);
+    StoreDatabase->watchStatements({});
     EXPECT_EQ(m_boxes.shown().size(), 1);
     EXPECT_FALSE(pointers.isEmpty());
     EXPECT_EQ(pointers.count(Qt::WaitCursor), pointers.size());
