@@ -13,13 +13,6 @@
 namespace hmr {
 namespace {
 
-QString quoted(const QString& text)
-{
-    QString result = text;
-    result.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + result + u'\'';
-}
-
 // Writes every page of source into target as one transaction of target's.
 void copyStore(Database& source, Database& target)
 {
@@ -34,9 +27,9 @@ void copyStore(Database& source, Database& target)
         throwSqlite(rc, target.handle());
 }
 
-} // namespace
-
-void compactStoreFile(const QString& directory)
+// The compaction itself; throws StoreFailure. On return the handles are
+// open again.
+void compactStoreIn(const QString& directory)
 {
     const QString storePath = StorePathIn(directory);
     const QString tempPath = TemporaryPathIn(directory);
@@ -49,10 +42,10 @@ void compactStoreFile(const QString& directory)
         // VACUUM may renumber LOG's rowids, which the phrase index names
         // messages by; it is made again afterwards.
         DropTrigramIndex(*store);
-        // VACUUM INTO names its file as a literal; the path is the program's
-        // own, quoted all the same.
-        const QByteArray sql = (QStringLiteral("VACUUM INTO ") + quoted(tempPath)).toUtf8();
-        store->exec(sql.constData());
+        {
+            Statement vacuum = store->prepare(QStringLiteral("VACUUM INTO ?1"));
+            vacuum.bind(1, tempPath).run();
+        }
         auto compacted = Database::open(tempPath);
         copyStore(*compacted, *store);
     }
@@ -63,24 +56,16 @@ void compactStoreFile(const QString& directory)
     OpenStoreHandles(storePath);
 }
 
-CompactionResult CompactStore(const QString& directory, MessageBoxes& boxes, ProgressHost& host)
-{
-    if (boxes.ask(QStringLiteral("データベースの最適化を行います"), MessageButtons::OkCancel) !=
-        MessageAnswer::Ok)
-        return CompactionResult::Cancelled;
+} // namespace
 
-    {
-        BusyPointer busy(host);
-        host.repaintNow();
-        try {
-            compactStoreFile(directory);
-        } catch (const StoreFailure& failure) {
-            boxes.error(failure.number(), failure.description());
-            return CompactionResult::Failed;
-        }
+CompactionOutcome CompactStore(const QString& directory)
+{
+    try {
+        compactStoreIn(directory);
+    } catch (const StoreFailure& failure) {
+        return {failure.error()};
     }
-    boxes.notice(QStringLiteral("データベースの最適化が完了しました"));
-    return CompactionResult::Done;
+    return {};
 }
 
 } // namespace hmr

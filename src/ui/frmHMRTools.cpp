@@ -1,6 +1,7 @@
 // The main window's Tools menu (settings, compaction, large icons), its pane
 // arrangement and the green display mode.
 #include "core/MessageBoxes.h"
+#include "core/ProgressHost.h"
 #include "dialogs/frmSetting.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
@@ -90,19 +91,26 @@ void frmHMR::CompactCommand()
     setInfo(QStringLiteral("データベース最適化中..."));
     setEnabled(false);
     repaint();
-    switch (CompactStore(directory, m_boxes, *this)) {
-    case CompactionResult::Done:
+    if (m_boxes.ask(QStringLiteral("データベースの最適化を行います"), MessageButtons::OkCancel) ==
+        MessageAnswer::Ok) {
+        {
+            BusyPointer busy(*this);
+            repaintNow(); // the status text shows while the compaction runs
+            const CompactionOutcome outcome = CompactStore(directory);
+            if (!outcome.completed()) {
+                // The store may be half replaced and its handles are gone,
+                // so the program ends here without saving anything of this
+                // run.
+                m_boxes.error(outcome.failure->number, outcome.failure->description);
+                std::_Exit(EXIT_FAILURE);
+            }
+        }
+        m_boxes.notice(QStringLiteral("データベースの最適化が完了しました"));
         repaint();
         BuildCategoryNodes();
         setInfo(QStringLiteral("データベース最適化完了"));
-        break;
-    case CompactionResult::Cancelled:
+    } else {
         setInfo(QString());
-        break;
-    case CompactionResult::Failed:
-        // The error has been shown; the store may be half replaced, so the
-        // program ends here without saving anything of this run.
-        std::_Exit(EXIT_FAILURE);
     }
     setEnabled(true);
     repaint();

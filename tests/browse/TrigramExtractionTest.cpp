@@ -276,7 +276,7 @@ TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
 {
     indexAll();
     ASSERT_TRUE(HasTrigramIndex(db()));
-    compactStoreFile(store.directory());
+    ASSERT_TRUE(CompactStore(store.directory()).completed());
     EXPECT_FALSE(HasTrigramIndex(*StoreDatabase));
     expectIndexAgrees("compacted");
     indexAll();
@@ -363,7 +363,7 @@ protected:
             }
             break;
         case Op::Compact:
-            compactStoreFile(store.directory());
+            EXPECT_TRUE(CompactStore(store.directory()).completed());
             break;
         case Op::OldTriggers:
             db().exec("DROP TRIGGER LOGTRIGRAM_ADDED; DROP TRIGGER LOGTRIGRAM_DELETED;"

@@ -212,6 +212,28 @@ TEST_F(CliTest, AliasDeleteAndCompactShareTheSettingsStoreWork)
     EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("Tmp.mdb"))));
 }
 
+// compact asks nothing; a failure is written with its number and ends the
+// command with a failure, the store left whole.
+TEST_F(CliTest, CompactAsksNothingAndReportsItsFailure)
+{
+    const QString file = writeLog(QStringLiteral("free_1.txt"),
+                                  block(1, QStringLiteral("題"), 0, QStringLiteral("本文")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    const CliRun done = cli({QStringLiteral("compact")});
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_TRUE(done.err.isEmpty()) << done.err.toStdString();
+    EXPECT_TRUE(done.out.isEmpty()) << done.out.toStdString();
+
+    // A folder named Tmp.mdb cannot be removed by the compaction nor written.
+    ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("Tmp.mdb/x")));
+    const CliRun failed = cli({QStringLiteral("compact")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("[14] データベースファイルを開けません。")))
+        << failed.err.toStdString();
+    EXPECT_EQ(failed.err.count(u'\n'), 1) << failed.err.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 1);
+}
+
 TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
 {
     const QString file = writeLog(QStringLiteral("pc_1.txt"),

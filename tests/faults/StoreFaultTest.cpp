@@ -86,14 +86,18 @@ protected:
 
     bool run(Operation operation, const QString& directory)
     {
-        ProgressHost host;
         switch (operation) {
         case Operation::Import:
             return importFiles({newLog});
         case Operation::Delete:
             return DeleteLogFiles(*StoreWorkspace, {QStringLiteral("free_a.txt")}, boxes);
-        case Operation::Compact:
-            return CompactStore(directory, boxes, host) == CompactionResult::Done;
+        case Operation::Compact: {
+            // Shown as the window and hmr-cli show it.
+            const CompactionOutcome outcome = CompactStore(directory);
+            if (outcome.failure)
+                boxes.error(outcome.failure->number, outcome.failure->description);
+            return outcome.completed();
+        }
         }
         return false;
     }

@@ -4,6 +4,8 @@
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/StoreStartup.h"
+#include "store/Workspace.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
@@ -16,14 +18,6 @@ using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
-
-class CountingHost : public ProgressHost
-{
-public:
-    void setBusyPointer(bool busy) override { busy ? ++busyOn : ++busyOff; }
-    int busyOn = 0;
-    int busyOff = 0;
-};
 
 qint64 countRows()
 {
@@ -41,24 +35,6 @@ void fillAndThin(Database& db)
 
 } // namespace
 
-TEST(StoreCompaction, CancelLeavesStoreOpenAndUnchanged)
-{
-    TempStore store;
-    store.open();
-    Database* before = StoreDatabase.get();
-    ScriptedMessageBoxes boxes;
-    boxes.queueAnswer(MessageAnswer::Cancel);
-    CountingHost host;
-    EXPECT_EQ(CompactStore(store.directory(), boxes, host), CompactionResult::Cancelled);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("データベースの最適化を行います"));
-    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("HMR"));
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Information);
-    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(StoreDatabase.get(), before);
-    EXPECT_EQ(host.busyOn, 0);
-}
-
 TEST(StoreCompaction, DoneShrinksFileKeepsRowsAndReopensHandles)
 {
     TempStore store;
@@ -66,14 +42,9 @@ TEST(StoreCompaction, DoneShrinksFileKeepsRowsAndReopensHandles)
     fillAndThin(*StoreDatabase);
     const qint64 sizeBefore = QFileInfo(store.storePath()).size();
 
-    ScriptedMessageBoxes boxes;
-    CountingHost host;
-    EXPECT_EQ(CompactStore(store.directory(), boxes, host), CompactionResult::Done);
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("データベースの最適化が完了しました"));
-    EXPECT_EQ(boxes.shown()[1].buttons, MessageButtons::Ok);
-    EXPECT_EQ(host.busyOn, 1);
-    EXPECT_EQ(host.busyOff, 1);
+    const CompactionOutcome outcome = CompactStore(store.directory());
+    EXPECT_TRUE(outcome.completed());
+    EXPECT_FALSE(outcome.failure.has_value());
 
     ASSERT_TRUE(StoreHandlesOpen());
     EXPECT_EQ(countRows(), 100);
@@ -92,27 +63,47 @@ TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
     store.open();
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
     store.writeFile(QStringLiteral("Tmp.mdb"), QByteArray("left from an earlier failure"));
-    ScriptedMessageBoxes boxes;
-    CountingHost host;
-    EXPECT_EQ(CompactStore(store.directory(), boxes, host), CompactionResult::Done);
-    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(CompactStore(store.directory()).completed());
     EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(store.directory())));
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST(StoreCompaction, FailureIsShownAndLeavesStoreWhole)
+// The copy's path reaches the engine as a bound value, so that any folder
+// name works and none is read as SQL.
+TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
+{
+    TempStore store;
+    const QString directory = store.path(QStringLiteral("it's'); DROP TABLE LOG; --"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(StartStore(StorePathIn(directory), boxes));
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+
+    const CompactionOutcome outcome = CompactStore(directory);
+    ASSERT_TRUE(outcome.completed()) << outcome.failure->description.toStdString();
+    EXPECT_EQ(countRows(), 1);
+    EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(directory)));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A failure is reported, not shown: its number and description, with the
+// handles left released, since the store may be half replaced.
+TEST(StoreCompaction, FailureIsReportedAndLeavesStoreWhole)
 {
     TempStore store;
     store.open();
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
     // A folder named Tmp.mdb cannot be removed by the compaction nor written.
     ASSERT_TRUE(QDir().mkpath(TemporaryPathIn(store.directory()) + QStringLiteral("/x")));
-    ScriptedMessageBoxes boxes;
-    CountingHost host;
-    EXPECT_EQ(CompactStore(store.directory(), boxes, host), CompactionResult::Failed);
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Critical);
-    EXPECT_EQ(host.busyOff, 1);
+
+    const CompactionOutcome outcome = CompactStore(store.directory());
+    ASSERT_FALSE(outcome.completed());
+    EXPECT_EQ(EngineError::primaryOf(outcome.failure->number), EngineError::CantOpen);
+    EXPECT_TRUE(outcome.failure->description.startsWith(
+        QStringLiteral("データベースファイルを開けません。")))
+        << outcome.failure->description.toStdString();
+    EXPECT_FALSE(StoreHandlesOpen());
+
     OpenStoreHandles(StorePathIn(store.directory()));
     EXPECT_EQ(countRows(), 1);
 }

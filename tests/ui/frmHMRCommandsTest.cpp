@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -276,9 +278,16 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
     m_window->BuildCategoryNodes();
     m_window->trvLog()->topLevelItem(0)->setExpanded(true);
+    const Database* before = StoreDatabase.get();
 
     m_boxes.queueAnswer(MessageAnswer::Cancel);
     m_window->mnuT_Click(2);
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_EQ(m_boxes.shown()[0].text, QStringLiteral("データベースの最適化を行います"));
+    EXPECT_EQ(m_boxes.shown()[0].title, QStringLiteral("HMR"));
+    EXPECT_EQ(m_boxes.shown()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(m_boxes.shown()[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(StoreDatabase.get(), before); // the store stays open, unchanged
     EXPECT_TRUE(m_window->infoPanel()->text().isEmpty());
     EXPECT_TRUE(m_window->isEnabled());
     EXPECT_EQ(m_window->trvLog()->topLevelItem(0)->childCount(), 1); // untouched
@@ -287,12 +296,55 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     m_window->mnuT_Click(2);
     EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("データベースの最適化を行います"),
                                             QStringLiteral("データベースの最適化が完了しました")}));
+    EXPECT_EQ(m_boxes.shown()[1].title, QStringLiteral("HMR"));
+    EXPECT_EQ(m_boxes.shown()[1].icon, MessageIcon::Information);
+    EXPECT_EQ(m_boxes.shown()[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
     EXPECT_TRUE(m_window->isEnabled());
     ASSERT_EQ(m_window->trvLog()->topLevelItemCount(), 1);
     EXPECT_FALSE(m_window->trvLog()->topLevelItem(0)->isExpanded());
     EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(m_store.directory())));
     EXPECT_EQ(rows(), 2);
+}
+
+// Boxes that also write each box to the error stream as it is shown, with
+// whether the busy pointer is on, for a run that ends the process.
+class EchoingBoxes : public ScriptedMessageBoxes
+{
+public:
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        const QString line = QStringLiteral("[%1 %2 %3 %4]\n")
+                                 .arg(icon == MessageIcon::Critical ? u"critical" : u"other")
+                                 .arg(QApplication::overrideCursor() ? u"busy" : u"normal")
+                                 .arg(title, text);
+        std::fputs(line.toUtf8().constData(), stderr);
+        return ScriptedMessageBoxes::show(text, title, icon, buttons);
+    }
+};
+
+// A compaction that fails shows the error (its number as the title) with
+// the busy pointer still on, and ends the program at once, saving no
+// settings.
+TEST_F(frmHMRCommandsTest, AFailedCompactionShowsTheErrorAndEndsTheProgram)
+{
+    // A folder named Tmp.mdb cannot be removed by the compaction nor written.
+    ASSERT_TRUE(QDir().mkpath(TemporaryPathIn(m_store.directory()) + QStringLiteral("/x")));
+    const QString settings = m_settingsDir.filePath(QStringLiteral("failed.ini"));
+    EXPECT_EXIT(
+        {
+            EchoingBoxes boxes;
+            frmHMR window(boxes, std::make_unique<QSettings>(settings, QSettings::IniFormat));
+            window.show();
+            window.mnuT_Click(2);
+            std::fputs("[the command returned]\n", stderr);
+        },
+        testing::ExitedWithCode(EXIT_FAILURE),
+        "\\[other normal HMR データベースの最適化を行います\\]\n"
+        "\\[critical busy 14 データベースファイルを開けません。[^]]*\\]\n$");
+    EXPECT_FALSE(QFileInfo::exists(settings));
 }
 
 TEST_F(frmHMRCommandsTest, ToolsCommandsAreRefusedWhileAnImportRuns)

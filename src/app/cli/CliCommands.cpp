@@ -347,10 +347,14 @@ int runDelete(const CliContext& context, const QStringList& files)
 
 int runCompact(const CliContext& context)
 {
-    return withStore(context, [&] {
-        compactStoreFile(context.storeDirectory);
-        return 0;
-    });
+    if (!openStore(context))
+        return 1;
+    const CompactionOutcome outcome = CompactStore(context.storeDirectory);
+    if (!outcome.completed()) {
+        context.boxes.error(outcome.failure->number, outcome.failure->description);
+        return 1;
+    }
+    return 0;
 }
 
 int runIndex(const CliContext& context, bool drop)
