@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <new>
-#include <sqlite3.h>
 
 namespace hmr {
 namespace {
@@ -35,24 +34,6 @@ constexpr qint64 InfoEveryLines = 100;
 constexpr int ClockEveryLines = 32;
 constexpr qsizetype ClockEveryChars = 64 * 1024;
 
-// Binds the text without copying it; it must stay unchanged until the
-// statement has run.
-void bindText(sqlite3* db, sqlite3_stmt* statement, int index, const QString& text)
-{
-    const int rc =
-        sqlite3_bind_text16(statement, index, text.utf16(),
-                            int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
-    if (rc != SQLITE_OK)
-        throwSqlite(rc, db);
-}
-
-void bindInt(sqlite3* db, sqlite3_stmt* statement, int index, std::int32_t value)
-{
-    const int rc = sqlite3_bind_int(statement, index, value);
-    if (rc != SQLITE_OK)
-        throwSqlite(rc, db);
-}
-
 // The UTF-8 size of text, the form the store keeps it in.
 qint64 utf8Bytes(QStringView text)
 {
@@ -69,8 +50,8 @@ qint64 utf8Bytes(QStringView text)
 // either form.
 struct ValueBounds
 {
-    explicit ValueBounds(sqlite3* db)
-        : bytes(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)), units(std::size_t(bytes / 2))
+    explicit ValueBounds(const Database& database)
+        : bytes(database.lengthLimit()), units(std::size_t(bytes / 2))
     {}
 
     qint64 bytes;
@@ -120,10 +101,9 @@ class Conversion
 public:
     // path: the file's name as text (DecodedPath).
     Conversion(Database& database, const QString& path, const ValueBounds& bounds)
-        : m_db(database.handle()), m_upsert(database.cached(UpsertMessageSql)),
-          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds)
+        : m_upsert(database.cachedStatement(UpsertMessageSql)), m_category(CategoryOfLogFile(path)),
+          m_fileName(FileNameOf(path)), m_bounds(bounds)
     {}
-    ~Conversion() { m_upsert.reset(); } // no binding may outlive the texts it points to
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
@@ -204,26 +184,25 @@ private:
 
     void storeMessage()
     {
-        sqlite3_stmt* const statement = m_upsert.handle();
-        bindText(m_db, statement, 1, m_category);
-        bindInt(m_db, statement, 2, m_message.number);
-        bindText(m_db, statement, 3, m_message.title);
-        bindText(m_db, statement, 4, m_message.homePage);
-        bindText(m_db, statement, 5, m_message.mail);
-        bindText(m_db, statement, 6, m_message.poster);
-        const int rc = sqlite3_bind_text16(statement, 7, m_message.date, int(sizeof m_message.date),
-                                           SQLITE_STATIC);
-        if (rc != SQLITE_OK)
-            throwSqlite(rc, m_db);
-        bindInt(m_db, statement, 8, m_message.replyTo);
-        bindText(m_db, statement, 9, m_message.content);
-        bindText(m_db, statement, 10, m_fileName);
-        m_upsert.run();
-        m_upsert.reset();
+        // The texts are bound without a copy; they stay unchanged until the
+        // statement has run.
+        m_upsert->bindView(1, m_category)
+            .bind(2, m_message.number)
+            .bindView(3, m_message.title)
+            .bindView(4, m_message.homePage)
+            .bindView(5, m_message.mail)
+            .bindView(6, m_message.poster)
+            .bindView(7, QStringView(m_message.date, DateTextLength))
+            .bind(8, m_message.replyTo)
+            .bindView(9, m_message.content)
+            .bindView(10, m_fileName)
+            .run();
+        m_upsert->reset();
     }
 
-    sqlite3* m_db;
-    Statement& m_upsert;
+    // Reset when the conversion ends, so that no binding outlives the texts
+    // it points to.
+    CachedStatement m_upsert;
     const QString m_category;
     const QString m_fileName;
     const ValueBounds m_bounds;
@@ -263,7 +242,7 @@ bool LogFileConverter::convert(const QString& o_LogFile)
     bool result = false;
     try {
         // A line that no field could hold fails before more of it is read.
-        const ValueBounds bounds(m_database.handle());
+        const ValueBounds bounds(m_database);
         PastLogReader reader(PastLogReader::DefaultChunkBytes, bounds.units);
         Transaction transaction(m_workspace);
         Conversion conversion(m_database, shownPath, bounds);
@@ -311,13 +290,13 @@ bool LogFileConverter::convert(const QString& o_LogFile)
     if (!result) {
         try {
             if (outOfMemory)
-                error = errorFromSqlite(SQLITE_NOMEM, nullptr);
+                error = errorFromSqlite(EngineError::NoMemory, nullptr);
             m_boxes.show(failureText(error, shownPath, lineCounter, line),
                          QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
         } catch (const std::bad_alloc&) {
             // The last line itself may be what memory ran out on.
             line = QString();
-            error = errorFromSqlite(SQLITE_NOMEM, nullptr);
+            error = errorFromSqlite(EngineError::NoMemory, nullptr);
             m_boxes.show(failureText(error, shownPath, lineCounter, line),
                          QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
         }

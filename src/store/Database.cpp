@@ -113,6 +113,16 @@ std::int64_t Database::changes() const
     return sqlite3_changes64(m_db);
 }
 
+int Database::lengthLimit() const
+{
+    return sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
+}
+
+void Database::setLengthLimit(int bytes)
+{
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, bytes);
+}
+
 void Database::interrupt()
 {
     sqlite3_interrupt(m_db);

@@ -53,6 +53,10 @@ public:
     // The rows the last INSERT, UPDATE or DELETE that ran to its end
     // changed, not counting those of triggers.
     std::int64_t changes() const;
+    // The most bytes a text or blob value may hold on this connection, and
+    // a smaller bound for it (tests use one to reach the bound quickly).
+    int lengthLimit() const;
+    void setLengthLimit(int bytes);
     // Makes the statement running on the connection fail at its next step
     // (EngineError::Interrupt); safe to call from a watcher.
     void interrupt();

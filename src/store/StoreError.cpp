@@ -7,12 +7,14 @@ namespace hmr {
 
 static_assert(EngineError::Error == SQLITE_ERROR);
 static_assert(EngineError::Busy == SQLITE_BUSY);
+static_assert(EngineError::NoMemory == SQLITE_NOMEM);
 static_assert(EngineError::ReadOnly == SQLITE_READONLY);
 static_assert(EngineError::Interrupt == SQLITE_INTERRUPT);
 static_assert(EngineError::Corrupt == SQLITE_CORRUPT);
 static_assert(EngineError::Full == SQLITE_FULL);
 static_assert(EngineError::CantOpen == SQLITE_CANTOPEN);
 static_assert(EngineError::Misuse == SQLITE_MISUSE);
+static_assert(EngineError::TooBig == SQLITE_TOOBIG);
 static_assert(EngineError::NotADatabase == SQLITE_NOTADB);
 static_assert(EngineError::ConstraintCheck == SQLITE_CONSTRAINT_CHECK);
 

@@ -34,12 +34,14 @@ constexpr int PathNotFile = 75; // a path that names a directory or the like
 namespace EngineError {
 constexpr int Error = 1;
 constexpr int Busy = 5;
+constexpr int NoMemory = 7;
 constexpr int ReadOnly = 8;
 constexpr int Interrupt = 9;
 constexpr int Corrupt = 11;
 constexpr int Full = 13;
 constexpr int CantOpen = 14;
 constexpr int Misuse = 21;
+constexpr int TooBig = 18;
 constexpr int NotADatabase = 26;
 constexpr int ConstraintCheck = 19 | (1 << 8);
 

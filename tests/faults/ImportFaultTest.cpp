@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -355,7 +354,7 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
 TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
 {
     constexpr int Limit = 4096; // bytes; values are bound as UTF-16, 2048 units
-    sqlite3_limit(StoreDatabase->handle(), SQLITE_LIMIT_LENGTH, Limit);
+    StoreDatabase->setLengthLimit(Limit);
     const QString lineTooLong = q(u"行が長すぎて読み込めません（1 行 2048 文字まで）。");
     const QString contentTooLong =
         q(u"メッセージの本文が長すぎて格納できません（4096 バイトまで）。");
@@ -413,7 +412,7 @@ TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
 // and a pipe whose writer counts what was taken from it.
 TEST_F(ImportFaultTest, AnEndlessSourceIsReadOnlyToTheBound)
 {
-    sqlite3_limit(StoreDatabase->handle(), SQLITE_LIMIT_LENGTH, 4096);
+    StoreDatabase->setLengthLimit(4096);
     runImport({QStringLiteral("/dev/zero")});
     EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
     boxes.clear();
@@ -457,8 +456,8 @@ TEST_F(ImportFaultTest, RunningOutOfMemoryFailsTheFileWithTheStoresBox)
     runImport({first, second}, 0);
     ASSERT_EQ(errors().size(), 1) << errors().join(u'\n').toStdString();
     const auto& box = boxes.shown()[0];
-    EXPECT_EQ(box.title, QString::number(SQLITE_NOMEM));
-    EXPECT_EQ(box.text, errorFromSqlite(SQLITE_NOMEM, nullptr).description +
+    EXPECT_EQ(box.title, QString::number(EngineError::NoMemory));
+    EXPECT_EQ(box.text, errorFromSqlite(EngineError::NoMemory, nullptr).description +
                             q(u"\r\nファイル名：") + first + q(u"\r\n行：3\r\n内容:") +
                             logText(1, 1).split(q(u"\r\n"))[1]);
     EXPECT_TRUE(box.text.startsWith(q(u"メモリが不足しています。")));
@@ -496,7 +495,7 @@ TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
         const bool converted = converter.convert(QStringLiteral("/dev/zero"));
         if (converted || boxes.shown().size() != 1)
             ::_exit(12);
-        ::_exit(boxes.shown()[0].title == QString::number(SQLITE_NOMEM) ? 0 : 13);
+        ::_exit(boxes.shown()[0].title == QString::number(EngineError::NoMemory) ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
