@@ -216,6 +216,7 @@ void frmHMR::buildMenus()
     connect(m_mnuFile, &QMenu::aboutToShow, this, &frmHMR::mnuFile_Click);
     connect(m_mnuSerach, &QMenu::aboutToShow, this, &frmHMR::mnuSerach_Click);
     connect(m_mnuNode, &QMenu::aboutToShow, this, &frmHMR::mnuNode_Click);
+    connect(m_mnuTool, &QMenu::aboutToShow, this, &frmHMR::mnuTool_Click);
     m_mnuN[0]->setEnabled(false);
 }
 
@@ -540,6 +541,20 @@ void frmHMR::mnuSerach_Click()
     m_mnuS[0]->setEnabled(m_filter->isEnabled());
 }
 
+void frmHMR::mnuTool_Click()
+{
+    updateToolMenu(!importRunning());
+}
+
+void frmHMR::updateToolMenu(bool available)
+{
+    // The settings and the compaction would write or replace the store
+    // under a running import: shown disabled meanwhile (and refused, should
+    // they be reached another way).
+    m_mnuT[0]->setEnabled(available);
+    m_mnuT[2]->setEnabled(available);
+}
+
 void frmHMR::mnuNode_Click()
 {
     updateNodeMenu();
@@ -623,6 +638,10 @@ void frmHMR::tlbHMR_ButtonClick(QAction* button)
 void frmHMR::BuildCategoryNodes()
 {
     m_logTree->BuildCategoryNodes();
+    // The rebuild empties the extraction list: the panels that counted and
+    // described its rows are emptied with it.
+    m_fileCount->clear();
+    m_info->clear();
 }
 
 void frmHMR::RegisterCategories()

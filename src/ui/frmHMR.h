@@ -97,7 +97,7 @@ public:
     const ImageList& treeImages() const;
 
     // Browsing. The tree's category level, rebuilt from the store; it also
-    // empties the extraction list and the message pane.
+    // empties the extraction list, the message pane and the status panels.
     void BuildCategoryNodes();
     // Adds the categories of the store to the category registry.
     void RegisterCategories();
@@ -166,6 +166,7 @@ public:
     void mnuFile_Click();
     void mnuSerach_Click();
     void mnuNode_Click();
+    void mnuTool_Click();
     void mnuF_Click(int index);
     void mnuS_Click(int index);
     void mnuN_Click(int index);
@@ -239,6 +240,8 @@ private:
     void placeDesignRectangles();
     void Unload();
     void updateNodeMenu();
+    // Settings and compaction offered only while no import runs.
+    void updateToolMenu(bool available);
     // A Tools command while an import runs would write the store inside the
     // import's transaction, or replace it under the import: refused.
     bool refuseWhileImporting();

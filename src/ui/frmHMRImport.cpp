@@ -177,6 +177,7 @@ void frmHMR::setImportRunning(bool running)
     m_read->setEnabled(!running);
     m_cancel->setEnabled(running);
     m_filter->setEnabled(!running);
+    updateToolMenu(!running);
 }
 
 } // namespace hmr

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -642,10 +644,11 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
             return;
         commandsDone = true;
         categoryDuringRun = tree->topLevelItem(0);
-        // ツリー連動 twice (Sync as it was) and a refused Tools item.
+        // ツリー連動 twice (Sync as it was) and a refused Tools command (its
+        // item is shown disabled, so it is run as a shortcut would).
         m_window->mnuS()[2]->trigger();
         m_window->mnuS()[2]->trigger();
-        m_window->mnuT()[0]->trigger();
+        m_window->mnuT_Click(0);
         busyAfterCommands = m_window->busy();
 
         // A drop from the shell, then the same files as if the deferred start
@@ -735,4 +738,70 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
     EXPECT_EQ(m_window->lsvLog()->topLevelItemCount(), 1);
     EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("1件抽出"));
     EXPECT_FALSE(m_window->busy());
+}
+
+// Every way the list is emptied (a compaction, the settings dialog's
+// deletion, the tree's rebuild after an import) empties the panels that
+// counted and described its rows.
+TEST_F(frmHMRCommandsTest, PanelsAreEmptiedWithTheList)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> emptyTheList;
+        QString info; // what the Info panel says afterwards
+    };
+    const QString file = logFile(QStringLiteral("chat_1.txt"), block(1));
+    const Case cases[] = {
+        {"compaction", [&] { m_window->mnuT_Click(2); }, QStringLiteral("データベース最適化完了")},
+        {"deletion in the settings dialog",
+         [&] {
+             m_boxes.queueAnswer(MessageAnswer::Yes);
+             QTimer::singleShot(0, [&] {
+                 frmSetting& dialog = m_window->settingDialog();
+                 dialog.lstLogFile()->item(0)->setCheckState(Qt::Checked);
+                 dialog.cmdOK()->click();
+             });
+             m_window->mnuT_Click(0);
+         },
+         QString()},
+        {"rebuild after an import", [&] { m_window->DropLogFiles({file}); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDatabase->exec("INSERT OR REPLACE INTO LOG (CAT, LNO, RES, TITLE, FILE)"
+                            " VALUES ('free', 1, 0, 'pc', 'free_1.txt')");
+        m_window->BuildCategoryNodes();
+        QTimer::singleShot(0, [&] {
+            frmFilter& dialog = m_window->filterDialog();
+            dialog.txtFilter()->setText(QStringLiteral("pc"));
+            dialog.cmdOK()->click();
+        });
+        m_window->mnuS_Click(0);
+        ASSERT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("1件抽出"));
+
+        m_boxes.clear();
+        c.emptyTheList();
+        EXPECT_EQ(m_window->lsvLog()->topLevelItemCount(), 0);
+        EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
+        EXPECT_EQ(m_window->infoPanel()->text(), c.info);
+    }
+}
+
+// The Tools menu shows its settings and compaction disabled while an import
+// runs, and enabled again afterwards; the large-icon switch stays offered.
+TEST_F(frmHMRCommandsTest, ToolsItemsAreShownDisabledWhileAnImportRuns)
+{
+    const QString file = logFile(QStringLiteral("free_1.txt"), block(1));
+    std::vector<bool> during;
+    QTimer::singleShot(0, [&] {
+        emit m_window->mnuTool()->aboutToShow();
+        for (int index : {0, 2, 4})
+            during.push_back(m_window->mnuT()[std::size_t(index)]->isEnabled());
+    });
+    m_window->ImportLogFiles({file});
+    EXPECT_EQ(during, (std::vector<bool>{false, false, true}));
+    emit m_window->mnuTool()->aboutToShow();
+    for (int index : {0, 2, 4})
+        EXPECT_TRUE(m_window->mnuT()[std::size_t(index)]->isEnabled()) << index;
 }
