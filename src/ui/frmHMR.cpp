@@ -25,7 +25,9 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -84,6 +86,23 @@ bool reachableFrame(const TwipsRect& frame, double twipsPerPixelX, double twipsP
     return width >= 1 && height >= 1 && width <= QWIDGETSIZE_MAX && height <= QWIDGETSIZE_MAX &&
            left < desktop.x() + double(desktop.width()) && left + width > desktop.x() &&
            top < desktop.y() + double(desktop.height()) && top + height > desktop.y();
+}
+
+// The rule under the message's header is one line whatever the pane's width
+// (a narrow pane scrolls sideways to show it); every other line wraps at the
+// pane's width. The rule is the first line of hyphens after the five header
+// lines.
+void KeepHeaderRuleOnOneLine(QTextDocument* document)
+{
+    constexpr int HeaderLines = 5;
+    const QTextBlock rule = document->findBlockByNumber(HeaderLines);
+    const QString text = rule.text();
+    if (!rule.isValid() || text.isEmpty() || text.count(u'-') != text.size())
+        return;
+    QTextCursor cursor(rule);
+    QTextBlockFormat format = rule.blockFormat();
+    format.setNonBreakableLines(true);
+    cursor.setBlockFormat(format);
 }
 
 } // namespace
@@ -686,6 +705,7 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
     if (text.isEmpty())
         return;
     m_rtxLog->setPlainText(text);
+    KeepHeaderRuleOnOneLine(m_rtxLog->document());
     if (GreenModeRequested(m_arguments)) {
         // The whole text green, and the caret left at the start with nothing
         // selected.

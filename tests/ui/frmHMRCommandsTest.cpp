@@ -15,6 +15,7 @@
 #include "ui/LogTreePane.h"
 #include "ui/frmHMR.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -29,7 +30,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -804,4 +808,33 @@ TEST_F(frmHMRCommandsTest, ToolsItemsAreShownDisabledWhileAnImportRuns)
     emit m_window->mnuTool()->aboutToShow();
     for (int index : {0, 2, 4})
         EXPECT_TRUE(m_window->mnuT()[std::size_t(index)]->isEnabled()) << index;
+}
+
+// In every layout, also with a pane narrower than the rule, the rule under
+// the header stays one line while the body wraps at the pane's width.
+TEST_F(frmHMRCommandsTest, TheHeaderRuleNeverWrapsAndTheBodyDoes)
+{
+    const QString body = QString(300, u'あ') + QStringLiteral("\r\nend");
+    Statement insert = StoreDatabase->prepare(
+        QStringLiteral("INSERT INTO LOG (CAT, LNO, RES, CONTENT) VALUES ('free', 1, 0, ?)"));
+    insert.bind(1, body);
+    insert.step();
+    for (int layout = 0; layout <= 5; ++layout) {
+        SCOPED_TRACE(layout);
+        m_window->setLayoutNumber(layout);
+        m_window->resize(280 + layout, 300); // a resize arranges the panes
+        m_window->ShowMessage(QStringLiteral("free"), 1);
+        QTextEdit* pane = m_window->rtxLog();
+        QTextDocument* document = pane->document();
+        const QTextBlock rule = document->findBlockByNumber(5);
+        ASSERT_EQ(rule.text(), QString(80, u'-'));
+        ASSERT_LT(pane->viewport()->width(), pane->fontMetrics().horizontalAdvance(rule.text()));
+        document->documentLayout()->blockBoundingRect(document->lastBlock()); // laid out
+        EXPECT_EQ(rule.layout()->lineCount(), 1);
+        const QTextBlock first = rule.next();
+        EXPECT_TRUE(first.text().startsWith(u'あ'));
+        EXPECT_GT(first.layout()->lineCount(), 1);
+        // Only the rule is kept from wrapping.
+        EXPECT_FALSE(first.blockFormat().nonBreakableLines());
+    }
 }
