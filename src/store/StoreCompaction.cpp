@@ -1,7 +1,5 @@
 #include "store/StoreCompaction.h"
 
-#include "core/MessageBoxes.h"
-#include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
