@@ -21,6 +21,7 @@
 #include "store/StoreError.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
+#include "ui/PaneTreeView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +113,31 @@ public:
         list.show();
         paints.waitForPaint();
     }
+    hmr::PaneTreeView list;
+    PaintWatch paints{list.viewport()};
+};
+
+// A tree widget shown the same way, for Qt's own sort to compare with.
+class ShownReference
+{
+public:
+    ShownReference()
+    {
+        list.setColumnCount(hmr::ExtractionColumnCount);
+        list.resize(900, 600);
+        list.show();
+        paints.waitForPaint();
+    }
+    void fill(const hmr::ExtractionRows& rows)
+    {
+        QList<QTreeWidgetItem*> items;
+        for (const hmr::ExtractionRow& row : rows) {
+            auto* item = new QTreeWidgetItem(QStringList(row.texts.begin(), row.texts.end()));
+            item->setData(0, Qt::UserRole, row.key);
+            items.append(item);
+        }
+        list.addTopLevelItems(items);
+    }
     QTreeWidget list;
     PaintWatch paints{list.viewport()};
 };
@@ -121,12 +147,21 @@ QStringList rowKeys(const QTreeWidget& list)
     QStringList keys;
     keys.reserve(list.topLevelItemCount());
     for (int row = 0; row < list.topLevelItemCount(); ++row)
-        keys << hmr::ExtractionListPane::itemKey(list.topLevelItem(row));
+        keys << list.topLevelItem(row)->data(0, Qt::UserRole).toString();
+    return keys;
+}
+
+QStringList rowKeys(const hmr::ExtractionListPane& pane)
+{
+    QStringList keys;
+    keys.reserve(pane.rowCount());
+    for (int row = 0; row < pane.rowCount(); ++row)
+        keys << hmr::ExtractionListPane::itemKey(pane.item(row));
     return keys;
 }
 
 // The rows of the case with the most hits.
-bool largestResult(hmr::Database& db, std::vector<hmr::ExtractionRow>& rows)
+bool largestResult(hmr::Database& db, hmr::ExtractionRows& rows)
 {
     for (const hmr::bench::ExtractCase& c : hmr::bench::ExtractCases) {
         hmr::ExtractionResult result = hmr::RunExtraction(
@@ -172,7 +207,7 @@ int main(int argc, char** argv)
     if (storePath.isEmpty())
         return 1;
 
-    std::vector<hmr::ExtractionRow> rows;
+    hmr::ExtractionRows rows;
     try {
         const std::unique_ptr<hmr::Database> db = hmr::Database::open(storePath);
         if (!largestResult(*db, rows))
@@ -182,8 +217,7 @@ int main(int argc, char** argv)
                      qPrintable(failure.error().description));
         return 1;
     }
-    if (qint64(rows.size()) > listRows)
-        rows.resize(std::size_t(listRows));
+    rows.truncate(std::size_t(listRows));
     std::printf("extraction list, %zu rows, medians of %lld runs:\n", rows.size(),
                 static_cast<long long>(runs));
 
@@ -205,16 +239,15 @@ int main(int argc, char** argv)
             start = Clock::now();
             pane.ColumnClick(hmr::TitleColumn);
             paneTitle.push_back(ms(start, shown.paints.waitForPaint()));
-            paneTitleOrder = rowKeys(shown.list);
+            paneTitleOrder = rowKeys(pane);
             start = Clock::now();
             pane.ColumnClick(hmr::NumberColumn);
             paneNumber.push_back(ms(start, shown.paints.waitForPaint()));
-            paneNumberOrder = rowKeys(shown.list);
+            paneNumberOrder = rowKeys(pane);
         }
         // Qt's own sort of the same rows, from the same order.
-        ShownList shown;
-        hmr::ExtractionListPane pane(&shown.list, host, hmr::IconSet::imlTrv());
-        pane.AddRows(rows);
+        ShownReference shown;
+        shown.fill(rows);
         shown.paints.waitForPaint();
         auto start = Clock::now();
         shown.list.sortItems(hmr::TitleColumn, Qt::AscendingOrder);

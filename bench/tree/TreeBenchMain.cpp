@@ -1,48 +1,58 @@
 // hmr-bench-tree [--rebuild] [STORE_DIR]
 //
-// The main window over a large store: 1,000,000 messages in 10 categories,
-// one of which ("雑談") holds 100,000 threads, each with one reply. The store
-// is made once with SQL in STORE_DIR (default hmr-bench-tree in the system's
-// temporary folder, $TMPDIR or /tmp) by a child process, so that its memory
-// does not count here, and kept for later runs.
+// The main window's tree and list over a large store: one category ("雑談")
+// of 1,000,000 threads and one ("深い") holding a single chain of replies
+// 2,000 deep. The store is made once with SQL in STORE_DIR (default
+// hmr-bench-panes in the system's temporary folder, $TMPDIR or /tmp) by a
+// child process, so that its memory does not count, and kept for later runs.
 //
-// Measured in one run, under QT_QPA_PLATFORM=offscreen:
-//   start-up   opening the store, constructing frmHMR, Load() with the import
-//              offer answered No, the window shown and first painted;
-//   expansion  the first expansion of the 100,000-thread category until its
-//              nodes are in the tree and the tree is painted, broken down into
-//              wait panel, query and fetch, making the nodes, adding them,
-//              and painting.
-// Each with the peak resident set size of the process at its end.
+// Each measurement runs in a process of its own under QT_QPA_PLATFORM
+// offscreen, so that memory one frees is not what the next one reuses:
+//   start-up   opening the store, constructing frmHMR, Load() and the first
+//              paint of the window;
+//   expansion  the first expansion of the 1,000,000-thread category until the
+//              tree is painted;
+//   deep       ExpandBelow of the chain's first message, then a rebuild and the
+//              reveal of the chain's last message, each until painted;
+//   list       an extraction that hits every thread of the big category, shown
+//              in the list and painted; then four header clicks, each until
+//              the list is painted again.
+// "adds" is the peak resident size during the step less the resident size
+// before it.
 
-#include "browse/LogTree.h"
+#include "browse/ExtractionList.h"
 #include "core/MessageBoxes.h"
+#include "dialogs/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
-#include "ui/WaitPanel.h"
+#include "ui/PaneTreeView.h"
 #include "ui/frmHMR.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Categories = 10;
-constexpr int BigThreads = 100000;
-constexpr int TotalMessages = 1000000;
+constexpr int BigThreads = 1000000;
+constexpr int ChainDepth = 2000;
+constexpr const char* BigCategory = "雑談";
+constexpr const char* DeepCategory = "深い";
 
 double ms(Clock::time_point from, Clock::time_point to)
 {
@@ -90,19 +100,18 @@ public:
     QStringList chooseFiles(const QString&, const QString&) override { return {}; }
 };
 
-// The ten categories; the first is the one with 100,000 threads.
-constexpr const char* CategoryNames[Categories] = {
-    "雑談", "質問", "報告", "告知", "感想", "議論", "創作", "趣味", "技術", "その他",
-};
+QString storeFile(const QString& directory)
+{
+    return QDir(directory).filePath(QStringLiteral("HMR.mdb"));
+}
 
-// Fills the store with SQL: the big category with 100,000 threads and a reply
-// to each, the other nine sharing the remaining 800,000 messages as threads of
-// five (one thread, four replies to it).
+// Fills the store with SQL: the big category's threads, then the chain, each
+// message answering the one before it.
 int generate(const QString& directory)
 {
     const auto start = Clock::now();
     QDir().mkpath(directory);
-    const QString path = QDir(directory).filePath(QStringLiteral("HMR.mdb"));
+    const QString path = storeFile(directory);
     QFile::remove(path);
     if (!hmr::CreateStore(path)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
@@ -113,13 +122,6 @@ int generate(const QString& directory)
         return 1;
     auto db = hmr::Database::open(path);
     db->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;");
-
-    const QString body =
-        QStringLiteral("こんにちは。先日の書き込みを読んで思ったことを少し書きます。"
-                       "昨日は雨が降っていたので、家で本を読んだり音楽を聴いたりして過ごしました。"
-                       "皆さんはどんな週末を過ごしましたか。また近いうちに集まりましょう。"
-                       "それでは失礼します。追伸：写真は後で送ります。よろしくお願いします。");
-    // Every message: TITLE, HP, MAIL, USER, DATE, CONTENT, FILE from its number.
     const QString insert = QStringLiteral(
         "WITH RECURSIVE seq(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM seq WHERE n < ?2)"
         " INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE)"
@@ -127,82 +129,229 @@ int generate(const QString& directory)
         " 'user' || (n % 97) || '@example.jp', '投稿者' || (n % 97),"
         " printf('20%02d-%02d-%02d %02d:%02d:00', n % 20, 1 + n % 12, 1 + n % 28,"
         "  n % 24, n % 60),"
-        " CASE WHEN ?3 THEN (CASE WHEN n <= ?4 THEN 0 ELSE n - ?4 END)"
-        "  ELSE (CASE WHEN n % 5 = 1 THEN 0 ELSE n - (n - 1) % 5 END) END,"
-        " substr(?5, 1 + n % 40) || char(13, 10), ?1 || '.txt' FROM seq");
-    int remaining = TotalMessages - 2 * BigThreads;
-    for (int c = 0; c < Categories; ++c) {
-        const bool big = c == 0;
-        const int others = Categories - 1;
-        const int count = big ? 2 * BigThreads : remaining / (others - (c - 1));
-        if (!big)
-            remaining -= count;
+        " CASE WHEN ?3 THEN n - 1 ELSE 0 END, 'こんにちは。' || char(13, 10), ?1 || '.txt'"
+        " FROM seq");
+    for (const auto& [category, count, chain] :
+         {std::tuple{BigCategory, BigThreads, 0}, std::tuple{DeepCategory, ChainDepth, 1}}) {
         hmr::Statement statement = db->prepare(insert);
-        statement.bind(1, QString::fromUtf8(CategoryNames[c])).bind(2, count);
-        statement.bind(3, big ? 1 : 0).bind(4, BigThreads).bind(5, body);
+        statement.bind(1, QString::fromUtf8(category)).bind(2, count).bind(3, chain);
         statement.run();
     }
     db->exec("INSERT INTO CAT (NAME) SELECT DISTINCT CAT FROM LOG; COMMIT; ANALYZE;");
-    std::printf("generated %s: %d messages in %.1f s\n", qPrintable(path), TotalMessages,
+    std::printf("generated %s: %d messages in %.1f s\n", qPrintable(path), BigThreads + ChainDepth,
                 ms(start, Clock::now()) / 1000);
     return 0;
 }
 
 bool storeReady(const QString& directory)
 {
-    const QString path = QDir(directory).filePath(QStringLiteral("HMR.mdb"));
-    if (!QFile::exists(path))
+    if (!QFile::exists(storeFile(directory)))
         return false;
     try {
-        auto db = hmr::Database::open(path);
+        auto db = hmr::Database::open(storeFile(directory));
         hmr::Statement count = db->prepare(QStringLiteral("SELECT count(*) FROM LOG"));
-        return count.step() && count.int64(0) == TotalMessages;
+        return count.step() && count.int64(0) == BigThreads + ChainDepth;
     } catch (const hmr::StoreFailure&) {
         return false;
     }
 }
 
-// Runs the event loop until object has been painted.
+// Runs the event loop until a widget has been painted.
 class PaintWatch : public QObject
 {
 public:
     explicit PaintWatch(QObject* watched) { watched->installEventFilter(this); }
-    bool painted = false;
-    Clock::time_point at;
     void waitForPaint()
     {
-        while (!painted)
+        while (!m_painted)
             QCoreApplication::processEvents();
+        m_painted = false;
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            at = Clock::now();
-        }
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
         return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Starts the peak resident size afresh at the present size.
+Memory resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return memory();
+}
+
+// One step timed until painted, with the memory it added.
+struct Step
+{
+    Memory before = resetPeak();
+    Clock::time_point start = Clock::now();
+    void report(const char* name, const QString& detail = {}) const
+    {
+        const Memory after = memory();
+        std::printf("%-34s %9.1f ms  adds %7.1f MiB  (peak %7.1f MiB)  %s\n", name,
+                    ms(start, Clock::now()), after.peak - before.now, after.peak,
+                    qPrintable(detail));
+        std::fflush(stdout);
     }
 };
 
-// The moments of the children query on the connection: its start and its
-// last row.
-struct QueryWatch
+// The panes as the benchmark drives them.
+struct Panes
 {
-    Clock::time_point start;
-    Clock::time_point lastRow;
-    int rows = 0;
-    void seen(hmr::Database::StatementEvent event)
+    hmr::frmHMR& window;
+
+    int topLevelCount() const { return window.trvLog()->topLevelItemCount(); }
+    QTreeWidgetItem* node(const char* category, int number = 0) const
     {
-        if (event == hmr::Database::StatementEvent::Started && rows == 0)
-            start = Clock::now();
-        if (event == hmr::Database::StatementEvent::Row) {
-            ++rows;
-            lastRow = Clock::now();
+        const QString name = QString::fromUtf8(category);
+        return window.logTree().node(number ? name + u'@' + QString::number(number) : name);
+    }
+    int expand(const char* category) const
+    {
+        QTreeWidgetItem* item = node(category);
+        item->setExpanded(true);
+        return item->childCount();
+    }
+    void expandBelow(const char* category, int number) const
+    {
+        window.ExpandBelow(node(category, number));
+    }
+    bool isExpanded(const char* category, int number) const
+    {
+        const QTreeWidgetItem* item = node(category, number);
+        return item && item->isExpanded();
+    }
+    void showRows(hmr::ExtractionRows& rows) const
+    {
+        window.extractionList().SetRows(std::move(rows));
+    }
+    int rowCount() const { return window.extractionList().rowCount(); }
+    QString rowText(int row, int column) const { return window.extractionList().text(row, column); }
+};
+
+struct Window
+{
+    NoBoxes boxes;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<hmr::frmHMR> window;
+
+    bool open(const QString& directory)
+    {
+        if (!hmr::StartStore(storeFile(directory), boxes))
+            return false;
+        window = std::make_unique<hmr::frmHMR>(
+            boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("hmr.ini")),
+                                               QSettings::IniFormat));
+        PaintWatch firstPaint(window.get());
+        window->Load();
+        firstPaint.waitForPaint();
+        return true;
+    }
+    ~Window()
+    {
+        if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->close();
         }
     }
 };
+
+int startUp(const QString& directory)
+{
+    Step step;
+    Window w;
+    if (!w.open(directory))
+        return 1;
+    step.report("start-up", QStringLiteral("%1 categories").arg(Panes{*w.window}.topLevelCount()));
+    return 0;
+}
+
+int expansion(const QString& directory)
+{
+    Window w;
+    if (!w.open(directory))
+        return 1;
+    const Panes panes{*w.window};
+    PaintWatch painted(w.window->trvLog()->viewport());
+    Step step;
+    const int count = panes.expand(BigCategory);
+    painted.waitForPaint();
+    step.report("first expansion of the big category", QStringLiteral("%1 nodes").arg(count));
+    return count == BigThreads ? 0 : 1;
+}
+
+int deep(const QString& directory)
+{
+    Window w;
+    if (!w.open(directory))
+        return 1;
+    const Panes panes{*w.window};
+    PaintWatch painted(w.window->trvLog()->viewport());
+    panes.expand(DeepCategory);
+    painted.waitForPaint();
+    {
+        Step step;
+        panes.expandBelow(DeepCategory, 1);
+        painted.waitForPaint();
+        step.report("ExpandBelow of the chain",
+                    QStringLiteral("deepest expanded: %1")
+                        .arg(panes.isExpanded(DeepCategory, ChainDepth) ? "yes" : "no"));
+    }
+    w.window->BuildCategoryNodes();
+    painted.waitForPaint();
+    {
+        Step step;
+        w.window->RevealInTree(QString::fromUtf8(DeepCategory), ChainDepth);
+        painted.waitForPaint();
+        step.report(
+            "reveal of the chain's last message",
+            QStringLiteral("found: %1").arg(panes.node(DeepCategory, ChainDepth) ? "yes" : "no"));
+    }
+    return 0;
+}
+
+int list(const QString& directory)
+{
+    Window w;
+    if (!w.open(directory))
+        return 1;
+    const Panes panes{*w.window};
+    QWidget* viewport = w.window->lsvLog()->viewport();
+    PaintWatch painted(viewport);
+    const QString statement =
+        hmr::buildExtractionStatement(QStringLiteral("題名"), hmr::ExtractionField::Title);
+    {
+        Step step;
+        hmr::ExtractionResult result = hmr::RunExtraction(*hmr::StoreDatabase, statement);
+        panes.showRows(result.rows);
+        viewport->update();
+        painted.waitForPaint();
+        step.report("extraction listed",
+                    QStringLiteral("%1 rows, first date \"%2\"")
+                        .arg(panes.rowCount())
+                        .arg(panes.rowCount() ? panes.rowText(0, hmr::DateColumn) : QString()));
+    }
+    for (const int column :
+         {hmr::TitleColumn, hmr::TitleColumn, hmr::NumberColumn, hmr::CategoryColumn}) {
+        Step step;
+        w.window->extractionList().ColumnClick(column);
+        viewport->update();
+        painted.waitForPaint();
+        step.report("header click", QStringLiteral("column %1, first row %2")
+                                        .arg(column + 1)
+                                        .arg(panes.rowText(0, hmr::NumberColumn).trimmed()));
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -213,98 +362,47 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     const bool generateOnly = args.removeAll(QStringLiteral("--generate")) > 0;
     const bool rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
+    QString phase;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--phase")); at >= 0) {
+        phase = args.value(at + 1);
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    }
     const QString directory =
-        args.value(0, QDir(QDir::tempPath()).filePath(QStringLiteral("hmr-bench-tree")));
+        args.value(0, QDir(QDir::tempPath()).filePath(QStringLiteral("hmr-bench-panes")));
     if (generateOnly)
         return generate(directory);
-    if (rebuild || !storeReady(directory)) {
-        // In a process of its own, so that its memory is not this one's peak.
-        const int rc = QProcess::execute(QString::fromLocal8Bit(argv[0]),
-                                         {QStringLiteral("--generate"), directory});
-        if (rc != 0)
-            return 1;
+
+    if (phase.isEmpty()) {
+        // The store in a process of its own, then each step in one.
+        if (rebuild || !storeReady(directory)) {
+            if (QProcess::execute(QString::fromLocal8Bit(argv[0]),
+                                  {QStringLiteral("--generate"), directory}) != 0)
+                return 1;
+        }
+        int failures = 0;
+        for (const char* each : {"start-up", "expansion", "deep", "list"}) {
+            if (QProcess::execute(
+                    QString::fromLocal8Bit(argv[0]),
+                    {QStringLiteral("--phase"), QString::fromLatin1(each), directory}) != 0) {
+                std::fprintf(stderr, "%s failed\n", each);
+                ++failures;
+            }
+        }
+        return failures ? 1 : 0;
     }
+
     qputenv("HMR_HOME", directory.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    const auto processStart = Clock::now();
     QApplication app(argc, argv);
-    const auto appReady = Clock::now();
-    const Memory atApp = memory();
-
-    // Start-up: the store opened as the viewer's main does, then the window.
-    NoBoxes boxes;
-    QTemporaryDir settingsDir;
-    const QString storePath = QDir(directory).filePath(QStringLiteral("HMR.mdb"));
-    if (!hmr::StartStore(storePath, boxes))
-        return 1;
-    const auto storeOpen = Clock::now();
-    auto window = std::make_unique<hmr::frmHMR>(
-        boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("hmr.ini")),
-                                           QSettings::IniFormat));
-    const auto constructed = Clock::now();
-    PaintWatch firstPaint(window.get());
-    window->Load();
-    const auto loaded = Clock::now();
-    firstPaint.waitForPaint();
-    const auto usable = Clock::now();
-    const Memory atStart = memory();
-
-    std::printf("store: %s, %d categories in the tree, %d boxes shown\n", qPrintable(storePath),
-                window->trvLog()->topLevelItemCount(), boxes.shown);
-    std::printf("QApplication: %.1f ms\n", ms(processStart, appReady));
-    std::printf("start-up: %.1f ms (store %.1f, construct %.1f, Load %.1f, first paint %.1f)"
-                "  peak RSS %.1f MiB (%.1f MiB before)\n",
-                ms(appReady, usable), ms(appReady, storeOpen), ms(storeOpen, constructed),
-                ms(constructed, loaded), ms(loaded, usable), atStart.peak, atApp.peak);
-
-    // The first expansion of the big category.
-    QTreeWidget* tree = window->trvLog();
-    QTreeWidgetItem* big = window->logTree().node(QString::fromUtf8(CategoryNames[0]));
-    if (!big) {
-        std::fprintf(stderr, "no node for the big category\n");
-        return 1;
-    }
-    QueryWatch query;
-    hmr::StoreDatabase->watchStatements(
-        [&query](hmr::Database::StatementEvent event, const char*) { query.seen(event); });
-    PaintWatch panelPaint(window->picWait());
-    Clock::time_point addStart, addEnd;
-    QObject::connect(tree->model(), &QAbstractItemModel::rowsAboutToBeInserted, window.get(),
-                     [&] { addStart = Clock::now(); });
-    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, window.get(),
-                     [&] { addEnd = Clock::now(); });
-
-    const auto expandStart = Clock::now();
-    big->setExpanded(true);
-    const auto expandReturned = Clock::now();
-    PaintWatch treePaint(tree->viewport());
-    treePaint.waitForPaint();
-    const auto expandPainted = Clock::now();
-    hmr::StoreDatabase->watchStatements({});
-    const Memory atExpand = memory();
-
-    std::printf("expansion: %d nodes in %.1f ms  peak RSS %.1f MiB (RSS %.1f MiB)\n",
-                big->childCount(), ms(expandStart, expandPainted), atExpand.peak, atExpand.now);
-    std::printf("  wait panel shown and painted  %7.1f ms (painted %s the query)\n",
-                ms(expandStart, query.start),
-                panelPaint.painted && panelPaint.at < query.start ? "before" : "NOT before");
-    std::printf("  query and fetch (%d rows)  %7.1f ms\n", query.rows,
-                ms(query.start, query.lastRow));
-    std::printf("  making the nodes             %7.1f ms\n", ms(query.lastRow, addStart));
-    std::printf("  adding them (addChildren)    %7.1f ms\n", ms(addStart, addEnd));
-    std::printf("  rest of the fill             %7.1f ms\n", ms(addEnd, expandReturned));
-    std::printf("  painting the tree            %7.1f ms\n", ms(expandReturned, expandPainted));
-
-    // The same children read alone, warm, for comparison with the fill.
-    const auto readStart = Clock::now();
-    const hmr::NodeFill fill =
-        hmr::ChildNodes(*hmr::StoreDatabase, QString::fromUtf8(CategoryNames[0]), 0);
-    std::printf("ChildNodes alone, warm: %zu nodes in %.1f ms\n", fill.nodes.size(),
-                ms(readStart, Clock::now()));
-
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->close();
-    return 0;
+    if (phase == u"start-up")
+        return startUp(directory);
+    if (phase == u"expansion")
+        return expansion(directory);
+    if (phase == u"deep")
+        return deep(directory);
+    if (phase == u"list")
+        return list(directory);
+    std::fprintf(stderr, "unknown phase %s\n", qPrintable(phase));
+    return 2;
 }

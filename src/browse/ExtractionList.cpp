@@ -16,8 +16,6 @@
 namespace hmr {
 namespace {
 
-constexpr int NumberWidth = 10;
-
 // Where the fields the list shows stand in the statement's result, found by
 // name so that the statement may select the fields of LOG in any order.
 struct FieldColumns
@@ -58,11 +56,6 @@ FieldColumns fieldColumns(const Statement& query)
     return columns;
 }
 
-QString textOf(const Statement& query, int column)
-{
-    return column < 0 ? QString() : query.text(column);
-}
-
 } // namespace
 
 const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders()
@@ -78,11 +71,6 @@ const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders()
     return headers;
 }
 
-QString FixedWidthNumber(qint64 number)
-{
-    return QString::number(number).rightJustified(NumberWidth, u' ');
-}
-
 std::optional<qint32> NumberOfColumnText(const QString& text)
 {
     bool ok = false;
@@ -94,45 +82,51 @@ std::optional<qint32> NumberOfColumnText(const QString& text)
 
 namespace {
 
-// A row as read from the store; its category column holds the category's
-// name until the aliases are looked up.
-ExtractionRow readRow(const Statement& query, const FieldColumns& columns, qint32& number)
+std::string_view utf8Of(const Statement& query, int column)
 {
-    const QString category = textOf(query, columns.cat);
-    number = columns.lno < 0 ? 0 : qint32(query.int64(columns.lno));
-    ExtractionRow row;
-    row.key = MessageKey(category, number);
-    row.texts[CategoryColumn] = category;
-    row.texts[NumberColumn] = FixedWidthNumber(number);
-    row.texts[TitleColumn] = textOf(query, columns.title);
-    row.texts[UserColumn] = textOf(query, columns.user);
-    if (columns.date >= 0 && !query.isNull(columns.date))
-        row.texts[DateColumn] = MessageDateText(query.text(columns.date));
+    return column < 0 ? std::string_view() : query.utf8View(column);
+}
+
+// A row as read from the store, appended to rows; its category column shows
+// the category's name until the aliases are looked up.
+void readRow(const Statement& query, const FieldColumns& columns, ExtractionRows& rows)
+{
+    ExtractionRows::Fields fields;
+    // The category's text is read first: reading LNO as a number could
+    // convert the column that holds it.
+    fields.category = utf8Of(query, columns.cat);
+    fields.number = columns.lno < 0 ? 0 : qint32(query.int64(columns.lno));
+    fields.title = utf8Of(query, columns.title);
+    fields.user = utf8Of(query, columns.user);
+    std::string date;
+    if (columns.date >= 0 && !query.isNull(columns.date)) {
+        date = ListDateText(utf8Of(query, columns.date));
+        fields.date = date;
+    }
     if (columns.res >= 0 && !query.isNull(columns.res))
-        row.texts[ResColumn] = FixedWidthNumber(query.int64(columns.res));
-    return row;
+        fields.res = query.int64(columns.res);
+    rows.append(fields);
 }
 
 // The category column of every row from the category's name to its display
-// text, looked up once per category. A failure drops the rows from the one
-// it happened on.
+// text, looked up once per category. A failure drops the rows from the first
+// one of that category on: the categories are numbered in the order the rows
+// first name them.
 void showAliases(Database& database, ExtractionResult& result)
 {
-    QHash<QString, QString> aliases;
-    for (std::size_t i = 0; i < result.rows.size(); ++i) {
-        QString& category = result.rows[i].texts[CategoryColumn];
-        auto alias = aliases.constFind(category);
-        if (alias == aliases.constEnd()) {
-            try {
-                alias = aliases.insert(category, GetCategoryAlias(database, category));
-            } catch (const StoreFailure& failure) {
-                result.rows.resize(i);
-                if (!result.error)
-                    result.error = failure.error();
-                return;
-            }
+    ExtractionRows& rows = result.rows;
+    for (int index = 0; index < rows.categoryCount(); ++index) {
+        try {
+            rows.setCategoryText(index, GetCategoryAlias(database, rows.categoryName(index)));
+        } catch (const StoreFailure& failure) {
+            std::size_t first = 0;
+            while (first < rows.size() && rows.categoryIndex(first) != index)
+                ++first;
+            rows.truncate(first);
+            if (!result.error)
+                result.error = failure.error();
+            return;
         }
-        category = *alias;
     }
 }
 
@@ -141,9 +135,8 @@ void readInOnePass(Statement& query, ExtractionResult& result)
 {
     try {
         const FieldColumns columns = fieldColumns(query);
-        qint32 number = 0;
         while (query.step())
-            result.rows.push_back(readRow(query, columns, number));
+            readRow(query, columns, result.rows);
     } catch (const StoreFailure& failure) {
         result.error = failure.error();
     }
@@ -175,20 +168,12 @@ std::optional<TrigramCandidates> usefulCandidates(Database& database, const Para
 void readInParts(Database& database, ParallelScan& scan, const QString& condition,
                  qint64 lookupCost, ExtractionResult& result)
 {
-    struct Part
-    {
-        std::vector<ExtractionRow> rows;
-        std::vector<qint32> numbers;
-    };
-    std::vector<Part> parts;
+    std::vector<ExtractionRows> parts;
     // The fields in the order the statements below select them.
     constexpr FieldColumns columns{0, 1, 2, 3, 4, 5};
-    const auto readRows = [&columns](Part& part, Statement& query) {
-        qint32 number = 0;
-        while (query.step()) {
-            part.rows.push_back(readRow(query, columns, number));
-            part.numbers.push_back(number);
-        }
+    const auto readRows = [&columns](ExtractionRows& part, Statement& query) {
+        while (query.step())
+            readRow(query, columns, part);
     };
     const QString select =
         QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG WHERE ");
@@ -224,16 +209,23 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
     if (result.error)
         return; // the order of a part of the rows is not the statement's
 
-    std::vector<std::pair<qint32, ExtractionRow*>> order;
-    for (Part& part : parts) {
-        for (std::size_t i = 0; i < part.rows.size(); ++i)
-            order.emplace_back(part.numbers[i], &part.rows[i]);
+    struct Entry
+    {
+        qint32 number;
+        quint32 part;
+        quint32 row;
+    };
+    std::vector<Entry> order;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (std::size_t i = 0; i < parts[p].size(); ++i)
+            order.push_back({parts[p].number(i), quint32(p), quint32(i)});
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::stable_sort(order.begin(), order.end(), [](const Entry& left, const Entry& right) {
+        return left.number < right.number;
+    });
     result.rows.reserve(order.size());
-    for (const auto& entry : order)
-        result.rows.push_back(std::move(*entry.second));
+    for (const Entry& entry : order)
+        result.rows.append(parts[entry.part], entry.row);
 }
 
 } // namespace
@@ -288,6 +280,176 @@ std::vector<int> SortedRowOrder(const std::vector<std::optional<QString>>& texts
         std::stable_sort(rows.begin(), rows.end(),
                          [&less](int left, int right) { return less(right, left); });
     return rows;
+}
+
+namespace {
+
+// A row's place in a sort: 16 bytes of its key, then its index.
+struct SortItem
+{
+    std::uint64_t high;
+    std::uint64_t low;
+    quint32 row;
+};
+
+// UTF-8 in code-point order but for one thing: UTF-16 puts the characters
+// of U+E000 to U+FFFF (lead bytes EE and EF) after the supplementary ones
+// (lead bytes F0 to F4). Moving those two lead bytes above F4 gives UTF-16
+// order byte by byte; no continuation byte is that large.
+inline unsigned char utf16Ordered(unsigned char byte)
+{
+    return byte == 0xEE ? 0xF5 : byte == 0xEF ? 0xF6 : byte;
+}
+
+// Bytes [from, from + 16) of text as two big-endian numbers, in UTF-16
+// order, zero past the end.
+void loadKey(std::string_view text, std::size_t from, SortItem& item)
+{
+    unsigned char bytes[16] = {};
+    for (std::size_t i = 0; i < 16 && from + i < text.size(); ++i)
+        bytes[i] = utf16Ordered(static_cast<unsigned char>(text[from + i]));
+    item.high = 0;
+    item.low = 0;
+    for (int i = 0; i < 8; ++i) {
+        item.high = item.high << 8 | bytes[i];
+        item.low = item.low << 8 | bytes[8 + i];
+    }
+}
+
+// Sorts items stably by their keys; runs of equal keys whose texts go on
+// are sorted again by the next 16 bytes.
+void sortByText(std::vector<SortItem>::iterator first, std::vector<SortItem>::iterator last,
+                const std::function<std::string_view(quint32)>& textOf, std::size_t from,
+                bool descending)
+{
+    for (auto item = first; item != last; ++item)
+        loadKey(textOf(item->row), from, *item);
+    const auto less = [descending](const SortItem& a, const SortItem& b) {
+        if (descending)
+            return a.high != b.high ? a.high > b.high : a.low > b.low;
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
+    std::stable_sort(first, last, less);
+    for (auto run = first; run != last;) {
+        auto end = run + 1;
+        while (end != last && end->high == run->high && end->low == run->low)
+            ++end;
+        if (end - run > 1) {
+            bool longer = false;
+            for (auto item = run; item != end && !longer; ++item)
+                longer = textOf(item->row).size() > from + 16;
+            if (longer)
+                sortByText(run, end, textOf, from + 16, descending);
+        }
+        run = end;
+    }
+}
+
+} // namespace
+
+std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<quint32>& present,
+                                int column, Qt::SortOrder order)
+{
+    std::vector<SortItem> items(present.size());
+    for (std::size_t i = 0; i < present.size(); ++i)
+        items[i].row = present[i];
+    const bool descending = order == Qt::DescendingOrder;
+    const auto sortByNumber = [&](const std::function<std::uint64_t(quint32)>& keyOf) {
+        for (SortItem& item : items) {
+            item.high = keyOf(item.row);
+            item.low = 0;
+        }
+        std::stable_sort(items.begin(), items.end(),
+                         [descending](const SortItem& a, const SortItem& b) {
+                             return descending ? a.high > b.high : a.high < b.high;
+                         });
+    };
+
+    if (column == CategoryColumn) {
+        // The few categories ranked by their display texts once.
+        std::vector<int> byText(std::size_t(rows.categoryCount()));
+        std::iota(byText.begin(), byText.end(), 0);
+        std::vector<QString> names(byText.size());
+        for (int index = 0; index < rows.categoryCount(); ++index)
+            names[std::size_t(index)] = rows.categoryText(index);
+        std::stable_sort(byText.begin(), byText.end(), [&names](int a, int b) {
+            return names[std::size_t(a)] < names[std::size_t(b)];
+        });
+        std::vector<std::uint64_t> rank(byText.size());
+        for (std::size_t i = 0; i < byText.size(); ++i) {
+            // Equal texts share a rank.
+            rank[std::size_t(byText[i])] =
+                i > 0 && names[std::size_t(byText[i])] == names[std::size_t(byText[i - 1])]
+                    ? rank[std::size_t(byText[i - 1])]
+                    : i;
+        }
+        sortByNumber([&](quint32 row) { return rank[std::size_t(rows.categoryIndex(row))]; });
+    } else if (column == NumberColumn || column == ResColumn) {
+        // Fixed-width texts of numbers from 0 to 9,999,999,999 sort as the
+        // numbers do, an empty text first; any other number by its text.
+        constexpr qint64 Widest = 9999999999;
+        const auto valueOf = [&](quint32 row) -> std::optional<qint64> {
+            return column == NumberColumn ? std::optional<qint64>(rows.number(row)) : rows.res(row);
+        };
+        bool plain = true;
+        for (std::size_t row = 0; row < rows.size() && plain; ++row) {
+            const std::optional<qint64> value = valueOf(quint32(row));
+            plain = !value || (*value >= 0 && *value <= Widest);
+        }
+        if (plain) {
+            sortByNumber([&](quint32 row) {
+                const std::optional<qint64> value = valueOf(row);
+                return value ? std::uint64_t(*value) + 1 : 0;
+            });
+        } else {
+            std::vector<std::string> texts(rows.size());
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                texts[row] = rows.text(row, column).toStdString();
+            sortByText(
+                items.begin(), items.end(),
+                [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
+        }
+    } else if (column >= 0 && column < ExtractionColumnCount) {
+        sortByText(
+            items.begin(), items.end(),
+            [&rows, column](quint32 row) { return rows.utf8(row, column); }, 0, descending);
+    } else {
+        return present;
+    }
+
+    std::vector<quint32> sorted(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        sorted[i] = items[i].row;
+    return sorted;
+}
+
+std::optional<StoreError>
+StreamExtraction(Database& database, const QString& statement,
+                 const std::function<void(const ExtractionRows& rows)>& row)
+{
+    try {
+        Statement query = database.prepare(statement);
+        const FieldColumns columns = fieldColumns(query);
+        ExtractionRows current;
+        std::vector<bool> named;
+        while (query.step()) {
+            current.truncate(0);
+            readRow(query, columns, current);
+            // The display text of each category once, when it first comes.
+            const int index = current.categoryIndex(0);
+            if (std::size_t(index) >= named.size())
+                named.resize(std::size_t(index) + 1, false);
+            if (!named[std::size_t(index)]) {
+                current.setCategoryText(index,
+                                        GetCategoryAlias(database, current.categoryName(index)));
+                named[std::size_t(index)] = true;
+            }
+            row(current);
+        }
+    } catch (const StoreFailure& failure) {
+        return failure.error();
+    }
+    return std::nullopt;
 }
 
 QStringList RevealKeys(Database& database, const QString& category, qint32 number)

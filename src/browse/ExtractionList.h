@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ExtractionRows.h"
 #include "store/ParallelScan.h"
 #include "store/StoreError.h"
 
@@ -7,24 +8,13 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace hmr {
 
 class Database;
-
-// The extraction list's six columns, first to last.
-enum ExtractionColumn
-{
-    CategoryColumn, // the category's display text
-    NumberColumn,   // LNO, fixed width
-    TitleColumn,    // TITLE
-    UserColumn,     // USER
-    DateColumn,     // DATE, "yyyy/mm/dd hh:nn"
-    ResColumn,      // RES, fixed width
-    ExtractionColumnCount
-};
 
 // A column's header text and the key of its header icon (empty for none).
 struct ExtractionHeader
@@ -36,19 +26,6 @@ struct ExtractionHeader
 };
 const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders();
 
-// One row of the list: the message key (the same text as the key of the
-// message's tree node) and the texts of its six columns.
-struct ExtractionRow
-{
-    QString key;
-    std::array<QString, ExtractionColumnCount> texts;
-};
-
-// A number as the list shows it in the number columns: its decimal text
-// filled up on the left with spaces to ten characters, so that the columns
-// sort in numeric order by text; a longer text is kept whole.
-QString FixedWidthNumber(qint64 number);
-
 // The number of a row read back from its number column: the text as a 32-bit
 // integer, the leading spaces ignored; nothing when it is no such number.
 std::optional<qint32> NumberOfColumnText(const QString& text);
@@ -58,7 +35,7 @@ std::optional<qint32> NumberOfColumnText(const QString& text);
 // error are kept.
 struct ExtractionResult
 {
-    std::vector<ExtractionRow> rows;
+    ExtractionRows rows;
     std::optional<StoreError> error;
 };
 
@@ -90,6 +67,15 @@ struct ExtractionScanOptions
 ExtractionResult RunExtraction(Database& database, const QString& statement,
                                const ExtractionScanOptions& options = {});
 
+// The same rows handed one at a time to row, in the statement's own order
+// and read in one pass, so that memory does not grow with their number: row
+// gets a set holding that row alone at index 0, its category column already
+// the display text. The store error that stopped the reading, if any, comes
+// back.
+std::optional<StoreError>
+StreamExtraction(Database& database, const QString& statement,
+                 const std::function<void(const ExtractionRows& rows)>& row);
+
 // The order of the list after header clicks: the sort key (0 for the first
 // column, n for column n + 1) and the order. Every click flips the order,
 // whichever column it is on; the first click sorts ascending.
@@ -116,6 +102,13 @@ private:
 // text in the column (nullopt) counts as greater than every text.
 std::vector<int> SortedRowOrder(const std::vector<std::optional<QString>>& texts,
                                 Qt::SortOrder order);
+
+// The order one header click puts the rows in, as SortedRowOrder gives it
+// for the texts the list shows in column, without making those texts:
+// present holds the rows' indexes in their present order, and the result the
+// same indexes in the new order.
+std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<quint32>& present,
+                                int column, Qt::SortOrder order);
 
 // The keys of the tree nodes to expand, top first, when a message that has
 // no node yet is revealed: the category node, then the thread's first

@@ -9,6 +9,7 @@
 #include "ui/RightButtonFilter.h"
 #include "ui/Twips.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -17,20 +18,57 @@
 namespace hmr {
 namespace {
 
-constexpr Qt::Alignment RightAligned = Qt::AlignRight | Qt::AlignVCenter;
+// How many of the rows that look widest in a column are measured.
+constexpr int Measured = 8;
+
+// A text's width in half-width characters, from its UTF-8 alone: one for an
+// ASCII character, two for any other. Good enough to find the few widest
+// texts of a column, which are then measured in the font.
+int estimatedWidth(std::string_view text)
+{
+    int width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        width += byte < 0x80 ? 1 : byte >= 0xC0 ? 2 : 0;
+    }
+    return width;
+}
+
+// The rows of a column whose texts look widest, widest first.
+class Widest
+{
+public:
+    void offer(int estimate, std::size_t row)
+    {
+        if (m_rows.size() == Measured && estimate <= m_rows.back().first)
+            return;
+        auto at = std::upper_bound(m_rows.begin(), m_rows.end(), estimate,
+                                   [](int e, const auto& entry) { return e > entry.first; });
+        m_rows.insert(at, {estimate, row});
+        if (m_rows.size() > Measured)
+            m_rows.pop_back();
+    }
+    const std::vector<std::pair<int, std::size_t>>& rows() const { return m_rows; }
+
+private:
+    std::vector<std::pair<int, std::size_t>> m_rows;
+};
 
 } // namespace
 
-ExtractionListPane::ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host,
+ExtractionListPane::ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& host,
                                        const ImageList& images, QObject* parent)
-    : QObject(parent), m_list(lsvLog), m_host(host)
+    : QObject(parent), m_list(lsvLog), m_model(new ExtractionListModel(this)), m_host(host)
 {
     // Report form: one level of rows, each one line high, so that the view
     // lays out a large extraction without measuring every row.
+    m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Rows stay in the order they were added until a header is clicked.
     m_list->setSortingEnabled(false);
     // The right button is handled here alone: the Search menu, wherever in
@@ -40,25 +78,17 @@ ExtractionListPane::ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host
             m_host.popupSearchMenu(globalPos);
     });
 
-    const auto& headers = ExtractionHeaders();
-    m_list->setColumnCount(ExtractionColumnCount);
-    QTreeWidgetItem* headerItem = m_list->headerItem();
     QHeaderView* header = m_list->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
-    const double twipsPerPixel = TwipsPerPixel(m_list->logicalDpiX());
-    for (int column = 0; column < ExtractionColumnCount; ++column) {
-        const ExtractionHeader& h = headers[std::size_t(column)];
-        headerItem->setText(column, h.text);
-        headerItem->setTextAlignment(column, h.rightAligned ? RightAligned
-                                                            : Qt::AlignLeft | Qt::AlignVCenter);
-        m_list->setColumnWidth(column, TwipsToPixels(h.widthTwips, twipsPerPixel));
-    }
+    header->setSectionResizeMode(QHeaderView::Interactive);
     ApplyImages(images);
+    m_list->installEventFilter(this);
 
     connect(header, &QHeaderView::sectionClicked, this, &ExtractionListPane::ColumnClick);
-    connect(m_list, &QTreeWidget::itemClicked, this, &ExtractionListPane::ItemClick);
+    connect(m_list, &QTreeView::clicked, this, &ExtractionListPane::ItemClick);
+    connect(m_list, &PaneTreeView::currentMovedByKey, this, &ExtractionListPane::ItemClick);
 }
 
 ExtractionListPane::~ExtractionListPane() = default;
@@ -68,9 +98,21 @@ QString ExtractionListPane::LoadingText()
     return QStringLiteral("読込中・・・");
 }
 
-QString ExtractionListPane::itemKey(const QTreeWidgetItem* item)
+QString ExtractionListPane::itemKey(const QModelIndex& item)
 {
-    return item->data(0, KeyRole).toString();
+    return item.siblingAtColumn(0).data(KeyRole).toString();
+}
+
+QString ExtractionListPane::text(int row, int column) const
+{
+    return m_model->index(row, column).data().toString();
+}
+
+bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FontChange)
+        FitColumns();
+    return QObject::eventFilter(watched, event);
 }
 
 void ExtractionListPane::ShowExtraction()
@@ -93,14 +135,14 @@ void ExtractionListPane::ShowExtraction()
     m_host.setFileCountText(QString());
     m_host.setWaitPanelVisible(true);
     m_host.setInfoText(LoadingText());
-    m_list->clear();
+    Clear();
     m_host.yieldToEvents();
 
     // 5: the rows read before an error stay in the list.
     std::optional<StoreError> error;
     if (StoreDatabase) {
         ExtractionResult result = RunExtraction(*StoreDatabase, statement);
-        AddRows(result.rows);
+        SetRows(std::move(result.rows));
         error = std::move(result.error);
     }
 
@@ -110,59 +152,100 @@ void ExtractionListPane::ShowExtraction()
     if (error)
         m_host.messageBoxes().error(error->number, error->description);
     m_host.setInfoText(dialog.Filter() + QStringLiteral("で抽出しました"));
-    m_host.setFileCountText(QString::number(m_list->topLevelItemCount()) +
-                            QStringLiteral("件抽出"));
+    m_host.setFileCountText(QString::number(rowCount()) + QStringLiteral("件抽出"));
     m_host.setButtonsEnabled(true, false, true);
     m_host.setWaitPanelVisible(false);
 }
 
-void ExtractionListPane::AddRows(const std::vector<ExtractionRow>& rows)
+void ExtractionListPane::AddRows(const ExtractionRows& rows)
 {
-    // The items are made apart from the list and added in one step; the
-    // list is not redrawn in between.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(rows.size()));
-    for (const ExtractionRow& row : rows) {
-        auto* item = new QTreeWidgetItem;
-        for (int column = 0; column < ExtractionColumnCount; ++column)
-            item->setText(column, row.texts[std::size_t(column)]);
-        item->setData(0, KeyRole, row.key);
-        item->setIcon(0, m_rowIcon);
-        item->setTextAlignment(NumberColumn, RightAligned);
-        item->setTextAlignment(ResColumn, RightAligned);
-        items.append(item);
+    m_model->appendRows(rows);
+    FitColumns();
+}
+
+void ExtractionListPane::SetRows(ExtractionRows rows)
+{
+    m_model->setRows(std::move(rows));
+    FitColumns();
+}
+
+void ExtractionListPane::Clear()
+{
+    m_model->clear();
+    FitColumns();
+}
+
+void ExtractionListPane::FitColumns()
+{
+    const ExtractionRows& rows = m_model->rows();
+    const auto& headers = ExtractionHeaders();
+
+    // The rows to measure in each column: the few whose texts look widest,
+    // and one row of each category.
+    std::array<Widest, ExtractionColumnCount> widest;
+    std::vector<std::size_t> firstOfCategory(std::size_t(rows.categoryCount()), rows.size());
+    std::size_t smallest = 0, largest = 0, smallestRes = rows.size(), largestRes = rows.size();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        std::size_t& first = firstOfCategory[std::size_t(rows.categoryIndex(row))];
+        if (first == rows.size())
+            first = row;
+        for (const int column : {TitleColumn, UserColumn, DateColumn})
+            widest[std::size_t(column)].offer(estimatedWidth(rows.utf8(row, column)), row);
+        if (rows.number(row) < rows.number(smallest))
+            smallest = row;
+        if (rows.number(row) > rows.number(largest))
+            largest = row;
+        if (const std::optional<qint64> res = rows.res(row)) {
+            if (smallestRes == rows.size() || *res < *rows.res(smallestRes))
+                smallestRes = row;
+            if (largestRes == rows.size() || *res > *rows.res(largestRes))
+                largestRes = row;
+        }
     }
-    const bool updates = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
-    m_list->addTopLevelItems(items);
-    m_list->setUpdatesEnabled(updates);
+    std::array<std::vector<std::size_t>, ExtractionColumnCount> measured;
+    for (const std::size_t row : firstOfCategory)
+        measured[CategoryColumn].push_back(row);
+    if (!rows.empty())
+        measured[NumberColumn] = {smallest, largest};
+    if (smallestRes != rows.size())
+        measured[ResColumn] = {smallestRes, largestRes};
+    for (const int column : {TitleColumn, UserColumn, DateColumn}) {
+        for (const auto& entry : widest[std::size_t(column)].rows())
+            measured[std::size_t(column)].push_back(entry.second);
+    }
+
+    // The view's rows by the model's: after a sort they differ.
+    std::vector<int> shownAt;
+    if (!rows.empty()) {
+        shownAt.resize(rows.size());
+        for (int position = 0; position < m_model->rowCount(); ++position)
+            shownAt[m_model->rowAt(position)] = position;
+    }
+    const double twipsPerPixel = TwipsPerPixel(m_list->logicalDpiX());
+    QHeaderView* header = m_list->header();
+    for (int column = 0; column < ExtractionColumnCount; ++column) {
+        int width = std::max(TwipsToPixels(headers[std::size_t(column)].widthTwips, twipsPerPixel),
+                             header->sectionSizeHint(column));
+        for (const std::size_t row : measured[std::size_t(column)]) {
+            const QModelIndex index = m_model->index(shownAt[row], column);
+            width = std::max(width, m_list->sizeHintForIndex(index).width());
+        }
+        header->resizeSection(column, width);
+    }
 }
 
 void ExtractionListPane::ApplyImages(const ImageList& images)
 {
-    m_rowIcon = images.icon(QStringLiteral("Log1"));
     m_list->setIconSize(QSize(images.size(), images.size()));
     const auto& headers = ExtractionHeaders();
-    QTreeWidgetItem* headerItem = m_list->headerItem();
+    std::array<QIcon, ExtractionColumnCount> headerIcons;
     for (int column = 0; column < ExtractionColumnCount; ++column) {
         const QString& key = headers[std::size_t(column)].iconKey;
         if (!key.isEmpty())
-            headerItem->setIcon(column, images.icon(key));
+            headerIcons[std::size_t(column)] = images.icon(key);
     }
-    const int count = m_list->topLevelItemCount();
-    if (count == 0)
-        return;
-    // Told one by one, the view would look up each item's row; after a sort
-    // that is a search through the list per item. The model stays silent
-    // while every row takes the picture, and the view lays the rows out
-    // again once, at the new row height.
-    QAbstractItemModel* model = m_list->model();
-    const bool blocked = model->blockSignals(true);
-    for (int row = 0; row < count; ++row)
-        m_list->topLevelItem(row)->setIcon(0, m_rowIcon);
-    model->blockSignals(blocked);
-    m_list->doItemsLayout();
-    m_list->viewport()->update();
+    m_model->setIcons(images.icon(QStringLiteral("Log1")), headerIcons);
+    FitColumns();
 }
 
 void ExtractionListPane::ColumnClick(int column)
@@ -178,60 +261,23 @@ void ExtractionListPane::SortRows(int column, Qt::SortOrder order)
     // The header keeps the sort column and order, as the control's own sort
     // leaves them.
     m_list->header()->setSortIndicator(column, order);
-    const int count = m_list->topLevelItemCount();
-    if (count < 2 || column < 0 || column >= m_list->columnCount())
-        return;
-
-    // The control's own sort compares two items through their data for
-    // every pair it looks at. Each row's text is read once instead, the
-    // order found on those texts, and the rows put back in that order in one
-    // step.
-    QTreeWidgetItem* root = m_list->invisibleRootItem();
-    std::vector<std::optional<QString>> texts;
-    texts.reserve(std::size_t(count));
-    for (int row = 0; row < count; ++row) {
-        const QVariant text = root->child(row)->data(column, Qt::DisplayRole);
-        if (text.isValid())
-            texts.emplace_back(text.toString());
-        else
-            texts.emplace_back();
-    }
-    const std::vector<int> sorted = SortedRowOrder(texts, order);
-    if (std::is_sorted(sorted.begin(), sorted.end()))
-        return; // already in that order
-
-    // The current and selected rows and the scroll position stay as they
-    // were, as they do when the control sorts in place.
-    QTreeWidgetItem* current = m_list->currentItem();
-    const int currentColumn = m_list->currentColumn();
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    // The current and selected rows follow their rows; the scroll position
+    // stays where it was.
     const int vertical = m_list->verticalScrollBar()->value();
     const int horizontal = m_list->horizontalScrollBar()->value();
-
-    const bool updates = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
-    const QList<QTreeWidgetItem*> items = root->takeChildren();
-    QList<QTreeWidgetItem*> reordered;
-    reordered.reserve(items.size());
-    for (const int row : sorted)
-        reordered.append(items[row]);
-    root->addChildren(reordered);
-    if (current)
-        m_list->setCurrentItem(current, currentColumn, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
+    m_model->sort(column, order);
     m_list->verticalScrollBar()->setValue(vertical);
     m_list->horizontalScrollBar()->setValue(horizontal);
-    m_list->setUpdatesEnabled(updates);
 }
 
-void ExtractionListPane::ItemClick(QTreeWidgetItem* item)
+void ExtractionListPane::ItemClick(const QModelIndex& item)
 {
-    if (!item)
+    if (!item.isValid())
         return;
     // Read before the events run: one of them may empty the list.
     const QString category = CategoryOfKey(itemKey(item));
-    const qint32 number = NumberOfColumnText(item->text(NumberColumn)).value_or(0);
+    const qint32 number =
+        NumberOfColumnText(item.siblingAtColumn(NumberColumn).data().toString()).value_or(0);
     m_host.yieldToEvents();
     m_host.setWaitPointer(true);
     m_host.showMessage(category, number);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "browse/ExtractionList.h"
+#include "ui/ExtractionListModel.h"
+#include "ui/PaneTreeView.h"
 
-#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -62,22 +63,24 @@ public:
 };
 
 // The extraction list lsvLog as the main window drives it: six columns in
-// report form, filled from an extraction in one step, sorted once per header
-// click, a row click showing the message (and revealing it in the tree while
-// the Sync flag is on), the Search menu as its context menu. Each row keeps
-// its message key in the item data of its first column.
+// report form over an item model of compact rows, filled from an extraction
+// in one step, sorted once per header click, a row click or a move of the
+// current row by key showing the message (and revealing it in the tree while
+// the Sync flag is on), the Search menu as its context menu. Each column is
+// at least as wide as its design width, its header and its widest text, and
+// the list scrolls sideways when they do not fit.
 class ExtractionListPane : public QObject
 {
     Q_OBJECT
 public:
     enum Role
     {
-        KeyRole = Qt::UserRole, // the message key, QString
+        KeyRole = ExtractionListModel::KeyRole, // the message key, QString
     };
 
     // Sets up lsvLog's columns; the rows and header icons take their pictures
     // from images (the small tree and list images until ApplyImages).
-    ExtractionListPane(QTreeWidget* lsvLog, ExtractionHost& host, const ImageList& images,
+    ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& host, const ImageList& images,
                        QObject* parent = nullptr);
     ~ExtractionListPane() override;
 
@@ -87,7 +90,11 @@ public:
     void ShowExtraction();
 
     // Appends rows in one step, in their order.
-    void AddRows(const std::vector<ExtractionRow>& rows);
+    void AddRows(const ExtractionRows& rows);
+    // Replaces every row.
+    void SetRows(ExtractionRows rows);
+    // Removes every row.
+    void Clear();
 
     // The pictures of another image list for the keyed headers and every
     // row, at its size (the large-icon mode and back).
@@ -95,24 +102,36 @@ public:
 
     // A header click: flips the order and sorts once by that column.
     void ColumnClick(int column);
-    // Sorts the rows once by the texts of a column (SortedRowOrder), leaving
-    // the sort state as it is; the current row, the selection and the scroll
+    // Sorts the rows once by the texts of a column (SortedRows), leaving the
+    // sort state as it is; the current row, the selection and the scroll
     // position are kept.
     void SortRows(int column, Qt::SortOrder order);
     // A row click: shows the message, and reveals it while Sync is on.
-    void ItemClick(QTreeWidgetItem* item);
+    void ItemClick(const QModelIndex& item);
+
+    // Widens the columns to their headers and widest texts in the list's
+    // font, never below their design widths.
+    void FitColumns();
 
     const ExtractionSort& sortState() const { return m_sort; }
-    QTreeWidget* lsvLog() const { return m_list; }
-    static QString itemKey(const QTreeWidgetItem* item);
+    PaneTreeView* lsvLog() const { return m_list; }
+    ExtractionListModel& model() const { return *m_model; }
+    int rowCount() const { return m_model->rowCount(); }
+    // The row shown at a position, and its text in a column.
+    QModelIndex item(int row, int column = 0) const { return m_model->index(row, column); }
+    QString text(int row, int column) const;
+    static QString itemKey(const QModelIndex& item);
 
     // The text of the Info panel while the rows are read.
     static QString LoadingText();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QTreeWidget* m_list;
+    PaneTreeView* m_list;
+    ExtractionListModel* m_model;
     ExtractionHost& m_host;
-    QIcon m_rowIcon;
     ExtractionSort m_sort;
 };
 

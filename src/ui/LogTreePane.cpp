@@ -5,6 +5,7 @@
 #include "core/MessageBoxes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/WaitPanel.h"
@@ -123,7 +124,7 @@ void LogTreePane::BuildCategoryNodes()
     m_window.setBusyPointer(true);
     m_tree->clear();
     m_nodes.clear();
-    m_window.lsvLog()->clear();
+    m_window.extractionList().Clear();
     m_window.rtxLog()->clear();
     // With the store released (the window has unloaded) there is nothing to
     // list.

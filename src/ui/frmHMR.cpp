@@ -10,6 +10,7 @@
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
+#include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
 
@@ -306,12 +307,8 @@ void frmHMR::buildPanes()
     m_trvLogViewport = m_trvLog->viewport();
     m_trvLogViewport->installEventFilter(this);
 
-    m_lsvLog = new QTreeWidget(this);
+    m_lsvLog = new PaneTreeView(this);
     m_lsvLog->setObjectName(QStringLiteral("lsvLog"));
-    m_lsvLog->setRootIsDecorated(false);
-    m_lsvLog->setItemsExpandable(false);
-    m_lsvLog->setUniformRowHeights(true);
-    m_lsvLog->setHeaderLabels({QString()});
 
     m_rtxLog = new QTextEdit(this);
     m_rtxLog->setObjectName(QStringLiteral("rtxLog"));

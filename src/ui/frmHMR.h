@@ -28,6 +28,7 @@ class frmFilter;
 class ExtractionHost;
 class ExtractionListPane;
 class LogTreePane;
+class PaneTreeView;
 class MessageBoxes;
 class WaitPanel;
 
@@ -73,7 +74,7 @@ public:
 
     // The controls.
     QTreeWidget* trvLog() const { return m_trvLog; }
-    QTreeWidget* lsvLog() const { return m_lsvLog; }
+    PaneTreeView* lsvLog() const { return m_lsvLog; }
     QTextEdit* rtxLog() const { return m_rtxLog; }
     QToolBar* tlbHMR() const { return m_tlbHMR; }
     QStatusBar* stbHMR() const { return m_stbHMR; }
@@ -292,7 +293,7 @@ private:
     QTreeWidget* m_trvLog = nullptr;
     // The tree's viewport, where dropped files arrive.
     QObject* m_trvLogViewport = nullptr;
-    QTreeWidget* m_lsvLog = nullptr;
+    PaneTreeView* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
     LogTreePane* m_logTree = nullptr;
     frmSetting* m_setting = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/ImageLists.h"
 #include "ui/Twips.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,8 +133,8 @@ protected:
     QStringList column(int c) const
     {
         QStringList texts;
-        for (int row = 0; row < list.topLevelItemCount(); ++row)
-            texts << list.topLevelItem(row)->text(c);
+        for (int row = 0; row < pane.rowCount(); ++row)
+            texts << pane.text(row, c);
         return texts;
     }
     void clickHeader(int c)
@@ -145,12 +146,22 @@ protected:
     }
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTreeWidgetItem* item = list.topLevelItem(row);
-        QTest::mouseClick(list.viewport(), button, {}, list.visualItemRect(item).center());
+        QTest::mouseClick(list.viewport(), button, {}, list.visualRect(pane.item(row)).center());
+    }
+
+    // Rows as the store would give them: category x, the number, a title.
+    static ExtractionRows rowsOf(const QList<std::pair<int, QString>>& rows)
+    {
+        ExtractionRows result;
+        for (const auto& [number, title] : rows) {
+            const std::string utf8 = title.toStdString();
+            result.append({"x", number, utf8, {}, {}, 0});
+        }
+        return result;
     }
 
     TempStore store;
-    QTreeWidget list;
+    PaneTreeView list;
     FakeHost host;
     ExtractionListPane pane{&list, host, IconSet::imlTrv()};
     QString offered;
@@ -162,13 +173,23 @@ TEST_F(ExtractionListPaneTest, ColumnsInReportForm)
     const double widths[] = {1440, 1440, 2800, 1440, 1440, 1440};
     const bool keyed[] = {true, false, true, true, true, false};
     const bool right[] = {false, true, false, false, false, true};
-    ASSERT_EQ(list.columnCount(), 6);
+    const QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->columnCount(), 6);
     const double twipsPerPixel = TwipsPerPixel(list.logicalDpiX());
     for (int c = 0; c < 6; ++c) {
-        EXPECT_EQ(list.headerItem()->text(c), u8(texts[c]));
-        EXPECT_EQ(list.columnWidth(c), TwipsToPixels(widths[c], twipsPerPixel)) << c;
-        EXPECT_EQ(!list.headerItem()->icon(c).isNull(), keyed[c]) << c;
-        EXPECT_EQ(bool(list.headerItem()->textAlignment(c) & Qt::AlignRight), right[c]) << c;
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u8(texts[c]));
+        // The design width is the least; a header wider in this font widens
+        // its column.
+        EXPECT_EQ(list.columnWidth(c), std::max(TwipsToPixels(widths[c], twipsPerPixel),
+                                                list.header()->sectionSizeHint(c)))
+            << c;
+        EXPECT_EQ(!model->headerData(c, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull(),
+                  keyed[c])
+            << c;
+        EXPECT_EQ(bool(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() &
+                       Qt::AlignRight),
+                  right[c])
+            << c;
     }
     EXPECT_FALSE(list.isSortingEnabled());
     EXPECT_FALSE(list.rootIsDecorated());
@@ -183,14 +204,14 @@ TEST_F(ExtractionListPaneTest, ExtractionFillsTheListAndReportsOnThePanels)
     // While the events run, the list is empty and the panels say it is reading.
     int rowsAtYield = -1;
     host.onYield = [&] {
-        rowsAtYield = list.topLevelItemCount();
+        rowsAtYield = pane.rowCount();
         EXPECT_EQ(host.info, u8("読込中・・・"));
         EXPECT_TRUE(host.fileCount.isEmpty());
         EXPECT_TRUE(host.waitPanel);
         EXPECT_TRUE(host.waitPointer);
         EXPECT_FALSE(host.read || host.cancel || host.filter);
     };
-    new QTreeWidgetItem(&list, {u8("left over")});
+    pane.AddRows(rowsOf({{1, u8("left over")}}));
     extract(u8("abc"));
     EXPECT_EQ(rowsAtYield, 0);
     EXPECT_EQ(host.log, (QStringList{u8("repaint"), u8("buttons 000"), u8("pointer 1"), u8("yield"),
@@ -199,21 +220,21 @@ TEST_F(ExtractionListPaneTest, ExtractionFillsTheListAndReportsOnThePanels)
     EXPECT_EQ(host.info, u8("abcで抽出しました"));
     EXPECT_EQ(host.fileCount, u8("3件抽出"));
     EXPECT_FALSE(host.waitPanel);
-    ASSERT_EQ(list.topLevelItemCount(), 3);
+    ASSERT_EQ(pane.rowCount(), 3);
     const QStringList keys{u8("a@@b@3"), u8("x@7"), u8("a@@b@12")};
     for (int row = 0; row < 3; ++row) {
-        const QTreeWidgetItem* item = list.topLevelItem(row);
-        EXPECT_EQ(ExtractionListPane::itemKey(item), keys[row]);
-        EXPECT_FALSE(item->icon(0).isNull());
-        EXPECT_TRUE(item->textAlignment(1) & Qt::AlignRight);
-        EXPECT_TRUE(item->textAlignment(5) & Qt::AlignRight);
+        EXPECT_EQ(ExtractionListPane::itemKey(pane.item(row)), keys[row]);
+        EXPECT_FALSE(pane.item(row).data(Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_TRUE(pane.item(row, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        EXPECT_TRUE(pane.item(row, 5).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        EXPECT_FALSE(pane.item(row, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
     }
     EXPECT_EQ(column(1), (QStringList{u8("         3"), u8("         7"), u8("        12")}));
     EXPECT_EQ(column(2), (QStringList{u8("abc two"), u8("abc three"), u8("abc one")}));
 
     // Nothing found: the old rows go and the count is 0.
     extract(u8("zzz"));
-    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_EQ(pane.rowCount(), 0);
     EXPECT_EQ(host.info, u8("zzzで抽出しました"));
     EXPECT_EQ(host.fileCount, u8("0件抽出"));
     EXPECT_TRUE(host.boxes.shown().isEmpty());
@@ -241,7 +262,7 @@ TEST_F(ExtractionListPaneTest, CancellingChangesNothing)
     extract(QString());
     EXPECT_TRUE(host.log.isEmpty());
     EXPECT_TRUE(host.read && host.cancel && host.filter);
-    EXPECT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(pane.rowCount(), 1);
     EXPECT_EQ(host.fileCount, u8("1件抽出"));
 }
 
@@ -261,7 +282,7 @@ TEST_F(ExtractionListPaneTest, ARejectedStatementIsShownAndThePanelsStillReport)
     // The pointer is back before the box comes up.
     EXPECT_EQ(host.log.mid(3),
               (QStringList{u8("yield"), u8("pointer 0"), u8("box"), u8("buttons 101")}));
-    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_EQ(pane.rowCount(), 0);
     EXPECT_EQ(host.info, u8("abc ANDで抽出しました"));
     EXPECT_EQ(host.fileCount, u8("0件抽出"));
     EXPECT_FALSE(host.waitPanel);
@@ -320,8 +341,8 @@ TEST_F(ExtractionListPaneTest, TheNumberColumnSortsNumericallyAndTheNextClickRev
     std::reverse(ascending.begin(), ascending.end());
     EXPECT_EQ(column(1), ascending);
     // The keys went with their rows.
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
-        EXPECT_EQ(ExtractionListPane::itemKey(list.topLevelItem(row)),
+    for (int row = 0; row < pane.rowCount(); ++row)
+        EXPECT_EQ(ExtractionListPane::itemKey(pane.item(row)),
                   u8("x@%1").arg(NumberOfColumnText(column(1)[row]).value()));
     EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_FALSE(list.isSortingEnabled());
@@ -334,33 +355,45 @@ TEST_F(ExtractionListPaneTest, SortingGivesTheOrderOfTheControlsOwnSort)
     const char* titles[] = {"abc",    "ABC", "ａｂｃ", "",  "abc",  "b",  "Abc", "日本",
                             "にほん", "ﾆﾎﾝ", "",       "b", "abc ", "ab", "Z",   "ｚ"};
     const char* users[] = {"u", "U", "v", "", "u"};
-    std::vector<ExtractionRow> rows;
+    // Characters beyond the basic plane come before U+E000 to U+FFFF in
+    // UTF-16, after them in UTF-8.
+    const char* supplementary[] = {"\xF0\x9F\x98\x80", "\xEF\xBD\x81", "\xEE\x80\x80", "a"};
+    ExtractionRows rows;
     for (int i = 0; i < 64; ++i) {
-        ExtractionRow& row = rows.emplace_back();
-        row.key = u8("c@%1").arg(i);
-        row.texts[CategoryColumn] = i % 2 ? u8("カテゴリ") : u8("かてごり");
-        row.texts[NumberColumn] = FixedWidthNumber((i * 37) % 64);
-        row.texts[TitleColumn] = u8(titles[i % std::size(titles)]);
-        row.texts[UserColumn] = u8(users[i % std::size(users)]);
-        row.texts[DateColumn] = u8("2001/02/%1 10:00").arg(1 + i % 3, 2, 10, QChar(u'0'));
-        row.texts[ResColumn] = i % 4 ? FixedWidthNumber(i % 5) : QString();
+        const std::string date =
+            u8("2001/02/%1 10:00").arg(1 + i % 3, 2, 10, QChar(u'0')).toStdString();
+        const std::string category = i % 2 ? "カテゴリ" : "かてごり";
+        const std::string user =
+            i % 8 == 7 ? supplementary[(i / 8) % 4] : users[i % std::size(users)];
+        rows.append({category, (i * 37) % 64, titles[i % std::size(titles)], user, date,
+                     i % 4 ? std::optional<qint64>(i % 5) : std::nullopt});
     }
+    // The reference: a tree widget of the same texts, sorted by itself.
     QTreeWidget reference;
-    FakeHost referenceHost;
-    ExtractionListPane referencePane(&reference, referenceHost, IconSet::imlTrv());
+    reference.setColumnCount(ExtractionColumnCount);
+    for (const ExtractionRow& row : rows) {
+        auto* item =
+            new QTreeWidgetItem(&reference, QStringList(row.texts.begin(), row.texts.end()));
+        item->setData(0, Qt::UserRole, row.key);
+    }
     pane.AddRows(rows);
-    referencePane.AddRows(rows);
     const auto keysOf = [](const QTreeWidget& tree) {
         QStringList keys;
         for (int row = 0; row < tree.topLevelItemCount(); ++row)
-            keys << ExtractionListPane::itemKey(tree.topLevelItem(row));
+            keys << tree.topLevelItem(row)->data(0, Qt::UserRole).toString();
+        return keys;
+    };
+    const auto keysOfPane = [this] {
+        QStringList keys;
+        for (int row = 0; row < pane.rowCount(); ++row)
+            keys << ExtractionListPane::itemKey(pane.item(row));
         return keys;
     };
     const int columns[] = {2, 2, 3, 0, 5, 4, 1, 2, 5, 3, 3, 0};
     for (int c : columns) {
         clickHeader(c);
         reference.sortItems(c, pane.sortState().order());
-        ASSERT_EQ(keysOf(list), keysOf(reference))
+        ASSERT_EQ(keysOfPane(), keysOf(reference))
             << "column " << c << " order " << pane.sortState().order();
     }
 }
@@ -370,9 +403,9 @@ TEST_F(ExtractionListPaneTest, TheCurrentAndSelectedRowStayThroughASort)
     for (int number = 1; number <= 60; ++number)
         add(u8("x"), number, 0, u8("abc %1").arg(number % 7));
     extract(u8("abc"));
-    QTreeWidgetItem* chosen = list.topLevelItem(50);
-    list.setCurrentItem(chosen);
-    list.scrollToItem(chosen);
+    const QString chosen = ExtractionListPane::itemKey(pane.item(50));
+    list.setCurrentIndex(pane.item(50));
+    list.scrollTo(pane.item(50));
     const int scroll = list.verticalScrollBar()->value();
     ASSERT_GT(scroll, 0);
 
@@ -380,14 +413,17 @@ TEST_F(ExtractionListPaneTest, TheCurrentAndSelectedRowStayThroughASort)
     // Also once the view has laid the rows out again.
     QCoreApplication::processEvents();
     QTest::qWait(50);
-    EXPECT_EQ(list.currentItem(), chosen);
-    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{chosen});
+    const QModelIndex current = list.currentIndex();
+    EXPECT_EQ(ExtractionListPane::itemKey(current), chosen);
+    const QModelIndexList selected = list.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), current.row());
     EXPECT_EQ(list.verticalScrollBar()->value(), scroll);
-    EXPECT_EQ(list.topLevelItemCount(), 60);
-    // Still the item a click on its row reaches.
+    EXPECT_EQ(pane.rowCount(), 60);
+    // Still the row a click reaches.
     host.log.clear();
-    list.scrollToItem(chosen);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(chosen).center());
+    list.scrollTo(current);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(current).center());
     EXPECT_TRUE(host.log.contains(u8("show x 51")));
 }
 
@@ -396,7 +432,7 @@ TEST_F(ExtractionListPaneTest, ARowClickShowsTheMessageAndRevealsItWhileSyncIsOn
     add(u8("a@b"), 12, 0, u8("abc"));
     add(u8("x"), 30, 0, u8("abc"));
     extract(u8("abc"));
-    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(pane.rowCount(), 2);
 
     host.sync = false;
     host.log.clear();
@@ -438,16 +474,89 @@ TEST_F(ExtractionListPaneTest, LargeImagesReachTheHeadersAndEveryRow)
     const auto sizesOf = [](const QIcon& icon) { return icon.availableSizes(); };
     pane.ApplyImages(IconSet::imlTrvL());
     EXPECT_EQ(list.iconSize(), QSize(32, 32));
-    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(32, 32)});
-    EXPECT_EQ(sizesOf(list.headerItem()->icon(0)), QList<QSize>{QSize(32, 32)});
-    EXPECT_TRUE(list.headerItem()->icon(1).isNull());
+    const auto rowIcon = [this] { return pane.item(0).data(Qt::DecorationRole).value<QIcon>(); };
+    const auto headerIcon = [this](int c) {
+        return list.model()->headerData(c, Qt::Horizontal, Qt::DecorationRole).value<QIcon>();
+    };
+    EXPECT_EQ(sizesOf(rowIcon()), QList<QSize>{QSize(32, 32)});
+    EXPECT_EQ(sizesOf(headerIcon(0)), QList<QSize>{QSize(32, 32)});
+    EXPECT_TRUE(headerIcon(1).isNull());
     // The rows are laid out again at the height of the large pictures.
-    EXPECT_GE(list.visualItemRect(list.topLevelItem(0)).height(), 32);
+    EXPECT_GE(list.visualRect(pane.item(0)).height(), 32);
     // Rows of a later extraction take them too.
     extract(u8("abc"));
-    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(32, 32)});
+    EXPECT_EQ(sizesOf(rowIcon()), QList<QSize>{QSize(32, 32)});
     pane.ApplyImages(IconSet::imlTrv());
-    EXPECT_EQ(sizesOf(list.topLevelItem(0)->icon(0)), QList<QSize>{QSize(16, 16)});
+    EXPECT_EQ(sizesOf(rowIcon()), QList<QSize>{QSize(16, 16)});
+}
+
+TEST_F(ExtractionListPaneTest, ColumnsFitTheirWidestTextsAndTheListScrollsSideways)
+{
+    const QString longTitle =
+        u8("abc とても長い題名の書き込みがここにあります、まだ続きます") + QString(40, u'W');
+    for (int number = 1; number <= 300; ++number)
+        add(u8("x"), number, 0, number == 217 ? longTitle : u8("abc %1").arg(number));
+    StoreDatabase->exec("UPDATE LOG SET DATE = '2000-01-03 12:34:00', USER = '投稿者さん'");
+    extract(u8("abc"));
+    // In a font larger than the one the design widths were drawn for.
+    QFont large = list.font();
+    large.setPointSizeF(QFontInfo(large).pointSizeF() * 2);
+    list.setFont(large);
+
+    for (const int c : {TitleColumn, DateColumn, UserColumn, NumberColumn}) {
+        for (const int row : {0, 216, 299}) {
+            const QModelIndex index = pane.item(row, c);
+            EXPECT_GE(list.columnWidth(c), list.sizeHintForIndex(index).width())
+                << "column " << c << " row " << row;
+        }
+        EXPECT_GE(list.columnWidth(c), list.header()->sectionSizeHint(c)) << c;
+    }
+    EXPECT_EQ(pane.text(0, DateColumn), u8("2000/01/03 12:34"));
+    EXPECT_GT(list.columnWidth(TitleColumn), list.fontMetrics().horizontalAdvance(longTitle));
+    EXPECT_GT(list.header()->length(), list.viewport()->width());
+    EXPECT_NE(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCoreApplication::processEvents();
+    EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ExtractionListPaneTest, MovingTheCurrentRowByKeyShowsItsMessage)
+{
+    for (int number = 1; number <= 3; ++number)
+        add(u8("x"), number, 0, u8("abc"));
+    extract(u8("abc"));
+    clickRow(0);
+    host.log.clear();
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(host.log, (QStringList{u8("yield"), u8("pointer 1"), u8("show x 2"), u8("reveal x 2"),
+                                     u8("pointer 0")}));
+    host.sync = false;
+    host.log.clear();
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_EQ(host.log,
+              (QStringList{u8("yield"), u8("pointer 1"), u8("show x 3"), u8("pointer 0")}));
+    // A key that does not move the current row shows nothing.
+    host.log.clear();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(host.log.isEmpty());
+}
+
+TEST(ExtractionListModel, IsASoundItemModelThroughFillsAndSorts)
+{
+    ExtractionListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ExtractionRows rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append({i % 3 ? "a" : "b", 20 - i, "t", "u", "2001/01/01 00:00", i});
+    model.setRows(rows);
+    model.appendRows(rows);
+    EXPECT_EQ(model.rowCount(), 40);
+    model.sort(NumberColumn, Qt::AscendingOrder);
+    EXPECT_EQ(model.index(0, NumberColumn).data().toString(), FixedWidthNumber(1));
+    model.sort(CategoryColumn, Qt::DescendingOrder);
+    EXPECT_EQ(model.index(0, CategoryColumn).data().toString(), u8("b"));
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 // A log tree as small as revealing needs: nodes by key, each filled from the

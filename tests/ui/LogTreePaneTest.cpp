@@ -8,6 +8,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
+#include "ui/ExtractionListPane.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
@@ -147,13 +148,15 @@ TEST_F(LogTreePaneTest, BuildingAnEmptyStoreEmptiesTreeListAndPane)
     addMessage(QStringLiteral("abc"), 1, 0);
     auto w = shown();
     ASSERT_EQ(w->trvLog()->topLevelItemCount(), 1);
-    new QTreeWidgetItem(w->lsvLog(), {QStringLiteral("row")});
+    ExtractionRows row;
+    row.append({"abc", 1, "row", {}, {}, 0});
+    w->extractionList().SetRows(row);
     w->rtxLog()->setPlainText(QStringLiteral("text"));
 
     StoreDatabase->exec("DELETE FROM LOG");
     w->BuildCategoryNodes();
     EXPECT_EQ(w->trvLog()->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lsvLog()->topLevelItemCount(), 0);
+    EXPECT_EQ(w->extractionList().rowCount(), 0);
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
     EXPECT_EQ(w->logTree().node(QStringLiteral("abc")), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -520,20 +520,20 @@ TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
     });
     m_window->mnuS_Click(0);
 
-    QTreeWidget* list = m_window->lsvLog();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ExtractionListPane& list = m_window->extractionList();
+    ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("pcで抽出しました"));
     EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("3件抽出"));
     EXPECT_FALSE(m_window->busy());
 
     // The reply two levels down, found through a collapsed category.
-    QTreeWidgetItem* row = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (ExtractionListPane::itemKey(list->topLevelItem(i)) == QStringLiteral("free@3"))
-            row = list->topLevelItem(i);
+    QModelIndex row;
+    for (int i = 0; i < list.rowCount(); ++i) {
+        if (ExtractionListPane::itemKey(list.item(i)) == QStringLiteral("free@3"))
+            row = list.item(i);
     }
-    ASSERT_NE(row, nullptr);
-    m_window->extractionList().ItemClick(row);
+    ASSERT_TRUE(row.isValid());
+    list.ItemClick(row);
     EXPECT_TRUE(
         m_window->rtxLog()->toPlainText().startsWith(QStringLiteral("タイトル：Re: Re: pcの話")));
     QTreeWidgetItem* selected = m_window->logTree().selectedNode();
@@ -566,7 +566,7 @@ TEST_F(frmHMRCommandsTest, WithTheBackgroundIndexerImportExtractionAndCompaction
             dialog.cmdOK()->click();
         });
         m_window->mnuS_Click(0);
-        return m_window->lsvLog()->topLevelItemCount();
+        return m_window->extractionList().rowCount();
     };
 
     m_boxes.queueFiles({logFile(QStringLiteral("free_1.txt"), messages(1, 300))});
@@ -739,7 +739,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
     EXPECT_FALSE(listMenu);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("FILE = 'drop_1.txt'")), 0);
-    EXPECT_EQ(m_window->lsvLog()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_window->extractionList().rowCount(), 1);
     EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("1件抽出"));
     EXPECT_FALSE(m_window->busy());
 }
@@ -786,7 +786,7 @@ TEST_F(frmHMRCommandsTest, PanelsAreEmptiedWithTheList)
 
         m_boxes.clear();
         c.emptyTheList();
-        EXPECT_EQ(m_window->lsvLog()->topLevelItemCount(), 0);
+        EXPECT_EQ(m_window->extractionList().rowCount(), 0);
         EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
         EXPECT_EQ(m_window->infoPanel()->text(), c.info);
     }

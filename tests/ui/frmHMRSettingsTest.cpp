@@ -4,6 +4,7 @@
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "ui/PaneTreeView.h"
 #include "ui/frmHMR.h"
 
 #include <QAbstractButton>

@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "ui/ImageLists.h"
+#include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 
 #include <QAction>
@@ -166,7 +167,7 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("FileCount")), w->fileCountPanel());
     EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("Info")), w->infoPanel());
     EXPECT_EQ(w->findChild<QTreeWidget*>(QStringLiteral("trvLog")), w->trvLog());
-    EXPECT_EQ(w->findChild<QTreeWidget*>(QStringLiteral("lsvLog")), w->lsvLog());
+    EXPECT_EQ(w->findChild<PaneTreeView*>(QStringLiteral("lsvLog")), w->lsvLog());
     EXPECT_EQ(w->findChild<QTextEdit*>(QStringLiteral("rtxLog")), w->rtxLog());
     EXPECT_TRUE(w->rtxLog()->isReadOnly());
 

@@ -288,11 +288,20 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
         return 0;
     }
     return withStore(context, Registry::Read, [&] {
-        const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
-        for (const ExtractionRow& row : result.rows)
-            writeOut(QStringList(row.texts.begin(), row.texts.end()).join(u'\t') + u'\n');
-        if (result.error) {
-            showError(context, *result.error);
+        // Each row is written as it is read, so memory does not grow with
+        // the number of rows.
+        const std::optional<StoreError> error =
+            StreamExtraction(*StoreDatabase, statement, [](const ExtractionRows& rows) {
+                QString line;
+                for (int column = 0; column < ExtractionColumnCount; ++column) {
+                    if (column > 0)
+                        line += u'\t';
+                    line += rows.text(0, column);
+                }
+                writeOut(line + u'\n');
+            });
+        if (error) {
+            showError(context, *error);
             return 1;
         }
         return 0;
