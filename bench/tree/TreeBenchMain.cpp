@@ -40,10 +40,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
@@ -209,17 +207,17 @@ struct Panes
 {
     hmr::frmHMR& window;
 
-    int topLevelCount() const { return window.trvLog()->topLevelItemCount(); }
-    QTreeWidgetItem* node(const char* category, int number = 0) const
+    int topLevelCount() const { return window.logTree().model().rowCount(); }
+    QModelIndex node(const char* category, int number = 0) const
     {
         const QString name = QString::fromUtf8(category);
         return window.logTree().node(number ? name + u'@' + QString::number(number) : name);
     }
     int expand(const char* category) const
     {
-        QTreeWidgetItem* item = node(category);
-        item->setExpanded(true);
-        return item->childCount();
+        const QModelIndex item = node(category);
+        window.trvLog()->expand(item);
+        return window.logTree().model().rowCount(item);
     }
     void expandBelow(const char* category, int number) const
     {
@@ -227,8 +225,8 @@ struct Panes
     }
     bool isExpanded(const char* category, int number) const
     {
-        const QTreeWidgetItem* item = node(category, number);
-        return item && item->isExpanded();
+        const QModelIndex item = node(category, number);
+        return item.isValid() && window.trvLog()->isExpanded(item);
     }
     void showRows(hmr::ExtractionRows& rows) const
     {
@@ -282,10 +280,22 @@ int expansion(const QString& directory)
         return 1;
     const Panes panes{*w.window};
     PaintWatch painted(w.window->trvLog()->viewport());
+    // The moments of the children query: its start and its last row.
+    Clock::time_point queryStart, lastRow;
+    hmr::StoreDatabase->watchStatements([&](hmr::Database::StatementEvent event, const char*) {
+        (event == hmr::Database::StatementEvent::Started ? queryStart : lastRow) = Clock::now();
+    });
     Step step;
     const int count = panes.expand(BigCategory);
+    const auto filled = Clock::now();
     painted.waitForPaint();
-    step.report("first expansion of the big category", QStringLiteral("%1 nodes").arg(count));
+    hmr::StoreDatabase->watchStatements({});
+    step.report("first expansion of the big category",
+                QStringLiteral("%1 nodes: query %2 ms, then filled in %3 ms, painted in %4 ms")
+                    .arg(count)
+                    .arg(ms(queryStart, lastRow), 0, 'f', 1)
+                    .arg(ms(lastRow, filled), 0, 'f', 1)
+                    .arg(ms(filled, Clock::now()), 0, 'f', 1));
     return count == BigThreads ? 0 : 1;
 }
 
@@ -312,9 +322,9 @@ int deep(const QString& directory)
         Step step;
         w.window->RevealInTree(QString::fromUtf8(DeepCategory), ChainDepth);
         painted.waitForPaint();
-        step.report(
-            "reveal of the chain's last message",
-            QStringLiteral("found: %1").arg(panes.node(DeepCategory, ChainDepth) ? "yes" : "no"));
+        step.report("reveal of the chain's last message",
+                    QStringLiteral("found: %1")
+                        .arg(panes.node(DeepCategory, ChainDepth).isValid() ? "yes" : "no"));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/JapaneseCollation.h"
+#include "store/Statement.h"
 
 #include <QSet>
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace {
 // the bound values in every row, so only LNO and TITLE are read back.
 constexpr const char* ChildrenSql =
     "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND RES = ?2 ORDER BY +LNO";
+
+// The same rows in the index's order.
+constexpr const char* UnorderedChildrenSql =
+    "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND RES = ?2";
 
 constexpr const char* ParentSql = "SELECT RES FROM LOG WHERE CAT = ?1 AND LNO = ?2";
 constexpr const char* CategoryExistsSql = "SELECT 1 FROM LOG WHERE CAT = ?1 LIMIT 1";
@@ -155,22 +160,67 @@ bool MessageInTree(Database& database, const QString& category, qint32 number)
     return walk.reachesThread;
 }
 
-std::optional<QStringList> TreeLines(Database& database, const QString& key)
+std::optional<StoreError>
+VisitNodeChildren(Database& database, const QString& key,
+                  const std::function<void(qint32 number, std::string_view title)>& child,
+                  const std::function<void(int count)>& progress, ChildOrder order)
 {
-    if (key.isEmpty())
-        return linesOf(CategoryNodes(database));
     const std::optional<NodeKey> node = ParseNodeKey(key);
     if (!node || node->kind == NodeKind::Placeholder)
         return std::nullopt;
+    if (node->kind == NodeKind::Message && node->number == 0)
+        return std::nullopt;
+    try {
+        Statement& query =
+            database.cached(order == ChildOrder::Any ? UnorderedChildrenSql : ChildrenSql);
+        const ResetOnExit reset(query);
+        query.bind(1, node->category).bind(2, node->number);
+        int count = 0;
+        while (query.step()) {
+            child(qint32(query.int64(0)), query.utf8View(1));
+            if (progress && ++count % ProgressStep == 0)
+                progress(count);
+        }
+    } catch (const StoreFailure& failure) {
+        return failure.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> TreeLines(Database& database, const QString& key)
+{
+    QStringList lines;
+    if (!StreamTreeLines(database, key, [&lines](const QString& line) { lines.append(line); }))
+        return std::nullopt;
+    return lines;
+}
+
+bool StreamTreeLines(Database& database, const QString& key,
+                     const std::function<void(const QString& line)>& line)
+{
+    if (key.isEmpty()) {
+        for (const QString& each : linesOf(CategoryNodes(database)))
+            line(each);
+        return true;
+    }
+    const std::optional<NodeKey> node = ParseNodeKey(key);
+    if (!node || node->kind == NodeKind::Placeholder)
+        return false;
     const bool present = node->kind == NodeKind::Category
                              ? categoryExists(database, node->category)
                              : MessageInTree(database, node->category, node->number);
     if (!present)
-        return std::nullopt;
-    NodeFill fill = NodeChildren(database, key);
-    if (fill.error)
-        throw StoreFailure(*fill.error);
-    return linesOf(fill.nodes);
+        return false;
+    const QString prefix = CategoryKey(node->category) + u'@';
+    const std::optional<StoreError> error =
+        VisitNodeChildren(database, key, [&](qint32 number, std::string_view title) {
+            const QString digits = QString::number(number);
+            line(prefix + digits + u'\t' + digits + u'-' +
+                 QString::fromUtf8(title.data(), qsizetype(title.size())));
+        });
+    if (error)
+        throw StoreFailure(*error);
+    return true;
 }
 
 } // namespace hmr

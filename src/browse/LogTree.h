@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace hmr {
@@ -57,6 +58,23 @@ NodeFill ChildNodes(Database& database, const QString& category, qint32 number,
 NodeFill NodeChildren(Database& database, const QString& key,
                       const std::function<void(int count)>& progress = {});
 
+// The same children handed one at a time to child, without making nodes:
+// each message's number and its title in UTF-8 (valid during the call only).
+// progress as for ChildNodes. The store error that stopped the reading, if
+// any, comes back; the children before it have been handed out. With
+// ChildOrder::Any they come in the order the index gives them, which spares
+// the store a sort of a large category; the caller sorts them.
+enum class ChildOrder
+{
+    ByNumber,
+    Any
+};
+std::optional<StoreError>
+VisitNodeChildren(Database& database, const QString& key,
+                  const std::function<void(qint32 number, std::string_view title)>& child,
+                  const std::function<void(int count)>& progress = {},
+                  ChildOrder order = ChildOrder::ByNumber);
+
 // The message's chain through the store for revealing it: its own number,
 // then the number it answers, and so on up to the top of its thread (the
 // first row with RES 0), or up to the first number that has no row in the
@@ -73,5 +91,9 @@ bool MessageInTree(Database& database, const QString& category, qint32 number);
 // the nodes under the node KEY once it is expanded. Nothing when the tree
 // would hold no node of that key. Store errors throw StoreFailure.
 std::optional<QStringList> TreeLines(Database& database, const QString& key);
+// The same lines handed one at a time to line, as they are read; false when
+// the tree would hold no node of that key. Store errors throw StoreFailure.
+bool StreamTreeLines(Database& database, const QString& key,
+                     const std::function<void(const QString& line)>& line);
 
 } // namespace hmr

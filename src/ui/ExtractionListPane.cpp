@@ -7,12 +7,12 @@
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
 #include "ui/RightButtonFilter.h"
+#include "ui/TextWidthEstimate.h"
 #include "ui/Twips.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTreeWidget>
 #include <algorithm>
 
 namespace hmr {
@@ -20,19 +20,6 @@ namespace {
 
 // How many of the rows that look widest in a column are measured.
 constexpr int Measured = 8;
-
-// A text's width in half-width characters, from its UTF-8 alone: one for an
-// ASCII character, two for any other. Good enough to find the few widest
-// texts of a column, which are then measured in the font.
-int estimatedWidth(std::string_view text)
-{
-    int width = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        width += byte < 0x80 ? 1 : byte >= 0xC0 ? 2 : 0;
-    }
-    return width;
-}
 
 // The rows of a column whose texts look widest, widest first.
 class Widest
@@ -190,7 +177,7 @@ void ExtractionListPane::FitColumns()
         if (first == rows.size())
             first = row;
         for (const int column : {TitleColumn, UserColumn, DateColumn})
-            widest[std::size_t(column)].offer(estimatedWidth(rows.utf8(row, column)), row);
+            widest[std::size_t(column)].offer(EstimatedTextWidth(rows.utf8(row, column)), row);
         if (rows.number(row) < rows.number(smallest))
             smallest = row;
         if (rows.number(row) > rows.number(largest))
@@ -284,26 +271,6 @@ void ExtractionListPane::ItemClick(const QModelIndex& item)
     if (m_host.isSyncOn())
         m_host.revealInTree(category, number);
     m_host.setWaitPointer(false);
-}
-
-void RevealInTree(QTreeWidget* tree,
-                  const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
-                  Database* database, const QString& category, qint32 number)
-{
-    QTreeWidgetItem* current = nodeOfKey(MessageKey(category, number));
-    if (!current && database) {
-        // Expanding a node fills it, so the next level down can be found.
-        for (const QString& key : RevealKeys(*database, category, number)) {
-            if (QTreeWidgetItem* node = nodeOfKey(key)) {
-                node->setExpanded(true);
-                current = node;
-            }
-        }
-    }
-    if (!current)
-        return;
-    tree->setCurrentItem(current);
-    tree->scrollToItem(current);
 }
 
 } // namespace hmr

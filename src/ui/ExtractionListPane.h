@@ -11,8 +11,6 @@
 #include <vector>
 
 class QPoint;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 
 namespace hmr {
@@ -134,15 +132,5 @@ private:
     ExtractionHost& m_host;
     ExtractionSort m_sort;
 };
-
-// Reveals the message (category, number) in a tree whose nodes nodeOfKey
-// finds by key: a node already there is selected as it is, with no store
-// query; otherwise the category node and the nodes from the thread's top
-// down to the message are expanded in turn (which fills them), the last one
-// found is selected and scrolled into view. A missing node is passed over;
-// without even the category node nothing is selected.
-void RevealInTree(QTreeWidget* tree,
-                  const std::function<QTreeWidgetItem*(const QString&)>& nodeOfKey,
-                  Database* database, const QString& category, qint32 number);
 
 } // namespace hmr

@@ -1,5 +1,6 @@
 #include "ui/LogTreePane.h"
 
+#include "browse/ExtractionList.h"
 #include "browse/LogTree.h"
 #include "browse/NodeKey.h"
 #include "core/MessageBoxes.h"
@@ -7,15 +8,16 @@
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
+#include "ui/PaneTreeView.h"
 #include "ui/RightButtonFilter.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTextEdit>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace hmr {
 namespace {
@@ -39,23 +41,27 @@ QIcon messageIconWithExpanded(const ImageList& images)
     return icon;
 }
 
-// Copies one colour role of the parent; a parent that has no colour of its
-// own leaves the child with the tree's.
-void copyColour(const QTreeWidgetItem* parent, QTreeWidgetItem* child, int role)
-{
-    const QVariant colour = parent->data(0, role);
-    if (colour.isValid())
-        child->setData(0, role, colour);
-}
-
 } // namespace
 
 LogTreePane::LogTreePane(frmHMR& window)
-    : QObject(&window), m_window(window), m_tree(window.trvLog())
+    : QObject(&window), m_window(window), m_tree(window.trvLog()), m_model(new LogTreeModel(this))
 {
+    m_tree->setModel(m_model);
     // Every row is one line of text beside one picture: the tree can lay out
     // a category of many threads without measuring each row.
     m_tree->setUniformRowHeights(true);
+    // A title is never cut short: the column is as wide as the widest open
+    // level, and the tree scrolls sideways.
+    m_tree->setTextElideMode(Qt::ElideNone);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QHeaderView* header = m_tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    m_tree->setEnterToggles(true);
+    m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
+    m_model->setIcons(m_window.treeImages().icon(QStringLiteral("Cat")),
+                      messageIcon(m_window.treeImages()));
     // The right button is handled here alone: it neither moves the selection
     // nor asks the window for a context menu of its own. The view never sees
     // it, so it does not select the node under it; the tree still takes the
@@ -65,67 +71,69 @@ LogTreePane::LogTreePane(frmHMR& window)
         rightButtonDown(pos, globalPos);
     });
 
-    // itemExpanded is emitted inside setExpanded(true) as well, so a node
-    // expanded from code is filled when the call returns.
-    connect(m_tree, &QTreeWidget::itemExpanded, this, &LogTreePane::ExpandCategoryNode);
-    connect(m_tree, &QTreeWidget::itemClicked, this, &LogTreePane::nodeClicked);
+    // expanded is emitted inside expand() as well, so a node expanded from
+    // code is filled when the call returns.
+    connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& node) {
+        ExpandCategoryNode(node);
+        widenFor(node);
+    });
+    connect(m_tree, &QTreeView::clicked, this, &LogTreePane::nodeClicked);
+    connect(m_tree, &PaneTreeView::currentMovedByKey, this, &LogTreePane::nodeClicked);
 }
 
 LogTreePane::~LogTreePane() = default;
 
-QString LogTreePane::nodeKey(const QTreeWidgetItem* node)
+QString LogTreePane::nodeKey(const QModelIndex& node)
 {
-    return node->data(0, KeyRole).toString();
+    return node.data(KeyRole).toString();
 }
 
-qint32 LogTreePane::nodeNumber(const QTreeWidgetItem* node)
+qint32 LogTreePane::nodeNumber(const QModelIndex& node)
 {
-    return node->data(0, NumberRole).toInt();
+    return node.data(NumberRole).toInt();
 }
 
-QString LogTreePane::nodeCategory(const QTreeWidgetItem* node)
+QString LogTreePane::nodeCategory(const QModelIndex& node)
 {
-    return node->data(0, CategoryRole).toString();
+    return node.data(CategoryRole).toString();
 }
 
-bool LogTreePane::isPlaceholder(const QTreeWidgetItem* node)
+bool LogTreePane::isPlaceholder(const QModelIndex& node)
 {
-    return !node->data(0, NumberRole).isValid();
+    return node.isValid() && !node.data(NumberRole).isValid();
+}
+
+bool LogTreePane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        applyWidth();
+    else if (watched == m_tree && event->type() == QEvent::FontChange)
+        refit();
+    return QObject::eventFilter(watched, event);
 }
 
 void LogTreePane::applyImages(const ImageList& images)
 {
-    const QIcon category = images.icon(QStringLiteral("Cat"));
-    const QIcon message = messageIconWithExpanded(images);
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        QTreeWidgetItem* node = *it;
-        if (!isPlaceholder(node))
-            node->setIcon(0, node->parent() ? message : category);
-    }
+    m_tree->setIconSize(QSize(images.size(), images.size()));
+    m_model->setIcons(images.icon(QStringLiteral("Cat")), messageIcon(images),
+                      messageIconWithExpanded(images));
+    refit();
 }
 
-QTreeWidgetItem* LogTreePane::selectedNode() const
+QModelIndex LogTreePane::selectedNode() const
 {
-    QTreeWidgetItem* current = m_tree->currentItem();
-    return current && current->isSelected() ? current : nullptr;
-}
-
-void LogTreePane::addPlaceholder(QTreeWidgetItem* node, const QString& key)
-{
-    auto* placeholder = new QTreeWidgetItem(node);
-    const QString placeholderKey = PlaceholderKey(key);
-    placeholder->setText(0, PlaceholderText());
-    placeholder->setData(0, KeyRole, placeholderKey);
-    m_nodes.insert(placeholderKey, placeholder);
+    const QModelIndex current = m_tree->currentIndex();
+    return current.isValid() && m_tree->selectionModel()->isSelected(current) ? current
+                                                                              : QModelIndex();
 }
 
 void LogTreePane::BuildCategoryNodes()
 {
     m_window.setBusyPointer(true);
-    m_tree->clear();
-    m_nodes.clear();
+    m_model->clear();
     m_window.extractionList().Clear();
     m_window.rtxLog()->clear();
+    m_contentWidth = 0;
     // With the store released (the window has unloaded) there is nothing to
     // list.
     if (!StoreDatabase) {
@@ -134,111 +142,174 @@ void LogTreePane::BuildCategoryNodes()
     }
 
     try {
-        const std::vector<TreeNode> categories = CategoryNodes(*StoreDatabase);
-        const QIcon icon = m_window.treeImages().icon(QStringLiteral("Cat"));
-        QList<QTreeWidgetItem*> items;
-        items.reserve(qsizetype(categories.size()));
-        for (const TreeNode& category : categories) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, category.text);
-            item->setIcon(0, icon);
-            item->setData(0, KeyRole, category.key);
-            item->setData(0, NumberRole, 0);
-            item->setData(0, CategoryRole, category.category);
-            m_nodes.insert(category.key, item);
-            addPlaceholder(item, category.key);
-            items.append(item);
-        }
-        m_tree->addTopLevelItems(items);
+        m_model->setCategories(CategoryNodes(*StoreDatabase));
     } catch (const StoreFailure& failure) {
         // The tree stays as far as it was built (empty); the program goes on.
         m_window.setBusyPointer(false);
         m_window.boxes().error(failure.number(), failure.description());
         return;
     }
+    refit();
     m_window.setBusyPointer(false);
 }
 
-void LogTreePane::ExpandCategoryNode(QTreeWidgetItem* node)
+void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
 {
-    if (!node || !StoreDatabase)
-        return;
-    const QString key = nodeKey(node);
     // No placeholder: the node was filled before.
-    QTreeWidgetItem* placeholder = m_nodes.take(PlaceholderKey(key));
-    if (!placeholder)
+    if (!node.isValid() || !StoreDatabase || !m_model->isUnfilled(node))
         return;
-    delete placeholder;
 
-    // The wait panel is on screen before the query runs.
+    // The wait panel is on screen before the query runs. While many nodes
+    // are expanded at once it was painted once before them all: a paint for
+    // each would lay out the whole tree every time.
     m_window.setBusyPointer(true);
-    m_window.picWait()->show();
-    m_window.repaintNow();
-    // A repaint of the window does not reach a child it has just shown.
-    m_window.picWait()->repaint();
+    if (m_deferred) {
+        m_window.picWait()->show();
+    } else {
+        showWaitPanel();
+    }
 
     QLabel* fileCount = m_window.fileCountPanel();
     const QString fileCountText = fileCount->text();
     fileCount->clear();
     QString marks;
-    NodeFill fill = NodeChildren(*StoreDatabase, key, [&](int) {
-        marks += u'|';
-        fileCount->setText(marks);
-    });
+    // A message is shown once: a child that has a node already (only
+    // possible through a broken store) is left out.
+    const bool replies = node.parent().isValid();
+    LogTreeModel::Children children;
+    const std::optional<StoreError> error = VisitNodeChildren(
+        *StoreDatabase, nodeKey(node),
+        [&](qint32 number, std::string_view title) {
+            if (!replies || !m_model->holds(node, number))
+                children.add(number, title);
+        },
+        [&](int) {
+            marks += u'|';
+            fileCount->setText(marks);
+        },
+        ChildOrder::Any);
+    children.sort();
 
-    // The children are made apart from the tree and added in one step, with
-    // the colours of the node they hang under.
-    const QIcon icon = messageIcon(m_window.treeImages());
-    QList<QTreeWidgetItem*> children;
-    children.reserve(qsizetype(fill.nodes.size()));
-    m_nodes.reserve(m_nodes.size() + 2 * qsizetype(fill.nodes.size()));
-    for (const TreeNode& message : fill.nodes) {
-        // A message is shown once. Only a message numbered 0 can come back
-        // here (as a thread it would be its own child, and expanding below
-        // it would never end); its second appearance is left out.
-        if (m_nodes.contains(message.key))
-            continue;
-        auto* child = new QTreeWidgetItem;
-        child->setText(0, message.text);
-        child->setIcon(0, icon);
-        child->setData(0, KeyRole, message.key);
-        child->setData(0, NumberRole, message.number);
-        child->setData(0, CategoryRole, message.category);
-        copyColour(node, child, Qt::ForegroundRole);
-        copyColour(node, child, Qt::BackgroundRole);
-        m_nodes.insert(message.key, child);
-        addPlaceholder(child, message.key);
-        children.append(child);
-    }
-    node->addChildren(children);
+    // The children are added in one step, with the colours of the node they
+    // hang under. The node keeps what was read and, having no placeholder,
+    // is not filled again.
+    m_model->install(node, std::move(children), m_deferred);
 
     // The pointer, the wait panel and the FileCount text are given back
     // before an error is shown, so the box does not come up under the
-    // hourglass. The node keeps what was read and, having no placeholder, is
-    // not filled again.
+    // hourglass.
     m_window.setBusyPointer(false);
     m_window.picWait()->hide();
     fileCount->setText(fileCountText);
-    if (fill.error)
-        m_window.boxes().error(fill.error->number, fill.error->description);
+    if (error)
+        m_window.boxes().error(error->number, error->description);
 }
 
-void LogTreePane::ExpandBelow(QTreeWidgetItem* node)
+void LogTreePane::showWaitPanel()
 {
-    if (!node)
+    m_window.picWait()->show();
+    m_window.repaintNow();
+    // A repaint of the window does not reach a child it has just shown.
+    m_window.picWait()->repaint();
+}
+
+void LogTreePane::expandDeferred(const QModelIndex& node)
+{
+    m_tree->deferLayout();
+    m_deferred = true;
+    m_tree->expand(node);
+    m_deferred = false;
+}
+
+void LogTreePane::ExpandBelow(const QModelIndex& node)
+{
+    if (!node.isValid())
         return;
-    node->setExpanded(true);
+    showWaitPanel();
+    expandDeferred(node);
     // A category opens one level only: its threads stay collapsed.
     const std::optional<NodeKey> key = ParseNodeKey(nodeKey(node));
     if (!key || key->kind != NodeKind::Message)
         return;
-    for (int i = 0; i < node->childCount(); ++i)
-        ExpandBelow(node->child(i));
+    // Depth first, each node expanded (and so filled) before its children
+    // are visited, first child first.
+    std::vector<QModelIndex> pending;
+    const auto pushChildren = [&](const QModelIndex& parent) {
+        for (int row = m_model->rowCount(parent); row-- > 0;)
+            pending.push_back(m_model->index(row, 0, parent));
+    };
+    pushChildren(node);
+    while (!pending.empty()) {
+        const QModelIndex next = pending.back();
+        pending.pop_back();
+        expandDeferred(next);
+        pushChildren(next);
+    }
+    m_window.picWait()->hide();
 }
 
-void LogTreePane::nodeClicked(QTreeWidgetItem* node)
+void LogTreePane::RevealInTree(const QString& category, qint32 number)
 {
-    if (!node)
+    QModelIndex current = node(MessageKey(category, number));
+    if (!current.isValid() && StoreDatabase) {
+        showWaitPanel();
+        // Expanding a node fills it, so the next level down can be found.
+        for (const QString& key : RevealKeys(*StoreDatabase, category, number)) {
+            const QModelIndex found = node(key);
+            if (found.isValid()) {
+                expandDeferred(found);
+                current = found;
+            }
+        }
+        m_window.picWait()->hide();
+    }
+    if (!current.isValid())
+        return;
+    m_tree->setCurrentIndex(current);
+    m_tree->scrollTo(current);
+}
+
+int LogTreePane::levelWidth(const QModelIndex& node) const
+{
+    const int widest = m_model->widestChild(node);
+    if (widest < 0)
+        return 0;
+    const int indents = m_model->childDepth(node) + (m_tree->rootIsDecorated() ? 1 : 0);
+    return m_tree->indentation() * indents +
+           m_tree->sizeHintForIndex(m_model->index(widest, 0, node)).width();
+}
+
+void LogTreePane::widenFor(const QModelIndex& node)
+{
+    const int width = levelWidth(node);
+    if (width > m_contentWidth) {
+        m_contentWidth = width;
+        applyWidth();
+    }
+}
+
+void LogTreePane::refit()
+{
+    m_contentWidth = 0;
+    const int indent = m_tree->rootIsDecorated() ? m_tree->indentation() : 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        m_contentWidth = std::max(
+            m_contentWidth, indent + m_tree->sizeHintForIndex(m_model->index(row, 0)).width());
+    m_model->forEachFilled([this](const QModelIndex& node) {
+        if (m_tree->isExpanded(node))
+            m_contentWidth = std::max(m_contentWidth, levelWidth(node));
+    });
+    applyWidth();
+}
+
+void LogTreePane::applyWidth()
+{
+    m_tree->header()->resizeSection(0, std::max(m_contentWidth, m_tree->viewport()->width()));
+}
+
+void LogTreePane::nodeClicked(const QModelIndex& node)
+{
+    if (!node.isValid())
         return;
     m_window.ShowMessage(CategoryOfKey(nodeKey(node)), nodeNumber(node));
 }
@@ -247,9 +318,9 @@ void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
 {
     if (m_window.busy() || m_window.operationRunning())
         return;
-    const QTreeWidgetItem* hit = m_tree->itemAt(pos);
-    const QTreeWidgetItem* selected = selectedNode();
-    if (!hit || !selected || nodeKey(hit) != nodeKey(selected))
+    const QModelIndex hit = m_tree->indexAt(pos);
+    const QModelIndex selected = selectedNode();
+    if (!hit.isValid() || !selected.isValid() || nodeKey(hit) != nodeKey(selected))
         return;
     if (nodeNumber(selected) == 0)
         return; // a category node has no menu

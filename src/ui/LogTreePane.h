@@ -1,34 +1,36 @@
 #pragma once
 
-#include <QHash>
+#include "ui/LogTreeModel.h"
+
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 class QPoint;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace hmr {
 
 class ImageList;
+class PaneTreeView;
 class frmHMR;
 
 // The log tree trvLog as the main window drives it: the category level built
 // from the store, each node filled with its children on its first expansion,
-// a click showing the node's message, and the Node menu as the tree's context
-// menu. Every node keeps its key, its number (the Tag) and its category in
-// the item's data, and the pane keeps a key → node table for lookups.
+// a click or a move of the current node by key showing the node's message,
+// Enter opening or closing the current node, and the Node menu as the tree's
+// context menu. The nodes live in a LogTreeModel; the tree is as wide as its
+// widest open level and scrolls sideways, so no title is cut short.
 class LogTreePane : public QObject
 {
     Q_OBJECT
 public:
-    // The item data of a node (column 0).
+    // The item data of a node.
     enum Role
     {
-        KeyRole = Qt::UserRole, // the node key, QString
-        NumberRole,             // the node number: 0 for a category, LNO for a message
-        CategoryRole,           // the category the node belongs to, QString
+        KeyRole = LogTreeModel::KeyRole,           // the node key, QString
+        NumberRole = LogTreeModel::NumberRole,     // 0 for a category, LNO for a message
+        CategoryRole = LogTreeModel::CategoryRole, // the category the node belongs to
     };
 
     explicit LogTreePane(frmHMR& window);
@@ -39,36 +41,61 @@ public:
     void BuildCategoryNodes();
     // Fills a node with its children on its first expansion; later calls
     // find no placeholder and change nothing.
-    void ExpandCategoryNode(QTreeWidgetItem* node);
-    // Expands node and, for a message node, every node below it.
-    void ExpandBelow(QTreeWidgetItem* node);
+    void ExpandCategoryNode(const QModelIndex& node);
+    // Expands node and, for a message node, every node below it. The view
+    // lays the nodes out once, at the end, so the time is in proportion to
+    // the nodes opened.
+    void ExpandBelow(const QModelIndex& node);
+    // Reveals the message (category, number): a node already there is
+    // selected as it is, with no store query; otherwise the category node
+    // and the nodes from the thread's top down to the message are expanded
+    // in turn (which fills them), the last one found is selected and
+    // scrolled into view. A missing node is passed over; without even the
+    // category node nothing is selected.
+    void RevealInTree(const QString& category, qint32 number);
 
     // Gives every node its picture from images: "Cat" for a category, "Log1"
     // for a message, which shows "Log2" while it is selected or expanded.
     // Nodes added later by an expansion show "Log2" only while selected.
     void applyImages(const ImageList& images);
 
-    // The node of a key; null when the tree holds none.
-    QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
-    // The tree's selected node, null when none is selected.
-    QTreeWidgetItem* selectedNode() const;
+    // The node of a key; invalid when the tree holds none.
+    QModelIndex node(const QString& key) const { return m_model->find(key); }
+    // The tree's selected node, invalid when none is selected.
+    QModelIndex selectedNode() const;
+    LogTreeModel& model() const { return *m_model; }
 
-    static QString nodeKey(const QTreeWidgetItem* node);
-    static qint32 nodeNumber(const QTreeWidgetItem* node);
-    static QString nodeCategory(const QTreeWidgetItem* node);
-    static bool isPlaceholder(const QTreeWidgetItem* node);
+    static QString nodeKey(const QModelIndex& node);
+    static qint32 nodeNumber(const QModelIndex& node);
+    static QString nodeCategory(const QModelIndex& node);
+    static bool isPlaceholder(const QModelIndex& node);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A right-button press at pos in the viewport: the Node menu, offered
     // only on the node that is already selected, and never while busy.
     void rightButtonDown(const QPoint& pos, const QPoint& globalPos);
-    void nodeClicked(QTreeWidgetItem* node);
-    // Gives node its placeholder child and enters both in the key table.
-    void addPlaceholder(QTreeWidgetItem* node, const QString& key);
+    void nodeClicked(const QModelIndex& node);
+    // The wait panel shown and painted at once.
+    void showWaitPanel();
+    // Expands node from code: with the view's layout deferred, marked only.
+    void expandDeferred(const QModelIndex& node);
+    // The width the children of an open node need, their indentation
+    // included; the tree's column is widened to the widest.
+    int levelWidth(const QModelIndex& node) const;
+    void widenFor(const QModelIndex& node);
+    // Measures every open level again (another font or icon size).
+    void refit();
+    void applyWidth();
 
     frmHMR& m_window;
-    QTreeWidget* m_tree;
-    QHash<QString, QTreeWidgetItem*> m_nodes;
+    PaneTreeView* m_tree;
+    LogTreeModel* m_model;
+    // Set while nodes are expanded in bulk with the layout deferred.
+    bool m_deferred = false;
+    int m_contentWidth = 0;
 };
 
 } // namespace hmr

@@ -31,7 +31,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace hmr {
 
@@ -282,6 +281,9 @@ void frmHMR::buildStatusBar()
     setStatusBar(m_stbHMR);
     m_fileCount = new QLabel(m_stbHMR);
     m_fileCount->setObjectName(QStringLiteral("FileCount"));
+    // Plain text: a long fill marks it thousands of times, and each new text
+    // would otherwise be scanned for markup.
+    m_fileCount->setTextFormat(Qt::PlainText);
     m_fileCount->setMinimumWidth(TwipsToPixels(FileCountWidth, m_twipsPerPixelX));
     m_info = new QLabel(m_stbHMR);
     m_info->setObjectName(QStringLiteral("Info"));
@@ -297,10 +299,9 @@ void frmHMR::buildPanes()
 {
     // The panes lie on the window itself, outside its layout: the pane
     // arrangement moves them within the client area.
-    m_trvLog = new QTreeWidget(this);
+    m_trvLog = new PaneTreeView(this);
     m_trvLog->setObjectName(QStringLiteral("trvLog"));
     m_trvLog->setHeaderHidden(true);
-    m_trvLog->setColumnCount(1);
     // Past-log files dropped from the shell are imported.
     m_trvLog->setAcceptDrops(true);
     m_trvLog->viewport()->setAcceptDrops(true);
@@ -371,7 +372,7 @@ void frmHMR::Load()
 
     // 10, 11: visible from here on; an empty store is offered an import.
     show();
-    if (m_trvLog->topLevelItemCount() == 0 &&
+    if (m_logTree->model().rowCount() == 0 &&
         m_boxes.ask(QStringLiteral("データベースを構築しますか？"), MessageButtons::YesNo,
                     MessageIcon::Information) == MessageAnswer::Yes)
         mnuF_Click(0);
@@ -671,12 +672,12 @@ void frmHMR::RegisterCategories()
     hmr::RegisterCategories(*StoreWorkspace, m_boxes, *this);
 }
 
-void frmHMR::ExpandCategoryNode(QTreeWidgetItem* node)
+void frmHMR::ExpandCategoryNode(const QModelIndex& node)
 {
     m_logTree->ExpandCategoryNode(node);
 }
 
-void frmHMR::ExpandBelow(QTreeWidgetItem* node)
+void frmHMR::ExpandBelow(const QModelIndex& node)
 {
     m_logTree->ExpandBelow(node);
 }

@@ -15,8 +15,8 @@ class QMenu;
 class QStatusBar;
 class QTextEdit;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace hmr {
 
@@ -73,7 +73,7 @@ public:
     QSettings& settings() const { return *m_settings; }
 
     // The controls.
-    QTreeWidget* trvLog() const { return m_trvLog; }
+    PaneTreeView* trvLog() const { return m_trvLog; }
     PaneTreeView* lsvLog() const { return m_lsvLog; }
     QTextEdit* rtxLog() const { return m_rtxLog; }
     QToolBar* tlbHMR() const { return m_tlbHMR; }
@@ -107,9 +107,9 @@ public:
     // window pauses it while a command of its own uses the store.
     void setIndexer(BackgroundIndexer* indexer) { m_indexer = indexer; }
     // Fills a node of the tree on its first expansion.
-    void ExpandCategoryNode(QTreeWidgetItem* node);
+    void ExpandCategoryNode(const QModelIndex& node);
     // Expands a node and, for a message node, everything below it.
-    void ExpandBelow(QTreeWidgetItem* node);
+    void ExpandBelow(const QModelIndex& node);
     // The category part of a tree node's or list item's key.
     static QString CategoryOfKey(const QString& key);
     // The message (category, number) in the message pane; the pane stays
@@ -136,8 +136,8 @@ public:
 
     // Green text on black for every node of the tree, and the colours a
     // node added later takes from the node it is added under.
-    static void SetTreeForeColor(QTreeWidget* tree, const QColor& color);
-    static void SetTreeBackColor(QTreeWidget* tree, const QColor& color);
+    static void SetTreeForeColor(QTreeView* tree, const QColor& color);
+    static void SetTreeBackColor(QTreeView* tree, const QColor& color);
     // The settings dialog and the condition dialog, each made on first use
     // and kept until Unload.
     frmSetting& settingDialog();
@@ -290,7 +290,7 @@ private:
     QLabel* m_info = nullptr;
     QLabel* m_readOnly = nullptr;
 
-    QTreeWidget* m_trvLog = nullptr;
+    PaneTreeView* m_trvLog = nullptr;
     // The tree's viewport, where dropped files arrive.
     QObject* m_trvLogViewport = nullptr;
     PaneTreeView* m_lsvLog = nullptr;

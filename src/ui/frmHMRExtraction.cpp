@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTreeWidget>
 
 namespace hmr {
 
@@ -99,9 +98,7 @@ void frmHMR::ShowExtraction()
 
 void frmHMR::RevealInTree(const QString& category, qint32 number)
 {
-    hmr::RevealInTree(
-        m_trvLog, [this](const QString& key) { return m_logTree->node(key); }, StoreDatabase.get(),
-        category, number);
+    m_logTree->RevealInTree(category, number);
 }
 
 } // namespace hmr

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 namespace hmr {

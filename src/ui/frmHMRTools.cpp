@@ -18,8 +18,7 @@
 #include <QLayout>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <cstdlib>
 
 namespace hmr {
@@ -128,8 +127,6 @@ void frmHMR::LargeIconCommand()
         button->setIcon(toolbarImages.icon(button->objectName()));
 
     const ImageList& images = treeImages();
-    const QSize size(images.size(), images.size());
-    m_trvLog->setIconSize(size);
     m_logTree->applyImages(images);
     m_extractionList->ApplyImages(images);
 
@@ -139,20 +136,20 @@ void frmHMR::LargeIconCommand()
     ArrangePanes();
 }
 
-void frmHMR::SetTreeForeColor(QTreeWidget* tree, const QColor& color)
+void frmHMR::SetTreeForeColor(QTreeView* tree, const QColor& color)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        (*it)->setForeground(0, color);
+    if (auto* nodes = qobject_cast<LogTreeModel*>(tree->model()))
+        nodes->setAllColours(color, Qt::ForegroundRole);
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::WindowText, color);
     tree->setPalette(palette);
 }
 
-void frmHMR::SetTreeBackColor(QTreeWidget* tree, const QColor& color)
+void frmHMR::SetTreeBackColor(QTreeView* tree, const QColor& color)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        (*it)->setBackground(0, color);
+    if (auto* nodes = qobject_cast<LogTreeModel*>(tree->model()))
+        nodes->setAllColours(color, Qt::BackgroundRole);
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Window, color);

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstddef>
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST_F(SettingsFaultTest, GarbageSettingsGiveAUsableWindow)
         EXPECT_EQ(window->layoutNumber(), c.layout);
 
         // Usable: the panes have room and a close writes readable settings.
-        EXPECT_GT(window->findChild<QTreeWidget*>(QStringLiteral("trvLog"))->width(), 0);
+        EXPECT_GT(window->findChild<QTreeView*>(QStringLiteral("trvLog"))->width(), 0);
         EXPECT_TRUE(window->close());
         QSettings saved(settingsPath(), QSettings::IniFormat);
         bool ok = false;

@@ -8,7 +8,9 @@
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ImageLists.h"
+#include "ui/LogTreePane.h"
 #include "ui/Twips.h"
+#include "ui/frmHMR.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -16,7 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -559,8 +564,7 @@ TEST(ExtractionListModel, IsASoundItemModelThroughFillsAndSorts)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-// A log tree as small as revealing needs: nodes by key, each filled from the
-// store on its first expansion.
+// The main window's tree, into which messages are revealed.
 class RevealTest : public testing::Test
 {
 protected:
@@ -574,44 +578,31 @@ protected:
                 .bind(1, r[0])
                 .bind(2, r[1])
                 .run();
-        for (const TreeNode& category : CategoryNodes(*StoreDatabase))
-            addNode(tree.invisibleRootItem(), category);
-        QObject::connect(&tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) {
-            ++fills;
-            QTreeWidgetItem* placeholder = node->takeChild(0);
-            if (!placeholder || !placeholder->text(0).isEmpty())
-                return;
-            delete placeholder;
-            const auto key = ParseNodeKey(node->data(0, Qt::UserRole).toString());
-            for (const TreeNode& child :
-                 ChildNodes(*StoreDatabase, key->category, key->number).nodes)
-                addNode(node, child);
-        });
-        tree.resize(300, 200);
-        tree.show();
-    }
-    void addNode(QTreeWidgetItem* parent, const TreeNode& node)
-    {
-        auto* item = new QTreeWidgetItem(parent, {node.text});
-        item->setData(0, Qt::UserRole, node.key);
-        new QTreeWidgetItem(item); // the placeholder, without text
-        nodes.insert(node.key, item);
+        window = std::make_unique<frmHMR>(
+            boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("h.ini")),
+                                               QSettings::IniFormat));
+        window->BuildCategoryNodes();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QObject::connect(window->trvLog(), &QTreeView::expanded, [this] { ++fills; });
     }
     void reveal(qint32 number, const QString& category = QStringLiteral("abc"))
     {
-        RevealInTree(
-            &tree, [this](const QString& key) { return nodes.value(key); }, StoreDatabase.get(),
-            category, number);
+        window->RevealInTree(category, number);
     }
+    QModelIndex node(const char* key) const { return window->logTree().node(u8(key)); }
+    bool expanded(const char* key) const { return window->trvLog()->isExpanded(node(key)); }
     QString selectedKey() const
     {
-        const QList<QTreeWidgetItem*> selected = tree.selectedItems();
-        return selected.size() == 1 ? selected[0]->data(0, Qt::UserRole).toString() : QString();
+        const QModelIndexList selected = tree()->selectionModel()->selectedIndexes();
+        return selected.size() == 1 ? LogTreePane::nodeKey(selected[0]) : QString();
     }
+    QTreeView* tree() const { return window->trvLog(); }
 
     TempStore store;
-    QTreeWidget tree;
-    QHash<QString, QTreeWidgetItem*> nodes;
+    QTemporaryDir settingsDir;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<frmHMR> window;
     int fills = 0;
 };
 
@@ -619,17 +610,22 @@ TEST_F(RevealTest, AReplyDeepInACollapsedCategoryIsOpenedToAndSelected)
 {
     reveal(5);
     EXPECT_EQ(selectedKey(), u8("abc@5"));
-    EXPECT_EQ(tree.currentItem(), nodes.value(u8("abc@5")));
+    EXPECT_EQ(tree()->currentIndex(), node("abc@5"));
     for (const char* key : {"abc", "abc@1", "abc@2", "abc@3", "abc@4", "abc@5"})
-        EXPECT_TRUE(nodes.value(u8(key))->isExpanded()) << key;
-    EXPECT_FALSE(tree.visualItemRect(nodes.value(u8("abc@5"))).isEmpty());
+        EXPECT_TRUE(expanded(key)) << key;
+    EXPECT_FALSE(expanded("abc@8"));
+    const QRect shown = tree()->visualRect(node("abc@5"));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(tree()->viewport()->rect().intersects(shown));
+    // Selecting by code is no click: the message pane shows nothing.
+    EXPECT_TRUE(window->rtxLog()->toPlainText().isEmpty());
 }
 
 TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
 {
     reveal(2);
-    nodes.value(u8("abc@2"))->setExpanded(false);
-    tree.clearSelection();
+    tree()->collapse(node("abc@2"));
+    tree()->clearSelection();
     int statements = 0;
     StoreDatabase->watchStatements([&](Database::StatementEvent event, const char*) {
         if (event == Database::StatementEvent::Started)
@@ -640,7 +636,7 @@ TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
     StoreDatabase->watchStatements({});
     EXPECT_EQ(statements, 0);
     EXPECT_EQ(fills, fillsBefore);
-    EXPECT_FALSE(nodes.value(u8("abc@2"))->isExpanded());
+    EXPECT_FALSE(expanded("abc@2"));
     EXPECT_EQ(selectedKey(), u8("abc@2"));
 }
 
@@ -648,7 +644,7 @@ TEST_F(RevealTest, BrokenChainsEndAtTheCategoryAndAMissingCategorySelectsNothing
 {
     reveal(7);
     EXPECT_EQ(selectedKey(), u8("abc"));
-    tree.clearSelection();
+    tree()->clearSelection();
     reveal(1, u8("nowhere"));
     EXPECT_TRUE(selectedKey().isEmpty());
 }

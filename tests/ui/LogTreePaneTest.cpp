@@ -9,21 +9,25 @@
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ExtractionListPane.h"
+#include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -120,22 +124,28 @@ protected:
         StoreDatabase->exec("COMMIT");
     }
 
-    static QString key(const QTreeWidgetItem* node) { return LogTreePane::nodeKey(node); }
-    static QStringList childKeys(const QTreeWidgetItem* node)
+    static QString key(const QModelIndex& node) { return LogTreePane::nodeKey(node); }
+    static int childCount(const QModelIndex& node) { return node.model()->rowCount(node); }
+    static QModelIndex child(const QModelIndex& node, int row)
+    {
+        return node.model()->index(row, 0, node);
+    }
+    static QString text(const QModelIndex& node) { return node.data().toString(); }
+    static QStringList childKeys(const QModelIndex& node)
     {
         QStringList keys;
-        for (int i = 0; i < node->childCount(); ++i)
-            keys << key(node->child(i));
+        for (int i = 0; i < childCount(node); ++i)
+            keys << key(child(node, i));
         return keys;
     }
-    QTreeWidgetItem* node(frmHMR& w, const QString& k) { return w.logTree().node(k); }
+    QModelIndex node(frmHMR& w, const QString& k) { return w.logTree().node(k); }
 
     // A click of the button at the centre of the node's row.
-    static void click(frmHMR& w, QTreeWidgetItem* item, Qt::MouseButton button)
+    static void click(frmHMR& w, const QModelIndex& item, Qt::MouseButton button)
     {
-        QTreeWidget* tree = w.trvLog();
-        tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+        QTreeView* tree = w.trvLog();
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(item).center());
     }
 
     TempStore m_store;
@@ -147,7 +157,7 @@ TEST_F(LogTreePaneTest, BuildingAnEmptyStoreEmptiesTreeListAndPane)
 {
     addMessage(QStringLiteral("abc"), 1, 0);
     auto w = shown();
-    ASSERT_EQ(w->trvLog()->topLevelItemCount(), 1);
+    ASSERT_EQ(w->logTree().model().rowCount(), 1);
     ExtractionRows row;
     row.append({"abc", 1, "row", {}, {}, 0});
     w->extractionList().SetRows(row);
@@ -155,10 +165,10 @@ TEST_F(LogTreePaneTest, BuildingAnEmptyStoreEmptiesTreeListAndPane)
 
     StoreDatabase->exec("DELETE FROM LOG");
     w->BuildCategoryNodes();
-    EXPECT_EQ(w->trvLog()->topLevelItemCount(), 0);
+    EXPECT_EQ(w->logTree().model().rowCount(), 0);
     EXPECT_EQ(w->extractionList().rowCount(), 0);
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
-    EXPECT_EQ(w->logTree().node(QStringLiteral("abc")), nullptr);
+    EXPECT_FALSE(w->logTree().node(QStringLiteral("abc")).isValid());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -169,23 +179,23 @@ TEST_F(LogTreePaneTest, CategoryNodesShowAliasesAndKeepTheCategoryInKeys)
     StoreDatabase->exec("INSERT INTO CAT (NAME, ALIAS) VALUES ('abc', 'エービーシー')");
     auto w = shown();
 
-    ASSERT_EQ(w->trvLog()->topLevelItemCount(), 2);
-    QTreeWidgetItem* abc = w->trvLog()->topLevelItem(0);
-    EXPECT_EQ(abc->text(0), u8("エービーシー"));
+    ASSERT_EQ(w->logTree().model().rowCount(), 2);
+    QModelIndex abc = w->logTree().model().index(0, 0);
+    EXPECT_EQ(text(abc), u8("エービーシー"));
     EXPECT_EQ(key(abc), u8("abc"));
-    EXPECT_EQ(abc->data(0, LogTreePane::NumberRole), QVariant(0));
-    EXPECT_EQ(w->trvLog()->topLevelItem(1)->text(0), u8("xyz"));
+    EXPECT_EQ(abc.data(LogTreePane::NumberRole), QVariant(0));
+    EXPECT_EQ(text(w->logTree().model().index(1, 0)), u8("xyz"));
     // One placeholder child, not yet filled.
-    ASSERT_EQ(abc->childCount(), 1);
-    EXPECT_EQ(abc->child(0)->text(0), u8("@"));
-    EXPECT_EQ(key(abc->child(0)), u8("abc@"));
-    EXPECT_TRUE(LogTreePane::isPlaceholder(abc->child(0)));
-    EXPECT_FALSE(abc->isExpanded());
+    ASSERT_EQ(childCount(abc), 1);
+    EXPECT_EQ(text(child(abc, 0)), u8("@"));
+    EXPECT_EQ(key(child(abc, 0)), u8("abc@"));
+    EXPECT_TRUE(LogTreePane::isPlaceholder(child(abc, 0)));
+    EXPECT_FALSE(w->trvLog()->isExpanded(abc));
 
-    abc->setExpanded(true);
+    w->trvLog()->expand(abc);
     ASSERT_EQ(childKeys(abc), QStringList{u8("abc@12")});
-    QTreeWidgetItem* message = abc->child(0);
-    EXPECT_EQ(message->text(0), u8("12-題"));
+    QModelIndex message = child(abc, 0);
+    EXPECT_EQ(text(message), u8("12-題"));
     EXPECT_EQ(LogTreePane::nodeNumber(message), 12);
     EXPECT_EQ(childKeys(message), QStringList{u8("abc@12@")});
     EXPECT_EQ(node(*w, u8("abc@12")), message);
@@ -209,10 +219,10 @@ TEST_F(LogTreePaneTest, FirstFillMarksFileCountShowsTheWaitPanelAndHandsTheTextB
     QObject::connect(w->trvLog()->model(), &QAbstractItemModel::rowsInserted, w.get(),
                      [&] { marksWhileAdding = w->fileCountPanel()->text(); });
 
-    QTreeWidgetItem* big = node(*w, u8("big"));
-    big->setExpanded(true);
-    EXPECT_EQ(big->childCount(), 250);
-    EXPECT_EQ(key(big->child(249)), u8("big@250"));
+    QModelIndex big = node(*w, u8("big"));
+    w->trvLog()->expand(big);
+    EXPECT_EQ(childCount(big), 250);
+    EXPECT_EQ(key(child(big, 249)), u8("big@250"));
     EXPECT_TRUE(panelDuringQuery);
     EXPECT_TRUE(panelPaintedBeforeQuery);
     EXPECT_EQ(marksWhileAdding, u8("||"));
@@ -227,24 +237,24 @@ TEST_F(LogTreePaneTest, ANodeIsFilledOnceAndAMessageWithoutRepliesLosesItsExpand
     addMessage(u8("abc"), 1, 0);
     addMessage(u8("abc"), 2, 1);
     auto w = shown();
-    QTreeWidgetItem* abc = node(*w, u8("abc"));
+    QModelIndex abc = node(*w, u8("abc"));
 
     StoreWatch watch;
-    abc->setExpanded(true);
+    w->trvLog()->expand(abc);
     EXPECT_EQ(watch.statements, 1);
-    abc->setExpanded(false);
-    abc->setExpanded(true);
+    w->trvLog()->collapse(abc);
+    w->trvLog()->expand(abc);
     EXPECT_EQ(watch.statements, 1);
     EXPECT_EQ(childKeys(abc), QStringList{u8("abc@1")});
 
     // 2 answers 1 and has no reply of its own.
-    QTreeWidgetItem* reply = node(*w, u8("abc@1"));
-    reply->setExpanded(true);
-    QTreeWidgetItem* leaf = reply->child(0);
+    QModelIndex reply = node(*w, u8("abc@1"));
+    w->trvLog()->expand(reply);
+    QModelIndex leaf = child(reply, 0);
     EXPECT_EQ(key(leaf), u8("abc@2"));
-    EXPECT_EQ(leaf->childCount(), 1); // the placeholder gives the expander
-    leaf->setExpanded(true);
-    EXPECT_EQ(leaf->childCount(), 0);
+    EXPECT_EQ(childCount(leaf), 1); // the placeholder gives the expander
+    w->trvLog()->expand(leaf);
+    EXPECT_EQ(childCount(leaf), 0);
     EXPECT_EQ(watch.statements, 3);
 }
 
@@ -254,21 +264,21 @@ TEST_F(LogTreePaneTest, ChildrenTakeTheColoursOfTheNodeTheyHangUnder)
     addMessage(u8("abc"), 2, 1);
     addMessage(u8("xyz"), 1, 0);
     auto w = shown();
-    QTreeWidgetItem* abc = node(*w, u8("abc"));
-    abc->setForeground(0, QColor(0x00, 0xFF, 0x00));
-    abc->setBackground(0, QColor(Qt::black));
-    abc->setExpanded(true);
-    node(*w, u8("abc@1"))->setExpanded(true);
+    QModelIndex abc = node(*w, u8("abc"));
+    w->logTree().model().setData(abc, QColor(0x00, 0xFF, 0x00), Qt::ForegroundRole);
+    w->logTree().model().setData(abc, QColor(Qt::black), Qt::BackgroundRole);
+    w->trvLog()->expand(abc);
+    w->trvLog()->expand(node(*w, u8("abc@1")));
     for (const char* k : {"abc@1", "abc@2"}) {
-        QTreeWidgetItem* item = node(*w, u8(k));
-        EXPECT_EQ(item->foreground(0).color(), QColor(0x00, 0xFF, 0x00)) << k;
-        EXPECT_EQ(item->background(0).color(), QColor(Qt::black)) << k;
+        QModelIndex item = node(*w, u8(k));
+        EXPECT_EQ(item.data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0xFF, 0x00)) << k;
+        EXPECT_EQ(item.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::black)) << k;
     }
     // A node with no colours of its own leaves its children the tree's.
-    QTreeWidgetItem* xyz = node(*w, u8("xyz"));
-    xyz->setExpanded(true);
-    EXPECT_FALSE(xyz->child(0)->data(0, Qt::ForegroundRole).isValid());
-    EXPECT_FALSE(xyz->child(0)->data(0, Qt::BackgroundRole).isValid());
+    QModelIndex xyz = node(*w, u8("xyz"));
+    w->trvLog()->expand(xyz);
+    EXPECT_FALSE(child(xyz, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(child(xyz, 0).data(Qt::BackgroundRole).isValid());
 }
 
 TEST_F(LogTreePaneTest, ExpandBelowOpensAWholeThreadButOnlyTheThreadsOfACategory)
@@ -284,24 +294,24 @@ TEST_F(LogTreePaneTest, ExpandBelowOpensAWholeThreadButOnlyTheThreadsOfACategory
     addMessage(u8("abc"), 7, 6);
     auto w = shown();
 
-    w->ExpandBelow(nullptr);
+    w->ExpandBelow(QModelIndex());
     w->ExpandBelow(node(*w, u8("abc")));
-    QTreeWidgetItem* abc = node(*w, u8("abc"));
-    EXPECT_TRUE(abc->isExpanded());
+    QModelIndex abc = node(*w, u8("abc"));
+    EXPECT_TRUE(w->trvLog()->isExpanded(abc));
     EXPECT_EQ(childKeys(abc), (QStringList{u8("abc@1"), u8("abc@6")}));
     for (const char* k : {"abc@1", "abc@6"}) {
-        EXPECT_FALSE(node(*w, u8(k))->isExpanded()) << k;
-        EXPECT_TRUE(LogTreePane::isPlaceholder(node(*w, u8(k))->child(0))) << k;
+        EXPECT_FALSE(w->trvLog()->isExpanded(node(*w, u8(k)))) << k;
+        EXPECT_TRUE(LogTreePane::isPlaceholder(child(node(*w, u8(k)), 0))) << k;
     }
 
     w->ExpandBelow(node(*w, u8("abc@1")));
     for (const char* k : {"abc@1", "abc@2", "abc@3", "abc@4", "abc@5"})
-        EXPECT_TRUE(node(*w, u8(k))->isExpanded()) << k;
+        EXPECT_TRUE(w->trvLog()->isExpanded(node(*w, u8(k)))) << k;
     EXPECT_EQ(childKeys(node(*w, u8("abc@1"))), (QStringList{u8("abc@2"), u8("abc@5")}));
     EXPECT_EQ(childKeys(node(*w, u8("abc@3"))), QStringList{u8("abc@4")});
-    EXPECT_EQ(node(*w, u8("abc@4"))->childCount(), 0);
+    EXPECT_EQ(childCount(node(*w, u8("abc@4"))), 0);
     // The other thread is left as it was.
-    EXPECT_FALSE(node(*w, u8("abc@6"))->isExpanded());
+    EXPECT_FALSE(w->trvLog()->isExpanded(node(*w, u8("abc@6"))));
 }
 
 TEST_F(LogTreePaneTest, AThreadNumberedZeroIsShownOnceAndExpandingBelowItEnds)
@@ -314,7 +324,7 @@ TEST_F(LogTreePaneTest, AThreadNumberedZeroIsShownOnceAndExpandingBelowItEnds)
     w->ExpandBelow(node(*w, u8("abc")));
     w->ExpandBelow(node(*w, u8("abc@0")));
     EXPECT_EQ(childKeys(node(*w, u8("abc"))), (QStringList{u8("abc@0"), u8("abc@1")}));
-    EXPECT_EQ(node(*w, u8("abc@0"))->childCount(), 0);
+    EXPECT_EQ(childCount(node(*w, u8("abc@0"))), 0);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
 
@@ -323,11 +333,11 @@ TEST_F(LogTreePaneTest, AFillThatFailsKeepsTheRowsReadShowsOneBoxAndIsNotRepeate
     addThreads(u8("abc"), 6);
     auto w = shown();
     w->fileCountPanel()->setText(u8("before"));
-    QTreeWidgetItem* abc = node(*w, u8("abc"));
+    QModelIndex abc = node(*w, u8("abc"));
 
     StoreWatch watch;
     watch.interruptAfterRows = 3;
-    abc->setExpanded(true);
+    w->trvLog()->expand(abc);
     EXPECT_EQ(childKeys(abc), (QStringList{u8("abc@1"), u8("abc@2"), u8("abc@3")}));
     ASSERT_EQ(m_boxes.shown().size(), 1);
     const ScriptedMessageBoxes::Shown& box = m_boxes.shown().front();
@@ -339,11 +349,11 @@ TEST_F(LogTreePaneTest, AFillThatFailsKeepsTheRowsReadShowsOneBoxAndIsNotRepeate
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     const int statements = watch.statements;
-    abc->setExpanded(false);
-    abc->setExpanded(true);
+    w->trvLog()->collapse(abc);
+    w->trvLog()->expand(abc);
     w->ExpandCategoryNode(abc);
     EXPECT_EQ(watch.statements, statements);
-    EXPECT_EQ(abc->childCount(), 3);
+    EXPECT_EQ(childCount(abc), 3);
     EXPECT_EQ(m_boxes.shown().size(), 1);
 }
 
@@ -356,7 +366,7 @@ TEST_F(LogTreePaneTest, StoreErrorsWhileBuildingOrShowingAreShownInTheErrorBox)
     w->ShowMessage(u8("abc"), 1);
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
     w->BuildCategoryNodes();
-    EXPECT_EQ(w->trvLog()->topLevelItemCount(), 0);
+    EXPECT_EQ(w->logTree().model().rowCount(), 0);
     ASSERT_EQ(m_boxes.shown().size(), 2);
     for (const ScriptedMessageBoxes::Shown& box : m_boxes.shown()) {
         bool numbered = false;
@@ -375,15 +385,15 @@ TEST_F(LogTreePaneTest, ACategoryHoldingAtBrowsesAndShowsItsMessages)
     addMessage(u8("a"), 1, 0, u8("other"));
     auto w = shown();
 
-    QTreeWidgetItem* ab = node(*w, u8("a@@b"));
-    ASSERT_NE(ab, nullptr);
-    EXPECT_EQ(ab->text(0), u8("a@b"));
+    QModelIndex ab = node(*w, u8("a@@b"));
+    ASSERT_TRUE(ab.isValid());
+    EXPECT_EQ(text(ab), u8("a@b"));
     w->ExpandBelow(ab);
     w->ExpandBelow(node(*w, u8("a@@b@1")));
-    QTreeWidgetItem* reply = node(*w, u8("a@@b@2"));
-    ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(reply->text(0), u8("2-re"));
-    EXPECT_TRUE(reply->isExpanded());
+    QModelIndex reply = node(*w, u8("a@@b@2"));
+    ASSERT_TRUE(reply.isValid());
+    EXPECT_EQ(text(reply), u8("2-re"));
+    EXPECT_TRUE(w->trvLog()->isExpanded(reply));
 
     click(*w, reply, Qt::LeftButton);
     EXPECT_EQ(w->rtxLog()->toPlainText(),
@@ -413,7 +423,7 @@ TEST_F(LogTreePaneTest, TheNodeMenuPopsUpOnlyOnTheSelectedMessageNodeAndSelectsN
     addMessage(u8("abc"), 2, 0);
     auto w = shown();
     w->ExpandBelow(node(*w, u8("abc")));
-    QTreeWidget* tree = w->trvLog();
+    QTreeView* tree = w->trvLog();
 
     struct Case
     {
@@ -431,16 +441,16 @@ TEST_F(LogTreePaneTest, TheNodeMenuPopsUpOnlyOnTheSelectedMessageNodeAndSelectsN
         {"busy", "abc@1", "abc@1", true, false},
     };
     for (const Case& c : cases) {
-        QTreeWidgetItem* selected = node(*w, u8(c.selected));
-        tree->setCurrentItem(selected);
+        QModelIndex selected = node(*w, u8(c.selected));
+        tree->setCurrentIndex(selected);
         tree->clearFocus();
         w->setBusy(c.busy);
         const QPoint at =
-            c.clicked ? tree->visualItemRect(node(*w, u8(c.clicked))).center() : QPoint(150, 390);
+            c.clicked ? tree->visualRect(node(*w, u8(c.clicked))).center() : QPoint(150, 390);
         QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
         EXPECT_EQ(w->mnuNode()->isVisible(), c.menu) << c.name;
-        EXPECT_EQ(tree->currentItem(), selected) << c.name;
-        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{selected}) << c.name;
+        EXPECT_EQ(tree->currentIndex(), selected) << c.name;
+        EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList{selected}) << c.name;
         if (c.menu) {
             // Offered from the tree, the item is enabled.
             EXPECT_TRUE(w->mnuN()[0]->isEnabled());
@@ -459,19 +469,19 @@ TEST_F(LogTreePaneTest, CtrlEExpandsBelowTheSelectedNodeOnlyWhileTheTreeHasTheFo
     auto w = shown();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    node(*w, u8("abc"))->setExpanded(true);
-    w->trvLog()->setCurrentItem(node(*w, u8("abc@1")));
+    w->trvLog()->expand(node(*w, u8("abc")));
+    w->trvLog()->setCurrentIndex(node(*w, u8("abc@1")));
 
     w->rtxLog()->setFocus();
     QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
-    EXPECT_FALSE(node(*w, u8("abc@1"))->isExpanded());
+    EXPECT_FALSE(w->trvLog()->isExpanded(node(*w, u8("abc@1"))));
 
     w->trvLog()->setFocus();
     QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(node(*w, u8("abc@1"))->isExpanded());
-    ASSERT_NE(node(*w, u8("abc@2")), nullptr);
-    EXPECT_TRUE(node(*w, u8("abc@2"))->isExpanded());
-    EXPECT_EQ(node(*w, u8("abc@3"))->childCount(), 0);
+    EXPECT_TRUE(w->trvLog()->isExpanded(node(*w, u8("abc@1"))));
+    ASSERT_TRUE(node(*w, u8("abc@2")).isValid());
+    EXPECT_TRUE(w->trvLog()->isExpanded(node(*w, u8("abc@2"))));
+    EXPECT_EQ(childCount(node(*w, u8("abc@3"))), 0);
 }
 
 TEST_F(LogTreePaneTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer)
@@ -480,13 +490,125 @@ TEST_F(LogTreePaneTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer
     addMessage(u8("xyz"), 1, 0);
     auto w = window();
     w->Load();
-    EXPECT_EQ(w->trvLog()->topLevelItemCount(), 2);
+    EXPECT_EQ(w->logTree().model().rowCount(), 2);
     EXPECT_TRUE(m_boxes.shown().isEmpty()); // a tree with nodes is offered no import
     Statement names = StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
     QStringList registered;
     while (names.step())
         registered << names.text(0);
     EXPECT_EQ(registered, (QStringList{u8("abc"), u8("xyz")}));
+}
+
+TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
+{
+    addMessage(u8("abc"), 1, 0);
+    addMessage(u8("abc"), 2, 1);
+    addMessage(u8("abc"), 3, 2);
+    addMessage(u8("abc"), 4, 1);
+    addMessage(u8("xyz"), 1, 0);
+    auto w = shown();
+    QAbstractItemModelTester tester(&w->logTree().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    w->trvLog()->expand(node(*w, u8("abc")));
+    w->trvLog()->expand(node(*w, u8("xyz")));
+    w->ExpandBelow(node(*w, u8("abc@1")));
+    EXPECT_EQ(childKeys(node(*w, u8("abc@1"))), (QStringList{u8("abc@2"), u8("abc@4")}));
+    EXPECT_EQ(childCount(node(*w, u8("abc@3"))), 0);
+    // Keys of placeholders find them until their node is filled.
+    EXPECT_TRUE(LogTreePane::isPlaceholder(node(*w, u8("xyz@1@"))));
+    EXPECT_FALSE(node(*w, u8("abc@1@")).isValid());
+    w->BuildCategoryNodes();
+    EXPECT_EQ(w->logTree().model().rowCount(), 2);
+}
+
+TEST_F(LogTreePaneTest, ExpandBelowADeepChainOpensEveryLevelInLinearTime)
+{
+    // One thread whose every reply answers the one before: 1500 levels. Laid
+    // out once per level, this took many seconds.
+    constexpr int Depth = 1500;
+    StoreDatabase->exec("BEGIN");
+    for (int n = 1; n <= Depth; ++n)
+        addMessage(u8("deep"), n, n - 1, u8("re"));
+    StoreDatabase->exec("COMMIT");
+    auto w = shown();
+    w->trvLog()->expand(node(*w, u8("deep")));
+
+    QElapsedTimer timer;
+    timer.start();
+    w->ExpandBelow(node(*w, u8("deep@1")));
+    QCoreApplication::processEvents(); // the layout and the paint
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (const int n : {1, 2, Depth / 2, Depth - 1, Depth})
+        EXPECT_TRUE(w->trvLog()->isExpanded(node(*w, u8("deep@%1").arg(n)))) << n;
+    EXPECT_EQ(childCount(node(*w, u8("deep@%1").arg(Depth))), 0);
+
+    // The reveal of the deepest message from a fresh tree as well.
+    w->BuildCategoryNodes();
+    timer.restart();
+    w->RevealInTree(u8("deep"), Depth);
+    QCoreApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(key(w->logTree().selectedNode()), u8("deep@%1").arg(Depth));
+}
+
+TEST_F(LogTreePaneTest, ADeepReplyIsReadWholeByScrollingSideways)
+{
+    // A reply 30 levels down with a long title.
+    const QString title = u8("とても長い題名の返信です、最後まで読めるはずです");
+    for (int n = 1; n <= 30; ++n)
+        addMessage(u8("abc"), n, n - 1, n == 30 ? title : u8("re"));
+    auto w = shown();
+    w->trvLog()->expand(node(*w, u8("abc")));
+    w->ExpandBelow(node(*w, u8("abc@1")));
+    QCoreApplication::processEvents();
+
+    QTreeView* tree = w->trvLog();
+    const QModelIndex deepest = node(*w, u8("abc@30"));
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    // The column holds the deepest row's whole text at its indentation.
+    const int needed = tree->visualRect(deepest).left() + tree->horizontalScrollBar()->value() +
+                       tree->sizeHintForIndex(deepest).width();
+    EXPECT_GE(tree->columnWidth(0), needed);
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+    tree->scrollTo(deepest);
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    EXPECT_LE(tree->visualRect(deepest).left() + tree->sizeHintForIndex(deepest).width(),
+              tree->viewport()->width());
+    // Collapsed again, the column keeps its width; a rebuild fits it anew.
+    w->BuildCategoryNodes();
+    EXPECT_LT(tree->columnWidth(0), needed);
+}
+
+TEST_F(LogTreePaneTest, KeysMoveTheCurrentNodeAndShowItsMessageAndEnterOpensAndCloses)
+{
+    addMessage(u8("abc"), 1, 0, u8("first"));
+    addMessage(u8("abc"), 2, 0, u8("second"));
+    addMessage(u8("abc"), 3, 2, u8("reply"));
+    auto w = shown();
+    QTreeView* tree = w->trvLog();
+    tree->setFocus();
+    tree->setCurrentIndex(node(*w, u8("abc")));
+
+    // Enter opens the category, and Down reaches its first thread.
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_TRUE(tree->isExpanded(node(*w, u8("abc"))));
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex(), node(*w, u8("abc@1")));
+    EXPECT_TRUE(w->rtxLog()->toPlainText().startsWith(u8("タイトル：first\n")));
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(w->rtxLog()->toPlainText().startsWith(u8("タイトル：second\n")));
+
+    // Enter on a thread fills and opens it, a second Enter closes it.
+    QTest::keyClick(tree, Qt::Key_Enter);
+    EXPECT_TRUE(tree->isExpanded(node(*w, u8("abc@2"))));
+    EXPECT_EQ(childKeys(node(*w, u8("abc@2"))), QStringList{u8("abc@3")});
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_FALSE(tree->isExpanded(node(*w, u8("abc@2"))));
+
+    // Up to the category shows the empty pane, as a click on it does.
+    QTest::keyClick(tree, Qt::Key_Home);
+    EXPECT_EQ(tree->currentIndex(), node(*w, u8("abc")));
+    EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
 }
 
 class MessagePaneTest : public LogTreePaneTest

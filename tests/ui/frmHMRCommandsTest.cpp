@@ -13,6 +13,7 @@
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
+#include "ui/PaneTreeView.h"
 #include "ui/frmHMR.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,7 +37,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <cstdio>
 #include <functional>
@@ -107,8 +108,9 @@ protected:
     QStringList categoryNodes() const
     {
         QStringList keys;
-        for (int i = 0; i < m_window->trvLog()->topLevelItemCount(); ++i)
-            keys << LogTreePane::nodeKey(m_window->trvLog()->topLevelItem(i));
+        const LogTreeModel& tree = m_window->logTree().model();
+        for (int i = 0; i < tree.rowCount(); ++i)
+            keys << LogTreePane::nodeKey(tree.index(i, 0));
         return keys;
     }
 
@@ -175,7 +177,8 @@ TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFro
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
     m_window->BuildCategoryNodes();
-    QTreeWidgetItem* before = m_window->trvLog()->topLevelItem(0);
+    // A rebuild would reset the model and so invalidate this index.
+    const QPersistentModelIndex before = m_window->logTree().model().index(0, 0);
     {
         RegistrationCount registrations;
         m_window->mnuF_Click(0);
@@ -189,7 +192,8 @@ TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFro
     EXPECT_EQ(m_boxes.dialogCount, 2);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
     // Not rebuilt: the very same node is still there.
-    EXPECT_EQ(m_window->trvLog()->topLevelItem(0), before);
+    EXPECT_TRUE(before.isValid());
+    EXPECT_EQ(before, m_window->logTree().model().index(0, 0));
 }
 
 TEST_F(frmHMRCommandsTest, DropsTakeTxtFilesInAnyCaseInDropOrder)
@@ -235,7 +239,7 @@ TEST_F(frmHMRCommandsTest, StartUpOfferOnAnEmptyStoreRunsTheReadCommand)
     ASSERT_GE(m_boxes.shown().size(), 2);
     EXPECT_EQ(m_boxes.shown()[0].text, QStringLiteral("データベースを構築しますか？"));
     EXPECT_EQ(m_boxes.shown()[1].text, QStringLiteral("読込終了"));
-    EXPECT_EQ(window->trvLog()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->logTree().model().rowCount(), 1);
     EXPECT_FALSE(window->busy());
 }
 
@@ -283,7 +287,8 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
     m_window->BuildCategoryNodes();
-    m_window->trvLog()->topLevelItem(0)->setExpanded(true);
+    const LogTreeModel& model = m_window->logTree().model();
+    m_window->trvLog()->expand(model.index(0, 0));
     const Database* before = StoreDatabase.get();
 
     m_boxes.queueAnswer(MessageAnswer::Cancel);
@@ -296,7 +301,7 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     EXPECT_EQ(StoreDatabase.get(), before); // the store stays open, unchanged
     EXPECT_TRUE(m_window->infoPanel()->text().isEmpty());
     EXPECT_TRUE(m_window->isEnabled());
-    EXPECT_EQ(m_window->trvLog()->topLevelItem(0)->childCount(), 1); // untouched
+    EXPECT_EQ(model.rowCount(model.index(0, 0)), 1); // untouched
 
     m_boxes.clear();
     m_window->mnuT_Click(2);
@@ -308,8 +313,8 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
     EXPECT_TRUE(m_window->isEnabled());
-    ASSERT_EQ(m_window->trvLog()->topLevelItemCount(), 1);
-    EXPECT_FALSE(m_window->trvLog()->topLevelItem(0)->isExpanded());
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(m_window->trvLog()->isExpanded(model.index(0, 0)));
     EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(m_store.directory())));
     EXPECT_EQ(rows(), 2);
 }
@@ -383,7 +388,9 @@ TEST_F(frmHMRCommandsTest, SettingsRoundTripAppliesTheLayoutOnlyOnOk)
     EXPECT_EQ(m_window->trvLog()->geometry(), before);
 
     // OK with layout 3 chosen: the panes move, the tree is not rebuilt.
-    QTreeWidgetItem* node = m_window->trvLog()->topLevelItem(0);
+    int rebuilds = 0;
+    QObject::connect(&m_window->logTree().model(), &QAbstractItemModel::modelReset,
+                     [&rebuilds] { ++rebuilds; });
     QTimer::singleShot(0, [&] {
         m_window->settingDialog().optLayout(3)->click();
         m_window->settingDialog().cmdOK()->click();
@@ -391,55 +398,62 @@ TEST_F(frmHMRCommandsTest, SettingsRoundTripAppliesTheLayoutOnlyOnOk)
     m_window->mnuT_Click(0);
     EXPECT_EQ(m_window->layoutNumber(), 3);
     EXPECT_NE(m_window->trvLog()->geometry(), before);
-    EXPECT_EQ(m_window->trvLog()->topLevelItem(0), node);
+    EXPECT_EQ(rebuilds, 0);
 }
 
 TEST_F(frmHMRCommandsTest, LargeIconsReimageAnExpandedTreeAndComeBack)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
     m_window->BuildCategoryNodes();
-    QTreeWidgetItem* category = m_window->trvLog()->topLevelItem(0);
-    category->setExpanded(true);
-    QTreeWidgetItem* thread = category->child(0);
-    thread->setExpanded(true);
+    const LogTreeModel& model = m_window->logTree().model();
+    const QModelIndex category = model.index(0, 0);
+    m_window->trvLog()->expand(category);
+    const QModelIndex thread = model.index(0, 0, category);
+    m_window->trvLog()->expand(thread);
+    const auto sizesOf = [](const QModelIndex& node) {
+        return node.data(Qt::DecorationRole).value<QIcon>().availableSizes();
+    };
 
     m_window->mnuT_Click(4);
     EXPECT_TRUE(m_window->mnuT()[4]->isChecked());
     EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(32, 32));
     EXPECT_EQ(m_window->tlbHMR()->iconSize(), QSize(32, 32));
-    EXPECT_TRUE(category->icon(0).availableSizes().contains(QSize(32, 32)));
-    EXPECT_TRUE(thread->child(0)->icon(0).availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(sizesOf(category).contains(QSize(32, 32)));
+    EXPECT_TRUE(sizesOf(model.index(0, 0, thread)).contains(QSize(32, 32)));
 
     m_window->mnuT_Click(4);
     EXPECT_FALSE(m_window->mnuT()[4]->isChecked());
     EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(16, 16));
-    EXPECT_TRUE(thread->icon(0).availableSizes().contains(QSize(16, 16)));
-    EXPECT_FALSE(thread->icon(0).availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(sizesOf(thread).contains(QSize(16, 16)));
+    EXPECT_FALSE(sizesOf(thread).contains(QSize(32, 32)));
 }
 
 TEST_F(frmHMRCommandsTest, AfterAnIconSwitchExpandedMessageNodesShowLog2)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('free', 2, 1)");
     m_window->BuildCategoryNodes();
-    QTreeWidgetItem* category = m_window->trvLog()->topLevelItem(0);
-    category->setExpanded(true);
-    QTreeWidgetItem* thread = category->child(0);
-    thread->setExpanded(true);
+    const LogTreeModel& model = m_window->logTree().model();
+    const QModelIndex category = model.index(0, 0);
+    m_window->trvLog()->expand(category);
+    const QModelIndex thread = model.index(0, 0, category);
+    m_window->trvLog()->expand(thread);
 
     // The view draws an expanded row's icon in its On state, a collapsed
     // one's in its Off state.
-    const auto shows = [](const QTreeWidgetItem* node, QIcon::State state, const ImageList& images,
+    const auto shows = [](const QModelIndex& node, QIcon::State state, const ImageList& images,
                           const char* key) {
         const QSize size(images.size(), images.size());
-        return node->icon(0).pixmap(size, QIcon::Normal, state).toImage() ==
-               images.image(QString::fromLatin1(key)).toImage();
+        return node.data(Qt::DecorationRole)
+                   .value<QIcon>()
+                   .pixmap(size, QIcon::Normal, state)
+                   .toImage() == images.image(QString::fromLatin1(key)).toImage();
     };
     for (const ImageList* images : {&IconSet::imlTrvL(), &IconSet::imlTrv()}) {
         m_window->mnuT_Click(4);
         SCOPED_TRACE(images->size());
         EXPECT_TRUE(shows(thread, QIcon::On, *images, "Log2"));
         EXPECT_TRUE(shows(thread, QIcon::Off, *images, "Log1"));
-        EXPECT_TRUE(shows(thread->child(0), QIcon::On, *images, "Log2"));
+        EXPECT_TRUE(shows(model.index(0, 0, thread), QIcon::On, *images, "Log2"));
         EXPECT_TRUE(shows(category, QIcon::On, *images, "Cat"));
     }
 }
@@ -488,17 +502,20 @@ TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
                                         QSettings::IniFormat),
             QStringList{argument});
         window->Load();
-        QTreeWidgetItem* category = window->trvLog()->topLevelItem(0);
-        category->setExpanded(true);
-        ASSERT_EQ(category->childCount(), 1);
-        QTreeWidgetItem* message = category->child(0);
+        const LogTreeModel& model = window->logTree().model();
+        const QModelIndex category = model.index(0, 0);
+        window->trvLog()->expand(category);
+        ASSERT_EQ(model.rowCount(category), 1);
+        const QModelIndex message = model.index(0, 0, category);
         const bool green = argument == QStringLiteral("/DIG");
         // An unset brush also reads as black: its style tells it apart.
-        const auto coloured = [](const QBrush& brush, const QColor& color) {
-            return brush.style() != Qt::NoBrush && brush.color() == color;
+        // An unset colour reads as none.
+        const auto coloured = [&message](int role, const QColor& color) {
+            const QVariant value = message.data(role);
+            return value.isValid() && value.value<QColor>() == color;
         };
-        EXPECT_EQ(coloured(message->foreground(0), QColor(0, 255, 0)), green);
-        EXPECT_EQ(coloured(message->background(0), QColor(0, 0, 0)), green);
+        EXPECT_EQ(coloured(Qt::ForegroundRole, QColor(0, 255, 0)), green);
+        EXPECT_EQ(coloured(Qt::BackgroundRole, QColor(0, 0, 0)), green);
         EXPECT_EQ(window->lsvLog()->palette().color(QPalette::Base) == QColor(0, 0, 0), green);
         EXPECT_EQ(window->rtxLog()->palette().color(QPalette::Base) == QColor(0, 0, 0), green);
         window->close();
@@ -536,10 +553,10 @@ TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
     list.ItemClick(row);
     EXPECT_TRUE(
         m_window->rtxLog()->toPlainText().startsWith(QStringLiteral("タイトル：Re: Re: pcの話")));
-    QTreeWidgetItem* selected = m_window->logTree().selectedNode();
-    ASSERT_NE(selected, nullptr);
+    const QModelIndex selected = m_window->logTree().selectedNode();
+    ASSERT_TRUE(selected.isValid());
     EXPECT_EQ(LogTreePane::nodeKey(selected), QStringLiteral("free@3"));
-    EXPECT_TRUE(selected->parent()->isExpanded());
+    EXPECT_TRUE(m_window->trvLog()->isExpanded(selected.parent()));
 }
 
 TEST_F(frmHMRCommandsTest, WithTheBackgroundIndexerImportExtractionAndCompactionGoOn)
@@ -615,8 +632,8 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
     m_window->BuildCategoryNodes();
-    QTreeWidget* tree = m_window->trvLog();
-    tree->topLevelItem(0)->setExpanded(true);
+    QTreeView* tree = m_window->trvLog();
+    tree->expand(m_window->logTree().model().index(0, 0));
     m_window->setSyncFlag(true);
 
     QString text;
@@ -631,7 +648,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
     bool treeMenu = true, listMenu = true;
     // At every later turn of the run: its buttons, and the tree not rebuilt.
     bool buttonsKept = true, treeKept = true;
-    QTreeWidgetItem* categoryDuringRun = nullptr;
+    QPersistentModelIndex categoryDuringRun;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (commandsDone) {
@@ -641,13 +658,13 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
             buttonsKept = buttonsKept && !m_window->readButton()->isEnabled() &&
                           m_window->cancelButton()->isEnabled() &&
                           !m_window->filterButton()->isEnabled();
-            treeKept = treeKept && tree->topLevelItem(0) == categoryDuringRun;
+            treeKept = treeKept && categoryDuringRun.isValid();
             return;
         }
         if (m_window->fileCountPanel()->text() != QStringLiteral("1/1"))
             return;
         commandsDone = true;
-        categoryDuringRun = tree->topLevelItem(0);
+        categoryDuringRun = m_window->logTree().model().index(0, 0);
         // ツリー連動 twice (Sync as it was) and a refused Tools command (its
         // item is shown disabled, so it is run as a shortcut would).
         m_window->mnuS()[2]->trigger();
@@ -667,10 +684,11 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
         }
         // The context menus, with the flag cleared; the message node is
         // looked up again, since a nested run would have rebuilt the tree.
-        if (QTreeWidgetItem* node = m_window->logTree().node(QStringLiteral("free@1"))) {
-            tree->setCurrentItem(node);
+        if (const QModelIndex node = m_window->logTree().node(QStringLiteral("free@1"));
+            node.isValid()) {
+            tree->setCurrentIndex(node);
             QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
-                              tree->visualItemRect(node).center());
+                              tree->visualRect(node).center());
             treeMenu = m_window->mnuNode()->isVisible();
             m_window->mnuNode()->hide();
         } else {

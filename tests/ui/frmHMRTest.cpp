@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "ui/ImageLists.h"
+#include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 
@@ -19,7 +20,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -166,7 +166,7 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     EXPECT_EQ(w->findChild<QStatusBar*>(QStringLiteral("stbHMR")), w->stbHMR());
     EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("FileCount")), w->fileCountPanel());
     EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("Info")), w->infoPanel());
-    EXPECT_EQ(w->findChild<QTreeWidget*>(QStringLiteral("trvLog")), w->trvLog());
+    EXPECT_EQ(w->findChild<PaneTreeView*>(QStringLiteral("trvLog")), w->trvLog());
     EXPECT_EQ(w->findChild<PaneTreeView*>(QStringLiteral("lsvLog")), w->lsvLog());
     EXPECT_EQ(w->findChild<QTextEdit*>(QStringLiteral("rtxLog")), w->rtxLog());
     EXPECT_TRUE(w->rtxLog()->isReadOnly());
@@ -239,7 +239,7 @@ TEST_F(frmHMRTest, NoQuestionWhenTheTreeHoldsANodeAndNoImportOnNo)
     auto w = window();
     w->Load();
     EXPECT_TRUE(m_boxes.shown().isEmpty());
-    EXPECT_EQ(w->trvLog()->topLevelItemCount(), 1);
+    EXPECT_EQ(w->logTree().model().rowCount(), 1);
 }
 
 TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)

@@ -255,13 +255,13 @@ int runCategories(const CliContext& context)
 int runTree(const CliContext& context, const QString& key)
 {
     return withStore(context, Registry::Read, [&] {
-        const std::optional<QStringList> lines = TreeLines(*StoreDatabase, key);
-        if (!lines) {
+        // Each line is written as it is read, so memory does not grow with
+        // the number of children.
+        if (!StreamTreeLines(*StoreDatabase, key,
+                             [](const QString& line) { writeOut(line + u'\n'); })) {
             writeErr(QStringLiteral("no such node: ") + key + u'\n');
             return 1;
         }
-        for (const QString& line : *lines)
-            writeOut(line + u'\n');
         return 0;
     });
 }
