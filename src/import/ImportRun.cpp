@@ -9,18 +9,44 @@
 namespace hmr {
 namespace {
 
-const QString ReimportPrefix = QStringLiteral("既に");
-const QString ReimportSuffix = QStringLiteral("は読込済みの可能性があります。読み込みますか");
-
 // One row at most: the FILE value itself when any message came from a file
 // of that name.
 constexpr const char* FileImportedSql = " SELECT FILE FROM   LOG WHERE FILE = ?1 GROUP BY FILE";
+
+enum class NameCheck
+{
+    New,      // no file of this name was imported
+    Again,    // imported before, and to be imported again
+    Declined, // imported before, and skipped
+    Failed    // the store could not tell; its error was shown
+};
+
+NameCheck checkName(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
+                    const QString& path)
+{
+    // The name as the converter stores it in FILE.
+    const QString shownPath = DecodedPath(path);
+    bool imported = false;
+    try {
+        Statement& query = database.cached(FileImportedSql);
+        query.bind(1, FileNameOf(shownPath));
+        imported = query.step();
+        query.reset();
+    } catch (const StoreFailure& failure) {
+        boxes.error(failure.number(), failure.description());
+        return NameCheck::Failed;
+    }
+    if (!imported)
+        return NameCheck::New;
+    return decisions.reimportKnownFile(shownPath) ? NameCheck::Again : NameCheck::Declined;
+}
 
 } // namespace
 
 QString ReimportQuestion(const QString& path)
 {
-    return ReimportPrefix + path + ReimportSuffix;
+    return QStringLiteral("既に") + path +
+           QStringLiteral("は読込済みの可能性があります。読み込みますか");
 }
 
 QString ContinueQuestion()
@@ -33,52 +59,51 @@ QString ImportEndNotice()
     return QStringLiteral("読込終了");
 }
 
-bool IsReimportQuestion(const QString& text)
+bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
+                      const QString& path)
 {
-    return text.startsWith(ReimportPrefix) && text.endsWith(ReimportSuffix);
+    const NameCheck check = checkName(database, boxes, decisions, path);
+    return check == NameCheck::Declined || check == NameCheck::Failed;
 }
 
-bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& path)
+ImportSummary ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
+                             MessageBoxes& boxes, ImportDecisions& decisions,
+                             const ConvertLogFile& convert)
 {
-    // The name as the converter stores it in FILE.
-    const QString shownPath = DecodedPath(path);
-    bool imported = false;
-    try {
-        Statement& query = database.cached(FileImportedSql);
-        query.bind(1, FileNameOf(shownPath));
-        imported = query.step();
-        query.reset();
-    } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
-        return true;
-    }
-    if (!imported)
-        return false;
-    return boxes.ask(ReimportQuestion(shownPath), MessageButtons::YesNo,
-                     MessageIcon::Exclamation) != MessageAnswer::Yes;
-}
-
-void ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
-                    MessageBoxes& boxes, const ConvertLogFile& convert)
-{
+    ImportSummary summary;
+    summary.files = int(files.size());
     host.setImportRunning(true);
     const qsizetype count = files.size();
     for (qsizetype i = 0; i < count; ++i) {
         host.setFileCount(QString::number(i + 1) + u'/' + QString::number(count));
         host.yield();
-        if (ConfirmNotLoaded(database, boxes, files[i]))
+        switch (checkName(database, boxes, decisions, files[i])) {
+        case NameCheck::Declined:
+            ++summary.skipped;
             continue;
-        if (convert(files[i]))
+        case NameCheck::Failed:
+            ++summary.failed;
             continue;
-        if (host.abortRequested() || i + 1 == count)
+        case NameCheck::New:
+        case NameCheck::Again:
             break;
-        if (boxes.ask(ContinueQuestion(), MessageButtons::YesNo, MessageIcon::Exclamation) !=
-            MessageAnswer::Yes)
+        }
+        if (convert(files[i])) {
+            ++summary.imported;
+            continue;
+        }
+        ++summary.failed;
+        if (i + 1 == count)
             break;
+        if (host.abortRequested() || !decisions.continueAfterFailure(DecodedPath(files[i]))) {
+            summary.stopped = true;
+            break;
+        }
     }
     host.setFileCount(QString());
-    boxes.notice(ImportEndNotice());
+    decisions.runFinished(summary);
     host.setImportRunning(false);
+    return summary;
 }
 
 QStringList DroppedLogFiles(const QStringList& paths)

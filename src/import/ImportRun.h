@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ImportDecisions.h"
 #include "core/ProgressHost.h"
 
 #include <QString>
@@ -22,28 +23,34 @@ public:
     virtual void setImportRunning(bool running) { (void)running; }
 };
 
-// The questions of a run, for callers that answer them without a window.
+// The texts the window asks and shows for a run's decisions
+// (ImportDecisions.h); the command line prints the first when it skips a
+// file.
 QString ReimportQuestion(const QString& path);
 QString ContinueQuestion(); // "処理を続けますか？"
 QString ImportEndNotice();  // "読込終了"
-bool IsReimportQuestion(const QString& text);
 
 // The duplicate check of one file: true means skip it (a file of this name
-// was imported before and the user declined to import it again). Only the
+// was imported before and decisions declined to import it again). Only the
 // name is compared, not the folder. The path is a local path (LocalPath.h),
-// compared and shown by its name as text. A store failure is shown and the
-// file is skipped too, so that the run goes on with the next one.
-bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, const QString& path);
+// compared and handed to decisions by its name as text. A store failure is
+// shown in an error box and the file is skipped too, so that the run goes on
+// with the next one.
+bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
+                      const QString& path);
 
 // Converts one file into the store; true when its rows were committed.
 using ConvertLogFile = std::function<bool(const QString& path)>;
 
 // Imports the files in their order: for each, "i/n" in the FileCount panel,
 // one turn of the event loop, the duplicate check and the conversion; after
-// a failed conversion the run ends when the user aborted, else it asks
-// whether to go on (not after the last file). "読込終了" closes every run.
-void ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
-                    MessageBoxes& boxes, const ConvertLogFile& convert);
+// a failed conversion the run ends when the user aborted, else decisions say
+// whether to go on (not after the last file). Every run ends with
+// decisions.runFinished, given the summary that is also returned. Boxes
+// show only the store's errors.
+ImportSummary ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
+                             MessageBoxes& boxes, ImportDecisions& decisions,
+                             const ConvertLogFile& convert);
 
 // The files of a drop that are taken: those whose extension is TXT in any
 // letter case, in their order.

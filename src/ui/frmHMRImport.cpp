@@ -54,6 +54,29 @@ private:
     const bool& m_closing;
 };
 
+// The window's answers to a run's decisions: its questions and its closing
+// notice in boxes.
+class AskingDecisions : public ImportDecisions
+{
+public:
+    explicit AskingDecisions(MessageBoxes& boxes) : m_boxes(boxes) {}
+
+    bool reimportKnownFile(const QString& path) override
+    {
+        return m_boxes.ask(ReimportQuestion(path), MessageButtons::YesNo,
+                           MessageIcon::Exclamation) == MessageAnswer::Yes;
+    }
+    bool continueAfterFailure(const QString&) override
+    {
+        return m_boxes.ask(ContinueQuestion(), MessageButtons::YesNo, MessageIcon::Exclamation) ==
+               MessageAnswer::Yes;
+    }
+    void runFinished(const ImportSummary&) override { m_boxes.notice(ImportEndNotice()); }
+
+private:
+    MessageBoxes& m_boxes;
+};
+
 QStringList localFiles(const QMimeData* data)
 {
     QStringList paths;
@@ -99,8 +122,9 @@ void frmHMR::ImportLogFiles(const QStringList& files)
         return;
     const IndexerPause pause(m_indexer);
     ClosingBoxes boxes(m_boxes, m_closePending);
+    AskingDecisions decisions(boxes);
     ++m_importDepth;
-    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes,
+    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes, decisions,
                         [this](const QString& path) { return LogFileConv(path); });
     --m_importDepth;
     // A close asked for during the run goes ahead once the command that
@@ -120,7 +144,8 @@ bool frmHMR::LogFileConv(const QString& o_LogFile)
 
 bool frmHMR::ConfirmNotLoaded(const QString& path)
 {
-    return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, m_boxes, path);
+    AskingDecisions decisions(m_boxes);
+    return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, m_boxes, decisions, path);
 }
 
 void frmHMR::DropLogFiles(const QStringList& paths)

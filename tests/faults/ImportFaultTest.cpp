@@ -9,6 +9,7 @@
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
 #include "support/Cp932.h"
+#include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
@@ -89,7 +90,7 @@ public:
                    int yieldIntervalMs = LogFileConverter::DefaultYieldIntervalMs)
     {
         LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, yieldIntervalMs);
-        ImportLogFiles(files, *StoreDatabase, host, boxes,
+        ImportLogFiles(files, *StoreDatabase, host, boxes, decisions,
                        [&](const QString& path) { return converter.convert(path); });
         EXPECT_FALSE(StoreWorkspace->inTransaction());
     }
@@ -122,6 +123,7 @@ public:
 
     TempStore store;
     ScriptedMessageBoxes boxes;
+    ScriptedImportDecisions decisions;
     RunHost host;
 };
 
@@ -153,6 +155,7 @@ TEST_F(ImportFaultTest, BadCodesBecomeReplacementCharactersAndNulsAreKept)
         EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
         EXPECT_EQ(contentOf(number), c.content);
         boxes.clear();
+        decisions.clear();
         ++number;
     }
 }
@@ -260,8 +263,8 @@ TEST_F(ImportFaultTest, AFileThatCannotBeReadFailsAloneAndTheRunGoesOn)
         EXPECT_EQ(boxes.shown()[0].title, QString::number(c.number));
         EXPECT_TRUE(boxes.shown()[0].text.contains(bad));
         EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
-        EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
-        EXPECT_EQ(boxes.texts().last(), ImportEndNotice());
+        EXPECT_EQ(decisions.asked, QStringList{q(u"continue ") + bad});
+        EXPECT_EQ(decisions.summaries.size(), 1);
 
         QStringList expected = keysBefore;
         expected << QFileInfo(before).fileName() + u' ' + QString::number(next)
@@ -271,6 +274,7 @@ TEST_F(ImportFaultTest, AFileThatCannotBeReadFailsAloneAndTheRunGoesOn)
         EXPECT_EQ(storedKeys(), expected);
         EXPECT_FALSE(storedKeys().join(u'\n').contains(badName));
         boxes.clear();
+        decisions.clear();
         next += 100;
     }
 }
@@ -281,6 +285,7 @@ TEST_F(ImportFaultTest, AFullStoreRollsTheFileBackAndKeepsTheEarlierOnes)
     runImport({writeLog(QStringLiteral("free_first.txt"), 1, 5)});
     ASSERT_TRUE(errors().isEmpty());
     boxes.clear();
+    decisions.clear();
     const QStringList earlier = storedKeys();
 
     Statement pages = StoreDatabase->prepare(QStringLiteral("PRAGMA page_count"));
@@ -298,7 +303,7 @@ TEST_F(ImportFaultTest, AFullStoreRollsTheFileBackAndKeepsTheEarlierOnes)
         q(u"ディスクまたはデータベースの空き領域が不足しています。")))
         << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(boxes.shown()[0].text.contains(big));
-    EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+    EXPECT_EQ(decisions.asked, QStringList{q(u"continue ") + big});
     EXPECT_FALSE(storedKeys().join(u'\n').contains(q(u"free_big.txt")));
     EXPECT_TRUE(storedKeys().contains(q(u"free_small.txt 9000")))
         << storedKeys().join(u'\n').toStdString();
@@ -324,6 +329,7 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
     runImport({writeLog(QStringLiteral("free_first.txt"), 1, 5)});
     ASSERT_TRUE(errors().isEmpty());
     boxes.clear();
+    decisions.clear();
 
     // Far more than the file system holds.
     runImport({writeLog(QStringLiteral("free_big.txt"), 100, 4000, 200)});
@@ -382,6 +388,7 @@ TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
+        decisions.clear();
         const QString name = QStringLiteral("free_%1.txt").arg(next);
         const QString text = logText(next * 10, 1) + c.lines.join(q(u"\r\n")) + q(u"\r\n") +
                              logText(next * 10 + 5, 1);
@@ -399,7 +406,7 @@ TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
             EXPECT_EQ(boxes.shown()[0].text, c.failure + q(u"\r\nファイル名：") + bad +
                                                  q(u"\r\n行：") + QString::number(line) +
                                                  q(u"\r\n内容:") + before);
-            EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+            EXPECT_EQ(decisions.asked, QStringList{q(u"continue ") + bad});
             EXPECT_FALSE(storedKeys().join(u'\n').contains(name));
         }
         EXPECT_TRUE(
@@ -416,6 +423,7 @@ TEST_F(ImportFaultTest, AnEndlessSourceIsReadOnlyToTheBound)
     runImport({QStringLiteral("/dev/zero")});
     EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
     boxes.clear();
+    decisions.clear();
 
     const QString fifo = store.path(QStringLiteral("free_pipe.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -461,7 +469,7 @@ TEST_F(ImportFaultTest, RunningOutOfMemoryFailsTheFileWithTheStoresBox)
                             q(u"\r\nファイル名：") + first + q(u"\r\n行：3\r\n内容:") +
                             logText(1, 1).split(q(u"\r\n"))[1]);
     EXPECT_TRUE(box.text.startsWith(q(u"メモリが不足しています。")));
-    EXPECT_TRUE(boxes.texts().contains(ContinueQuestion()));
+    EXPECT_EQ(decisions.asked, QStringList{q(u"continue ") + first});
     EXPECT_EQ(storedKeys(), QStringList{q(u"free_after.txt 10")});
 }
 
@@ -528,10 +536,12 @@ TEST_F(ImportFaultTest, AFileNamedInCodePage932IsImportedUnderItsJapaneseName)
     const QStringList dropped = DroppedLogFiles({LocalPathOfUrl(QUrl(QString::fromLatin1(url)))});
     ASSERT_EQ(dropped, QStringList{path});
     boxes.clear();
-    boxes.queueAnswer(MessageAnswer::No);
+    decisions.clear();
+    decisions.queueAnswer(false);
     runImport(dropped);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
-    EXPECT_EQ(boxes.texts().value(0), ReimportQuestion(store.directory() + q(u"/表示_001.txt")));
+    EXPECT_EQ(decisions.asked,
+              QStringList{q(u"reimport ") + store.directory() + q(u"/表示_001.txt")});
 }
 
 #ifdef HMR_CLI_BINARY

@@ -10,6 +10,7 @@
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
 #include "support/Cp932.h"
+#include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
@@ -69,9 +70,10 @@ protected:
     bool importFiles(const QStringList& files)
     {
         ImportRunHost host;
+        ScriptedImportDecisions decisions;
         LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
         bool all = true;
-        ImportLogFiles(files, *StoreDatabase, host, boxes, [&](const QString& path) {
+        ImportLogFiles(files, *StoreDatabase, host, boxes, decisions, [&](const QString& path) {
             const bool done = converter.convert(path);
             all = all && done;
             return done;

@@ -2,12 +2,14 @@
 
 #include "store/Database.h"
 #include "store/StoreHandles.h"
+#include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::ScriptedImportDecisions;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
@@ -40,45 +42,55 @@ protected:
                     const QStringList& aborting = {})
     {
         QStringList converted;
-        ImportLogFiles(files, *StoreDatabase, host, boxes, [&](const QString& path) {
-            converted.append(path);
-            if (aborting.contains(path))
-                host.abort = true;
-            return !failing.contains(path) && !aborting.contains(path);
-        });
+        summary =
+            ImportLogFiles(files, *StoreDatabase, host, boxes, decisions, [&](const QString& path) {
+                converted.append(path);
+                if (aborting.contains(path))
+                    host.abort = true;
+                return !failing.contains(path) && !aborting.contains(path);
+            });
         return converted;
+    }
+
+    static ImportSummary summaryOf(int files, int imported, int skipped, int failed, bool stopped)
+    {
+        return {files, imported, skipped, failed, stopped};
     }
 
     TempStore m_store;
     RecordingHost host;
     ScriptedMessageBoxes boxes;
+    ScriptedImportDecisions decisions;
+    ImportSummary summary;
 };
 
 } // namespace
 
-TEST_F(ImportRunTest, OneFileThatFailsAsksNothingAndEndsWithTheNotice)
+TEST_F(ImportRunTest, OneFileThatFailsAsksNothingAndFinishesTheRun)
 {
     EXPECT_EQ(run({"/a/x_1.txt"}, {"/a/x_1.txt"}), QStringList{"/a/x_1.txt"});
-    EXPECT_EQ(boxes.texts(), QStringList{"読込終了"});
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(decisions.asked.isEmpty());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(1, 0, 0, 1, false)});
+    EXPECT_EQ(summary, decisions.summaries.value(0));
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
 }
 
 TEST_F(ImportRunTest, SecondOfThreeFailsAndNoLeavesTheThirdUntouched)
 {
-    boxes.queueAnswer(MessageAnswer::No);
+    decisions.queueAnswer(false);
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {"/a/2.txt"}),
               (QStringList{"/a/1.txt", "/a/2.txt"}));
-    EXPECT_EQ(boxes.texts(), (QStringList{"処理を続けますか？", "読込終了"}));
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(decisions.asked, QStringList{"continue /a/2.txt"});
+    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(3, 1, 0, 1, true)});
     EXPECT_EQ(host.fileCounts, (QStringList{"1/3", "2/3", ""}));
 }
 
 TEST_F(ImportRunTest, YesGoesOnAndEveryFileCountIsShownThenCleared)
 {
-    boxes.queueAnswer(MessageAnswer::Yes);
+    decisions.queueAnswer(true);
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {"/a/2.txt"}).size(), 3);
+    EXPECT_EQ(summary, summaryOf(3, 2, 0, 1, false));
     EXPECT_EQ(host.fileCounts, (QStringList{"1/3", "2/3", "3/3", ""}));
     EXPECT_EQ(host.yields, 3);
 }
@@ -86,7 +98,8 @@ TEST_F(ImportRunTest, YesGoesOnAndEveryFileCountIsShownThenCleared)
 TEST_F(ImportRunTest, CancelDuringTheFirstEndsTheRunWithoutTheQuestion)
 {
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {}, {"/a/1.txt"}), QStringList{"/a/1.txt"});
-    EXPECT_EQ(boxes.texts(), QStringList{"読込終了"});
+    EXPECT_TRUE(decisions.asked.isEmpty());
+    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(3, 0, 0, 1, true)});
     EXPECT_EQ(host.runningStates.last(), false);
 }
 
@@ -94,17 +107,14 @@ TEST_F(ImportRunTest, NameImportedFromAnotherFolderIsQuestionedOnlyByName)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, FILE) VALUES ('free', 1, 'free_1.txt'),"
                         " ('quote', 1, 'it''s_1.txt')");
-    boxes.queueAnswer(MessageAnswer::No);  // free_1.txt: skip
-    boxes.queueAnswer(MessageAnswer::Yes); // it's_1.txt: import again
+    decisions.queueAnswer(false); // free_1.txt: skip
+    decisions.queueAnswer(true);  // it's_1.txt: import again
     const QStringList converted = run({"/other/free_1.txt", "/x/it's_1.txt", "/x/new_1.txt"}, {});
     EXPECT_EQ(converted, (QStringList{"/x/it's_1.txt", "/x/new_1.txt"}));
-    ASSERT_EQ(boxes.shown().size(), 3);
-    EXPECT_EQ(boxes.shown()[0].text,
-              QStringLiteral("既に/other/free_1.txtは読込済みの可能性があります。読み込みますか"));
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::YesNo);
-    EXPECT_TRUE(IsReimportQuestion(boxes.shown()[1].text));
-    EXPECT_EQ(boxes.shown()[2].text, QStringLiteral("読込終了"));
+    EXPECT_EQ(decisions.asked,
+              (QStringList{"reimport /other/free_1.txt", "reimport /x/it's_1.txt"}));
+    EXPECT_EQ(summary, summaryOf(3, 2, 1, 0, false));
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ImportRunTest, StoreFailureInTheDuplicateCheckSkipsThatFileAndGoesOn)
@@ -113,10 +123,11 @@ TEST_F(ImportRunTest, StoreFailureInTheDuplicateCheckSkipsThatFileAndGoesOn)
     StoreDatabase->exec("DROP TABLE LOG");
     const QStringList converted = run({"/a/1.txt", "/a/2.txt"}, {});
     EXPECT_TRUE(converted.isEmpty());
-    ASSERT_EQ(boxes.shown().size(), 3);
+    ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
     EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Critical);
-    EXPECT_EQ(boxes.shown()[2].text, QStringLiteral("読込終了"));
+    EXPECT_TRUE(decisions.asked.isEmpty());
+    EXPECT_EQ(summary, summaryOf(2, 0, 0, 2, false));
 }
 
 TEST(DroppedLogFiles, KeepsTxtInAnyCaseInDropOrder)

@@ -173,6 +173,45 @@ TEST_F(frmHMRCommandsTest, ButtonsAndFileCountWhileTheRunIsUnderWay)
     EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
 }
 
+TEST_F(frmHMRCommandsTest, TheRunAsksItsQuestionsInBoxes)
+{
+    const QString known = logFile(QStringLiteral("known_1.txt"), block(1));
+    m_window->ImportLogFiles({known});
+    m_boxes.clear();
+    const QString bad =
+        logFile(QStringLiteral("bad_1.txt"),
+                QStringLiteral("||番号||#abc\r\n") + Separator + QStringLiteral("\r\n"));
+    const QString last = logFile(QStringLiteral("last_1.txt"), block(5));
+    m_boxes.queueAnswer(MessageAnswer::Yes); // import known_1.txt again
+    m_boxes.queueAnswer(MessageAnswer::Ok);  // the error box of bad_1.txt
+    m_boxes.queueAnswer(MessageAnswer::No);  // do not go on
+    m_window->ImportLogFiles({known, bad, last});
+
+    const QList<ScriptedMessageBoxes::Shown>& shown = m_boxes.shown();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0].text, QStringLiteral("既に") + known +
+                                 QStringLiteral("は読込済みの可能性があります。読み込みますか"));
+    EXPECT_EQ(shown[1].icon, MessageIcon::Critical);
+    EXPECT_EQ(shown[2].text, QStringLiteral("処理を続けますか？"));
+    for (const int question : {0, 2}) {
+        EXPECT_EQ(shown[question].title, QStringLiteral("HMR"));
+        EXPECT_EQ(shown[question].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(shown[question].buttons, MessageButtons::YesNo);
+    }
+    EXPECT_EQ(shown[3].text, QStringLiteral("読込終了"));
+    EXPECT_EQ(shown[3].icon, MessageIcon::Information);
+    EXPECT_EQ(shown[3].buttons, MessageButtons::Ok);
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'known_1.txt'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'last_1.txt'")), 0);
+
+    // No to the question skips the file.
+    m_boxes.clear();
+    m_boxes.queueAnswer(MessageAnswer::No);
+    EXPECT_TRUE(m_window->ConfirmNotLoaded(known));
+    EXPECT_FALSE(m_window->ConfirmNotLoaded(last));
+    EXPECT_EQ(m_boxes.shown().size(), 1);
+}
+
 TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFromTheMenu)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");

@@ -172,35 +172,26 @@ QString jsonValue(const Statement& row, int column, bool number)
     return number ? QString::number(row.int64(column)) : jsonString(row.text(column));
 }
 
-// The import run's boxes without a window: a name imported before is
-// skipped unless --reimport was given, a failed file never stops the others,
-// the closing notice is not printed, and every error box is counted.
-class ImportBoxes : public MessageBoxes
+// The import run's decisions without a window, from the options: a name
+// imported before is imported again only with --reimport (else its question
+// is printed with a note that the file was skipped), a failed file never
+// stops the others, and the end of the run prints nothing.
+class OptionDecisions : public ImportDecisions
 {
 public:
-    ImportBoxes(MessageBoxes& output, bool reimport) : m_output(output), m_reimport(reimport) {}
+    OptionDecisions(MessageBoxes& output, bool reimport) : m_output(output), m_reimport(reimport) {}
 
-    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
-                       MessageButtons buttons) override
+    bool reimportKnownFile(const QString& path) override
     {
-        if (IsReimportQuestion(text)) {
-            if (m_reimport)
-                return MessageAnswer::Yes;
-            m_output.show(text + QStringLiteral("\n  -> skipped (--reimport imports it again)"),
-                          title, icon, MessageButtons::Ok);
-            return MessageAnswer::No;
-        }
-        if (text == ContinueQuestion())
-            return MessageAnswer::Yes;
-        if (text == ImportEndNotice())
-            return MessageAnswer::Ok;
-        if (icon == MessageIcon::Critical)
-            ++errors;
-        return m_output.show(text, title, icon, buttons);
+        if (m_reimport)
+            return true;
+        m_output.notice(ReimportQuestion(path) +
+                            QStringLiteral("\n  -> skipped (--reimport imports it again)"),
+                        MessageIcon::Exclamation);
+        return false;
     }
-    QStringList chooseFiles(const QString&, const QString&) override { return {}; }
-
-    int errors = 0;
+    bool continueAfterFailure(const QString&) override { return true; }
+    void runFinished(const ImportSummary&) override {}
 
 private:
     MessageBoxes& m_output;
@@ -416,16 +407,17 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
 {
     if (!openStore(context))
         return 1;
-    ImportBoxes boxes(context.boxes, reimport);
+    OptionDecisions decisions(context.boxes, reimport);
     ImportRunHost host;
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, context.boxes);
     QStringList paths;
     for (const QString& file : files)
         paths.append(AbsoluteLocalPath(file));
-    ImportLogFiles(paths, *StoreDatabase, host, boxes,
-                   [&](const QString& path) { return converter.convert(path); });
-    RegisterCategories(*StoreWorkspace, boxes);
-    return boxes.errors > 0 ? 1 : 0;
+    const ImportSummary summary =
+        ImportLogFiles(paths, *StoreDatabase, host, context.boxes, decisions,
+                       [&](const QString& path) { return converter.convert(path); });
+    const bool registered = RegisterCategories(*StoreWorkspace, context.boxes);
+    return summary.failed == 0 && registered ? 0 : 1;
 }
 
 namespace {
