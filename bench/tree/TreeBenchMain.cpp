@@ -17,6 +17,9 @@
 //   list       an extraction that hits every thread of the big category, shown
 //              in the list and painted; then four header clicks, each until
 //              the list is painted again.
+// "--phase shots STORE_DIR OUT_DIR" instead makes a small store and saves
+// pictures of the window for looking at: the tree opened to a reply 30
+// levels deep, and the list.
 // "adds" is the peak resident size during the step less the resident size
 // before it.
 
@@ -28,6 +31,7 @@
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
 #include "ui/ExtractionListPane.h"
+#include "ui/JapaneseFont.h"
 #include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
 #include "ui/frmHMR.h"
@@ -38,6 +42,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
@@ -363,6 +368,83 @@ int list(const QString& directory)
     return 0;
 }
 
+// A small store with the titles whose labels are looked at, in directory.
+bool makeShotStore(const QString& directory)
+{
+    QDir().mkpath(directory);
+    const QString path = storeFile(directory);
+    QFile::remove(path);
+    NoBoxes boxes;
+    if (!hmr::CreateStore(path) || !hmr::EnsureCategoryTable(path, boxes))
+        return false;
+    auto db = hmr::Database::open(path);
+    db->exec("BEGIN");
+    hmr::Statement insert =
+        db->prepare(QStringLiteral("INSERT INTO LOG (CAT, LNO, TITLE, USER, DATE, RES) VALUES"
+                                   " ('雑談', ?1, ?2, '投稿者さん', '2000-01-03 12:34:00', ?3)"));
+    const auto add = [&](int number, const QString& title, int res) {
+        insert.bind(1, number).bind(2, title).bind(3, res).run();
+        insert.reset();
+    };
+    add(205406, QStringLiteral("引っ越しについて"), 0);
+    add(205407, QStringLiteral("Re: Windows 98 の設定"), 0);
+    add(205408, QStringLiteral("ポケベルどうよ？"), 0);
+    // A thread whose replies go 30 levels deep.
+    for (int depth = 0; depth <= 30; ++depth)
+        add(300000 + depth,
+            depth == 30 ? QStringLiteral("三十段目の返信：ここまで読めますか？")
+                        : QStringLiteral("Re: 深いスレッド"),
+            depth == 0 ? 0 : 300000 + depth - 1);
+    db->exec("INSERT INTO CAT (NAME) SELECT DISTINCT CAT FROM LOG; COMMIT");
+    return true;
+}
+
+// Window pictures for looking at: the tree opened down to a reply 30 levels
+// deep and scrolled sideways to it, then the list of every message.
+int shots(const QString& directory, const QString& out)
+{
+    if (!makeShotStore(directory))
+        return 1;
+    Window w;
+    if (!w.open(directory))
+        return 1;
+    w.window->resize(1000, 700);
+    const Panes panes{*w.window};
+    panes.expand(BigCategory);
+    w.window->ExpandBelow(panes.node(BigCategory, 300000));
+    w.window->RevealInTree(QString::fromUtf8(BigCategory), 300030);
+    QTreeView* tree = w.window->trvLog();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    tree->scrollTo(panes.node(BigCategory, 300030));
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    w.window->grab().save(QDir(out).filePath(QStringLiteral("tree-deep.png")));
+    {
+        const QModelIndex deepest = panes.node(BigCategory, 300030);
+        std::printf("column %d, deepest at %d needs %d, viewport %d, scroll %d/%d\n",
+                    tree->columnWidth(0), tree->visualRect(deepest).left(),
+                    tree->sizeHintForIndex(deepest).width(), tree->viewport()->width(),
+                    tree->horizontalScrollBar()->value(), tree->horizontalScrollBar()->maximum());
+    }
+    tree->horizontalScrollBar()->setValue(0);
+    tree->scrollToTop();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    w.window->grab().save(QDir(out).filePath(QStringLiteral("tree-top.png")));
+
+    hmr::ExtractionResult result =
+        hmr::RunExtraction(*hmr::StoreDatabase, QStringLiteral("SELECT * FROM LOG ORDER BY LNO"));
+    w.window->extractionList().SetRows(std::move(result.rows));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    w.window->grab().save(QDir(out).filePath(QStringLiteral("list.png")));
+    std::printf("font %s, pictures in %s\n", qPrintable(QApplication::font().toString()),
+                qPrintable(out));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -405,6 +487,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the viewer does at its start.
+    hmr::UseJapaneseFont(app);
     if (phase == u"start-up")
         return startUp(directory);
     if (phase == u"expansion")
@@ -413,6 +497,8 @@ int main(int argc, char** argv)
         return deep(directory);
     if (phase == u"list")
         return list(directory);
+    if (phase == u"shots")
+        return shots(directory, args.value(1, QDir::currentPath()));
     std::fprintf(stderr, "unknown phase %s\n", qPrintable(phase));
     return 2;
 }

@@ -9,6 +9,7 @@
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ExtractionListPane.h"
+#include "ui/JapaneseFont.h"
 #include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
@@ -18,8 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,6 +31,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -609,6 +614,28 @@ TEST_F(LogTreePaneTest, KeysMoveTheCurrentNodeAndShowItsMessageAndEnterOpensAndC
     QTest::keyClick(tree, Qt::Key_Home);
     EXPECT_EQ(tree->currentIndex(), node(*w, u8("abc")));
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
+}
+
+TEST(JapaneseUiFont, DrawsDigitsKanaAndKanjiOfEveryLabelFromOneFamily)
+{
+    const QFont base = QApplication::font();
+    const QFont font = JapaneseUiFont(base);
+    if (font.families() == base.families())
+        GTEST_SKIP() << "no Japanese Gothic family installed";
+    EXPECT_EQ(font.pointSizeF(), base.pointSizeF());
+    // Labels of kana alone, of kanji, and of Latin letters beside kana.
+    for (const char* label :
+         {"205408-ポケベルどうよ？", "205406-引っ越しについて", "205407-Re: Windows 98 の設定"}) {
+        QTextLayout layout(u8(label), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            families << run.rawFont().familyName();
+        families.removeDuplicates();
+        EXPECT_EQ(families, QStringList{QFontInfo(font).family()}) << label;
+    }
 }
 
 class MessagePaneTest : public LogTreePaneTest

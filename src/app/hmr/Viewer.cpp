@@ -5,6 +5,7 @@
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
+#include "ui/JapaneseFont.h"
 #include "ui/frmHMR.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ namespace hmr {
 int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
               std::unique_ptr<QSettings> settings)
 {
+    // Every label in one Japanese family, digits and Latin letters included.
+    UseJapaneseFont(app);
     // From the start, so that a signal during start-up closes the window
     // once it is there rather than killing the program unsaved.
     SystemCloseSignals closeSignals;
