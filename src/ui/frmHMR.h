@@ -61,8 +61,7 @@ public:
     // Shared state.
     bool busy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
-    bool abortRequest() const { return m_abortRequest; }
-    void setAbortRequest(bool request) { m_abortRequest = request; }
+    void setAbortRequested(bool requested) { m_abortRequest = requested; }
     qint32 layoutNumber() const { return m_layout; }
     void setLayoutNumber(qint32 layout) { m_layout = layout; }
     bool syncFlag() const { return m_sync; }

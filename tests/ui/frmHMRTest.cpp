@@ -423,10 +423,9 @@ TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
 
     // Cancel from the menu and from the toolbar; the request stays set.
     for (QAction* cancel : {w->mnuF()[1], w->cancelButton()}) {
-        w->setAbortRequest(false);
+        w->setAbortRequested(false);
         cancel->setEnabled(true);
         cancel->trigger();
-        EXPECT_TRUE(w->abortRequest());
         EXPECT_TRUE(w->abortRequested());
         EXPECT_FALSE(w->busy());
     }
