@@ -1,6 +1,7 @@
 #include "BenchStore.h"
 
 #include "BenchTiming.h"
+#include "store/StorePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ QStringList archiveFiles(const QString& archive)
 
 QString benchStore(const QString& archive, const QString& storeDir)
 {
-    const QString storePath = QDir(storeDir).filePath(QStringLiteral("HMR.mdb"));
+    const QString storePath = hmr::StorePathIn(storeDir);
     if (QFileInfo::exists(storePath))
         return storePath;
     const QStringList files = archiveFiles(archive);

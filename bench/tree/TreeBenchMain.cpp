@@ -28,6 +28,7 @@
 #include "dialogs/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
+#include "store/StorePath.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
 #include "ui/ExtractionListPane.h"
@@ -105,7 +106,7 @@ public:
 
 QString storeFile(const QString& directory)
 {
-    return QDir(directory).filePath(QStringLiteral("HMR.mdb"));
+    return hmr::StorePathIn(directory);
 }
 
 // Fills the store with SQL: the big category's threads, then the chain, each

@@ -22,9 +22,14 @@ QString StoreDirectory()
     return dataDir;
 }
 
+QString StoreFileName()
+{
+    return QStringLiteral("HMR.mdb");
+}
+
 QString StorePathIn(const QString& directory)
 {
-    return directory + QStringLiteral("/HMR.mdb");
+    return directory + u'/' + StoreFileName();
 }
 
 QString TemporaryPathIn(const QString& directory)

@@ -9,7 +9,9 @@ namespace hmr {
 // store); else the per-user data folder, created when missing.
 QString StoreDirectory();
 
-QString StorePathIn(const QString& directory);     // directory + "/HMR.mdb"
+QString StoreFileName(); // "HMR.mdb"
+
+QString StorePathIn(const QString& directory);     // directory + "/" + StoreFileName()
 QString TemporaryPathIn(const QString& directory); // directory + "/Tmp.mdb"
 QString LockPathIn(const QString& directory);      // directory + "/HMR.lock"
 

@@ -70,7 +70,12 @@ const char* const Usage =
     "                                viewer makes it in the background), or removes it\n"
     "  where                         the full path of the store file\n"
     "\n"
-    "--home DIR names the folder that holds HMR.mdb (default: as the viewer).\n";
+    "--home DIR names the folder that holds %1 (default: as the viewer).\n";
+
+QString usage()
+{
+    return QString::fromUtf8(Usage).arg(StoreFileName());
+}
 
 void showError(const CliContext& context, const StoreError& error)
 {
@@ -202,7 +207,7 @@ private:
 
 int runWhere(const CliContext& context)
 {
-    writeOut(QDir(context.storeDirectory).absoluteFilePath(QStringLiteral("HMR.mdb")) + u'\n');
+    writeOut(QDir(context.storeDirectory).absoluteFilePath(StoreFileName()) + u'\n');
     return 0;
 }
 
@@ -436,7 +441,7 @@ int runCommand(const QStringList& arguments)
         args = args.mid(2);
     }
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
-        writeOut(QString::fromUtf8(Usage));
+        writeOut(usage());
         return args.isEmpty() ? 2 : 0;
     }
     if (!home.isEmpty()) {
@@ -491,7 +496,7 @@ int runCommand(const QStringList& arguments)
         if (!args.isEmpty())
             return runImport(context, arguments.mid(arguments.size() - args.size()), reimport);
     }
-    writeErr(QString::fromUtf8(Usage));
+    writeErr(usage());
     return 2;
 }
 
