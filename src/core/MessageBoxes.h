@@ -41,6 +41,15 @@ public:
 
     virtual MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                                MessageButtons buttons) = 0;
+    // A box with a detail text kept apart from its text: the engine's own
+    // words behind a store error, for a user who reports the fault. Without
+    // a box that can hold it, the detail follows the text in brackets.
+    virtual MessageAnswer showDetailed(const QString& text, const QString& detail,
+                                       const QString& title, MessageIcon icon,
+                                       MessageButtons buttons)
+    {
+        return show(detail.isEmpty() ? text : text + u'（' + detail + u'）', title, icon, buttons);
+    }
 
     // Several existing files chosen by the user, as full paths; empty when
     // the dialog was cancelled.
@@ -55,10 +64,12 @@ public:
     {
         return show(text, applicationTitle(), icon, buttons);
     }
-    // An engine error: its description as the text, its number as the title.
-    void error(int number, const QString& description)
+    // An engine error: its description as the text, its number as the title,
+    // the engine's own text (if any) as the detail.
+    void error(int number, const QString& description, const QString& detail = {})
     {
-        show(description, QString::number(number), MessageIcon::Critical, MessageButtons::Ok);
+        showDetailed(description, detail, QString::number(number), MessageIcon::Critical,
+                     MessageButtons::Ok);
     }
 };
 

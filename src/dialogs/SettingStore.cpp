@@ -51,7 +51,7 @@ bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAlia
             categories.append({query->text(0), query->text(1)});
         return true;
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return false;
     }
 }
@@ -81,7 +81,7 @@ bool SaveSettingChanges(Workspace& workspace, const SettingChanges& changes, Mes
     } catch (const StoreFailure& failure) {
         // The guard has rolled the whole transaction back before the box
         // comes up, so the store is not held while it is shown.
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return false;
     }
 }
@@ -101,7 +101,7 @@ AliasResult SetCategoryAlias(Workspace& workspace, const QString& name, const QS
         transaction.commit();
         return AliasResult::Set;
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return AliasResult::Failed;
     }
 }

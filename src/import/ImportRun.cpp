@@ -33,7 +33,7 @@ NameCheck checkName(Database& database, MessageBoxes& boxes, ImportDecisions& de
         imported = query.step();
         query.reset();
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return NameCheck::Failed;
     }
     if (!imported)

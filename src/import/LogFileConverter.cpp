@@ -291,14 +291,16 @@ bool LogFileConverter::convert(const QString& o_LogFile)
         try {
             if (outOfMemory)
                 error = errorFromSqlite(EngineError::NoMemory, nullptr);
-            m_boxes.show(failureText(error, shownPath, lineCounter, line),
-                         QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
+            m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
+                                 QString::number(error.number), MessageIcon::Critical,
+                                 MessageButtons::Ok);
         } catch (const std::bad_alloc&) {
             // The last line itself may be what memory ran out on.
             line = QString();
             error = errorFromSqlite(EngineError::NoMemory, nullptr);
-            m_boxes.show(failureText(error, shownPath, lineCounter, line),
-                         QString::number(error.number), MessageIcon::Critical, MessageButtons::Ok);
+            m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
+                                 QString::number(error.number), MessageIcon::Critical,
+                                 MessageButtons::Ok);
         }
     }
     m_host.setInfo(QString());

@@ -65,7 +65,7 @@ bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes, ProgressHost&
     } catch (const StoreFailure& failure) {
         // The transaction guard has already rolled back, so the store is not
         // held locked while the box is up.
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return false;
     }
 }

@@ -74,10 +74,9 @@ QString japaneseFor(int rc, const QString& engineText)
         return QStringLiteral("値が大きすぎます。");
     case SQLITE_NOMEM:
         return QStringLiteral("メモリが不足しています。");
-    case SQLITE_ERROR:
-        return QStringLiteral("データベースエラーが発生しました。");
     default:
-        return QString();
+        // SQLITE_ERROR and whatever else the program does not tell apart.
+        return QStringLiteral("データベースエラーが発生しました。");
     }
 }
 
@@ -95,10 +94,7 @@ StoreError errorFromSqlite(int rc, sqlite3* db)
     } else {
         engineText = QString::fromUtf8(sqlite3_errstr(rc));
     }
-    const QString japanese = japaneseFor(number, engineText);
-    if (japanese.isEmpty())
-        return {number, engineText};
-    return {number, japanese + QStringLiteral("（") + engineText + QStringLiteral("）")};
+    return {number, japaneseFor(number, engineText), engineText};
 }
 
 bool IsLockedByAnother(int number)

@@ -2,18 +2,26 @@
 
 #include <QString>
 #include <exception>
+#include <utility>
 
 struct sqlite3;
 
 namespace hmr {
 
 // A failure of the store or of an operation on it: a number (SQLite's extended
-// result code, or one of the program's own numbers below) and the text shown
-// to the user.
+// result code, or one of the program's own numbers below), the Japanese text
+// shown to the user and the engine's own text behind it (empty for the
+// program's own failures), shown apart as the box's detail.
 struct StoreError
 {
+    StoreError() = default;
+    StoreError(int number_, QString description_, QString detail_ = {})
+        : number(number_), description(std::move(description_)), detail(std::move(detail_))
+    {}
+
     int number = 0;
     QString description;
+    QString detail;
 };
 
 // The program's own error numbers, for failures that do not come from SQLite.
@@ -62,6 +70,7 @@ public:
     const StoreError& error() const noexcept { return m_error; }
     int number() const noexcept { return m_error.number; }
     const QString& description() const noexcept { return m_error.description; }
+    const QString& detail() const noexcept { return m_error.detail; }
     const char* what() const noexcept override { return "store failure"; }
 
 private:

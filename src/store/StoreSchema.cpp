@@ -94,7 +94,7 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
         transaction.commit();
         return true;
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return false;
     }
 }

@@ -25,7 +25,7 @@ bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess acces
         RepairTrigramIndex(*StoreDatabase);
         return true;
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description());
+        boxes.error(failure.number(), failure.description(), failure.detail());
         return false;
     }
 }

@@ -137,7 +137,7 @@ void ExtractionListPane::ShowExtraction()
     // so the box does not come up under the hourglass.
     m_host.setWaitPointer(false);
     if (error)
-        m_host.messageBoxes().error(error->number, error->description);
+        m_host.messageBoxes().error(error->number, error->description, error->detail);
     m_host.setInfoText(dialog.Filter() + QStringLiteral("で抽出しました"));
     m_host.setFileCountText(QString::number(rowCount()) + QStringLiteral("件抽出"));
     m_host.setButtonsEnabled(true, false, true);

@@ -146,7 +146,7 @@ void LogTreePane::BuildCategoryNodes()
     } catch (const StoreFailure& failure) {
         // The tree stays as far as it was built (empty); the program goes on.
         m_window.setBusyPointer(false);
-        m_window.boxes().error(failure.number(), failure.description());
+        m_window.boxes().error(failure.number(), failure.description(), failure.detail());
         return;
     }
     refit();
@@ -202,7 +202,7 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     m_window.picWait()->hide();
     fileCount->setText(fileCountText);
     if (error)
-        m_window.boxes().error(error->number, error->description);
+        m_window.boxes().error(error->number, error->description, error->detail);
 }
 
 void LogTreePane::showWaitPanel()

@@ -38,8 +38,17 @@ QWidget* QtMessageBoxes::owner() const
 MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,
                                    MessageButtons buttons)
 {
+    return showDetailed(text, QString(), title, icon, buttons);
+}
+
+MessageAnswer QtMessageBoxes::showDetailed(const QString& text, const QString& detail,
+                                           const QString& title, MessageIcon icon,
+                                           MessageButtons buttons)
+{
     QMessageBox box(boxIcon(icon), title.isEmpty() ? applicationTitle() : title, text,
                     QMessageBox::NoButton, owner());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     // The first button is the default one; Escape answers with the last.
     switch (buttons) {
     case MessageButtons::Ok:

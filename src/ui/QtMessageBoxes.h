@@ -18,6 +18,9 @@ public:
 
     MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                        MessageButtons buttons) override;
+    // The detail goes to the box's details, shown on request and copyable.
+    MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
+                               MessageIcon icon, MessageButtons buttons) override;
     QStringList chooseFiles(const QString& title, const QString& filter) override;
 
     // A filter of description|pattern pairs ("*.txt|*.txt") in the form the

@@ -697,7 +697,7 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
         text = MessageText(*StoreDatabase, category, number);
     } catch (const StoreFailure& failure) {
         // Shown like every other store error; the pane stays empty.
-        m_boxes.error(failure.number(), failure.description());
+        m_boxes.error(failure.number(), failure.description(), failure.detail());
         return;
     }
     if (text.isEmpty())

@@ -44,6 +44,13 @@ public:
         }
         return MessageAnswer::Cancel;
     }
+    MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
+                               MessageIcon icon, MessageButtons buttons) override
+    {
+        if (!m_closing)
+            return m_boxes.showDetailed(text, detail, title, icon, buttons);
+        return show(text, title, icon, buttons);
+    }
     QStringList chooseFiles(const QString& title, const QString& filter) override
     {
         return m_closing ? QStringList() : m_boxes.chooseFiles(title, filter);

@@ -83,7 +83,7 @@ void frmHMR::CompactCommand()
         // released, and so end the program: the store's own box instead,
         // with the store untouched.
         const StoreError error = ReadOnlyStoreError();
-        m_boxes.error(error.number, error.description);
+        m_boxes.error(error.number, error.description, error.detail);
         return;
     }
     const QString directory = QFileInfo(StoreDatabase->path()).absolutePath();
@@ -100,7 +100,8 @@ void frmHMR::CompactCommand()
                 // The store may be half replaced and its handles are gone,
                 // so the program ends here without saving anything of this
                 // run.
-                m_boxes.error(outcome.failure->number, outcome.failure->description);
+                m_boxes.error(outcome.failure->number, outcome.failure->description,
+                              outcome.failure->detail);
                 std::_Exit(EXIT_FAILURE);
             }
         }

@@ -139,7 +139,8 @@ TEST_F(CategoryRegistry, StoreErrorShowsTheErrorBoxAndRollsBackEveryRow)
     EXPECT_EQ(box.icon, MessageIcon::Critical);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(box.title, QString::number(SQLITE_CONSTRAINT_TRIGGER));
-    EXPECT_TRUE(box.text.contains(QStringLiteral("refused by test"))) << box.text.toStdString();
+    // The engine's own text is the detail, apart from the Japanese text.
+    EXPECT_TRUE(box.detail.contains(QStringLiteral("refused by test"))) << box.detail.toStdString();
     EXPECT_TRUE(catRows().isEmpty());
     EXPECT_FALSE(workspace().inTransaction());
 

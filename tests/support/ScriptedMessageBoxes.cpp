@@ -1,11 +1,13 @@
 #include "support/ScriptedMessageBoxes.h"
 
+#include <utility>
+
 namespace hmr::test {
 
 MessageAnswer ScriptedMessageBoxes::show(const QString& text, const QString& title,
                                          MessageIcon icon, MessageButtons buttons)
 {
-    m_shown.append({text, title, icon, buttons});
+    m_shown.append({text, title, icon, buttons, std::exchange(m_detail, QString())});
     if (!m_answers.empty()) {
         const MessageAnswer answer = m_answers.front();
         m_answers.pop_front();
@@ -39,6 +41,19 @@ QStringList ScriptedMessageBoxes::texts() const
     for (const Shown& box : m_shown)
         result.append(box.text);
     return result;
+}
+
+} // namespace hmr::test
+
+namespace hmr::test {
+
+MessageAnswer ScriptedMessageBoxes::showDetailed(const QString& text, const QString& detail,
+                                                 const QString& title, MessageIcon icon,
+                                                 MessageButtons buttons)
+{
+    // Through show(), so that a double made from this one sees every box.
+    m_detail = detail;
+    return show(text, title, icon, buttons);
 }
 
 } // namespace hmr::test

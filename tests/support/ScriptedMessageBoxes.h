@@ -20,10 +20,13 @@ public:
         QString title;
         MessageIcon icon;
         MessageButtons buttons;
+        QString detail; // the detail text kept apart from the text
     };
 
     MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                        MessageButtons buttons) override;
+    MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
+                               MessageIcon icon, MessageButtons buttons) override;
     QStringList chooseFiles(const QString& title, const QString& filter) override;
 
     void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
@@ -42,6 +45,7 @@ private:
     std::deque<MessageAnswer> m_answers;
     std::deque<QStringList> m_files;
     QList<Shown> m_shown;
+    QString m_detail; // of the box showDetailed is showing
 };
 
 } // namespace hmr::test

@@ -1,6 +1,14 @@
 #include "ui/QtMessageBoxes.h"
 
+#include "store/Database.h"
+#include "store/StoreError.h"
+#include "store/StoreHandles.h"
+#include "support/TempStore.h"
+#include "ui/QtTranslations.h"
+
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -14,9 +22,12 @@ namespace {
 // noting what it showed.
 struct BoxAnswerer
 {
+    explicit BoxAnswerer(QMessageBox::StandardButton button) : press(button) {}
+
     QMessageBox::StandardButton press;
     QString text;
     QString title;
+    QString detail;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -28,6 +39,7 @@ struct BoxAnswerer
             ASSERT_NE(box, nullptr);
             text = box->text();
             title = box->windowTitle();
+            detail = box->detailedText();
             icon = box->icon();
             buttons = box->standardButtons();
             defaultButton = box->standardButton(box->defaultButton());
@@ -61,7 +73,7 @@ TEST(QtMessageBoxesTest, BoxesShowTextTitleIconAndButtonsAndReturnTheAnswer)
          MessageAnswer::Cancel},
     };
     for (const Case& c : cases) {
-        BoxAnswerer answerer{c.press, {}, {}, QMessageBox::NoIcon, {}, QMessageBox::NoButton};
+        BoxAnswerer answerer{c.press};
         answerer.arm();
         EXPECT_EQ(boxes.ask(QStringLiteral("処理中です。終了できません"), c.buttons, c.icon),
                   c.answer);
@@ -73,11 +85,60 @@ TEST(QtMessageBoxesTest, BoxesShowTextTitleIconAndButtonsAndReturnTheAnswer)
     }
 
     // An engine error: the number as the title.
-    BoxAnswerer answerer{QMessageBox::Ok, {}, {}, QMessageBox::NoIcon, {}, QMessageBox::NoButton};
+    BoxAnswerer answerer{QMessageBox::Ok};
     answerer.arm();
     boxes.error(26, QStringLiteral("ファイルはデータベースではありません"));
     EXPECT_EQ(answerer.title, QStringLiteral("26"));
     EXPECT_EQ(answerer.icon, QMessageBox::Critical);
+}
+
+// A store error shows the Japanese description; the engine's own English
+// text is in the box's details, where it can be copied, and the title is
+// the error number.
+TEST(QtMessageBoxesTest, AStoreErrorKeepsTheEngineTextInTheDetails)
+{
+    hmr::test::TempStore store;
+    store.open();
+    StoreError error;
+    try {
+        StoreDatabase->exec("SELECT * FROM LOG ORDER ORDER");
+    } catch (const StoreFailure& failure) {
+        error = failure.error();
+    }
+    ASSERT_NE(error.number, 0);
+    EXPECT_EQ(error.description, QStringLiteral("データベースエラーが発生しました。"));
+    EXPECT_EQ(error.detail, QStringLiteral("near \"ORDER\": syntax error"))
+        << error.detail.toStdString();
+
+    QtMessageBoxes boxes;
+    BoxAnswerer answerer{QMessageBox::Ok};
+    answerer.arm();
+    boxes.error(error.number, error.description, error.detail);
+    EXPECT_EQ(answerer.text, error.description);
+    EXPECT_EQ(answerer.detail, error.detail);
+    EXPECT_EQ(answerer.title, QString::number(error.number));
+
+    // A box with no detail has no details to show.
+    answerer.arm();
+    boxes.notice(QStringLiteral("読込終了"));
+    EXPECT_TRUE(answerer.detail.isEmpty());
+}
+
+// With Qt's Japanese translations installed, the standard buttons speak
+// Japanese.
+TEST(QtMessageBoxesTest, StandardButtonsAreJapaneseOnceQtsTranslationsAreIn)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ja.qm")))
+        GTEST_SKIP() << "Qt's Japanese translations are not installed";
+    ASSERT_TRUE(InstallQtJapaneseTranslations(*QCoreApplication::instance()));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel |
+                           QMessageBox::Open);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")));
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")));
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith(QStringLiteral("キャンセル")));
+    EXPECT_TRUE(box.button(QMessageBox::Open)->text().startsWith(QStringLiteral("開く")));
 }
 
 TEST(QtMessageBoxesTest, PairFiltersBecomeDialogFilters)

@@ -79,7 +79,7 @@ QString usage()
 
 void showError(const CliContext& context, const StoreError& error)
 {
-    context.boxes.error(error.number, error.description);
+    context.boxes.error(error.number, error.description, error.detail);
 }
 
 // Opens the store as the viewer does at start-up: created when missing,
@@ -127,7 +127,7 @@ int withStore(const CliContext& context, Registry registry, const std::function<
         const int status = work();
         return registered ? status : 1;
     } catch (const StoreFailure& failure) {
-        context.boxes.error(failure.number(), failure.description());
+        context.boxes.error(failure.number(), failure.description(), failure.detail());
         return 1;
     }
 }
@@ -356,7 +356,8 @@ int runCompact(const CliContext& context)
         return 1;
     const CompactionOutcome outcome = CompactStore(context.storeDirectory);
     if (!outcome.completed()) {
-        context.boxes.error(outcome.failure->number, outcome.failure->description);
+        context.boxes.error(outcome.failure->number, outcome.failure->description,
+                            outcome.failure->detail);
         return 1;
     }
     return 0;
