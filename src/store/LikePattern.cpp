@@ -478,4 +478,30 @@ bool LikePattern::matchesFolded(std::string_view text) const
     return true;
 }
 
+// Each segment takes a fixed number of characters, so the shortest match at
+// a start places every segment after the first where it first occurs after
+// the one before. When they cannot all be placed from one start, they
+// cannot from any later one either: the search ends there.
+std::vector<LikePattern::Span> LikePattern::spansIn(std::string_view text) const
+{
+    std::vector<Span> spans;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = matchAt(m_segments.front(), text, at);
+        if (end != None) {
+            for (std::size_t s = 1; s < m_segments.size() && end != None; ++s)
+                end = find(m_segments[s], text, end, text.size());
+            if (end == None)
+                break;
+            if (end > at) {
+                spans.push_back({at, end});
+                at = end;
+                continue;
+            }
+        }
+        at += utf8::charLength(static_cast<unsigned char>(text[at]));
+    }
+    return spans;
+}
+
 } // namespace hmr

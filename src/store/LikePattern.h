@@ -52,6 +52,17 @@ public:
     // each of them in its folded text.
     std::vector<std::string_view> literals() const;
 
+    // The ranges of folded text (byte offsets, end past the last byte) that
+    // the pattern matches as a part of it: found from left to right without
+    // overlap, each the shortest match at the first place one starts at or
+    // after the end of the range before. Empty matches are left out.
+    struct Span
+    {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Span> spansIn(std::string_view folded) const;
+
 private:
     enum class Kind
     {

@@ -278,3 +278,34 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+// Spans of folded text, as highlighting takes them: left to right, without
+// overlap, the shortest match at each start.
+TEST(LikePattern, SpansAreShortestMatchesFromLeftToRight)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* text;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+    };
+    const Case cases[] = {
+        {"ab", "xabyab", {{1, 3}, {4, 6}}},
+        {"aa", "aaaaa", {{0, 2}, {2, 4}}},            // without overlap
+        {"a*b", "a-b-b a b", {{0, 3}, {6, 9}}},       // the shortest at each start
+        {"a?c", "abcadc", {{0, 3}, {3, 6}}},          // ? one character
+        {"#-#", "1-2-3 x-4 5-6", {{0, 3}, {10, 13}}}, // # a digit
+        {"[xy]z", "az yz xz", {{3, 5}, {6, 8}}},      // a list
+        {"a*z", "aaaa", {}},                          // no end: none at all
+        {"*", "abc", {}},                             // empty matches left out
+        {"b*", "abc", {{1, 2}}},                      // a trailing star takes nothing
+        {"\xe3\x81\x82", "x\xe3\x81\x82y", {{1, 4}}}, // bytes of UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pattern ") + c.pattern + " text " + c.text);
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (const LikePattern::Span& span : LikePattern(c.pattern).spansIn(c.text))
+            spans.emplace_back(span.begin, span.end);
+        EXPECT_EQ(spans, c.spans);
+    }
+}
