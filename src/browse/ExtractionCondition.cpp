@@ -211,4 +211,30 @@ std::optional<QString> RowwiseCondition(const QString& statement)
     return statement.mid(start, end - start);
 }
 
+ConditionPhrases StatementPhrases(const QString& statement)
+{
+    ConditionPhrases phrases;
+    const std::optional<QString> condition = RowwiseCondition(statement);
+    if (!condition)
+        return phrases;
+    Tokens tokens(*condition);
+    while (!tokens.atEnd()) {
+        if (tokens.takeChar(u'(') || tokens.takeChar(u')') || tokens.takeWord(u"AND") ||
+            tokens.takeWord(u"OR"))
+            continue;
+        const bool title = tokens.takeWord(u"TITLE");
+        if (!(title || tokens.takeWord(u"CONTENT")) || !tokens.takeWord(u"LIKE") ||
+            !tokens.takeLiteral())
+            return {}; // RowwiseCondition read it whole, so this does not happen
+        QString phrase = tokens.literalText();
+        if (phrase.startsWith(u'*'))
+            phrase.remove(0, 1);
+        if (phrase.endsWith(u'*'))
+            phrase.chop(1);
+        if (!phrase.isEmpty())
+            (title ? phrases.title : phrases.content).append(phrase);
+    }
+    return phrases;
+}
+
 } // namespace hmr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace hmr {
@@ -26,5 +27,21 @@ std::optional<QString> RowwiseCondition(const QString& statement);
 // every message, so it leaves an AND to its other side and makes an OR
 // stand for every message.
 std::optional<QString> ContentTrigramQuery(const QString& condition);
+
+// The phrases an extraction looked for, apart for the two fields: the
+// pattern of each comparison of a rowwise condition with the * put on each
+// side of it taken off, in the order of the condition. The message pane
+// highlights them.
+struct ConditionPhrases
+{
+    QStringList title;
+    QStringList content;
+
+    bool isEmpty() const { return title.isEmpty() && content.isEmpty(); }
+};
+
+// The phrases of an extraction statement of frmFilter's form
+// (RowwiseCondition); none for any other statement.
+ConditionPhrases StatementPhrases(const QString& statement);
 
 } // namespace hmr

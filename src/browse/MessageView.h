@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 namespace hmr {
 
 class Database;
+struct ConditionPhrases;
 struct MessageRow;
 
 // The whole text of the message pane for one message: five labelled header
@@ -21,5 +23,19 @@ QString MessageDateText(const QString& storedDate);
 // holds no such message. Store errors throw StoreFailure, for the window to
 // show.
 QString MessageText(Database& database, const QString& category, qint32 number);
+
+// A part of the pane's text: its start and length in UTF-16 units.
+struct PaneSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+
+    friend bool operator==(const PaneSpan&, const PaneSpan&) = default;
+};
+
+// The hits of an extraction's phrases in the pane's text of row
+// (ComposeMessageText): the title phrases' in the title's value, the content
+// phrases' in the body, each found as LikeHits finds them. In order, apart.
+std::vector<PaneSpan> MessageHits(const MessageRow& row, const ConditionPhrases& phrases);
 
 } // namespace hmr

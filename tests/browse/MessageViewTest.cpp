@@ -1,7 +1,9 @@
 #include "browse/MessageView.h"
 
 #include "BrowseFixture.h"
+#include "browse/ExtractionCondition.h"
 #include "browse/MessageRow.h"
+#include "dialogs/ExtractionStatement.h"
 #include "store/StoreError.h"
 #include "support/Text.h"
 
@@ -94,3 +96,49 @@ TEST_F(MessageView, StoreErrorsPropagate)
 }
 
 } // namespace
+
+namespace {
+
+// The texts of the pane that the hits cover.
+QStringList hitTexts(const MessageRow& row, const ConditionPhrases& phrases)
+{
+    const QString text = ComposeMessageText(row);
+    QStringList texts;
+    for (const PaneSpan& hit : MessageHits(row, phrases))
+        texts.append(text.mid(hit.start, hit.length));
+    return texts;
+}
+
+} // namespace
+
+TEST(MessageHits, PhrasesComeFromTheStatementWithoutTheStarsAroundThem)
+{
+    const ConditionPhrases content = StatementPhrases(
+        buildExtractionStatement(u8("(foo OR b*r) and it's  two"), ExtractionField::Content));
+    EXPECT_TRUE(content.title.isEmpty());
+    EXPECT_EQ(content.content, QStringList({u8("foo"), u8("b*r"), u8("it's  two")}));
+    const ConditionPhrases title =
+        StatementPhrases(buildExtractionStatement(u8("*x*"), ExtractionField::Title));
+    EXPECT_EQ(title.title, QStringList({u8("*x*")}));
+    EXPECT_TRUE(StatementPhrases(u8("SELECT * FROM LOG WHERE LNO = 1 ORDER BY LNO")).isEmpty());
+}
+
+TEST(MessageHits, TitleExtractionMarksTheTitleValueAndContentExtractionTheBody)
+{
+    MessageRow row;
+    row.title = u8("新しいﾊﾟｿｺﾝ");
+    row.user = u8("パソコン");
+    row.content = u8("😀パソコンとＰＣ\r\npc-98\r\n");
+    const auto phrases = [](const char* condition, ExtractionField field) {
+        return StatementPhrases(buildExtractionStatement(u8(condition), field));
+    };
+    const ConditionPhrases title = phrases("パソコン OR pc", ExtractionField::Title);
+    EXPECT_EQ(hitTexts(row, title), QStringList{u8("ﾊﾟｿｺﾝ")});
+    EXPECT_EQ(MessageHits(row, title).front().start, u8("タイトル：新しい").size());
+
+    // The emoji before the hits is two units of UTF-16.
+    const ConditionPhrases content = phrases("パソコン OR pc", ExtractionField::Content);
+    EXPECT_EQ(hitTexts(row, content), QStringList({u8("パソコン"), u8("ＰＣ"), u8("pc")}));
+    EXPECT_EQ(hitTexts(row, phrases("p?-##", ExtractionField::Content)), QStringList{u8("pc-98")});
+    EXPECT_TRUE(MessageHits(row, {}).empty());
+}
