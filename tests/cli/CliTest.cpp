@@ -185,6 +185,56 @@ TEST_F(CliTest, TreeAndShowGiveWhatTheWindowShows)
     EXPECT_TRUE(missing.out.isEmpty());
 }
 
+TEST_F(CliTest, ShowMarksTheHitsOfAConditionWhenColourIsOn)
+{
+    const QString file =
+        writeLog(QStringLiteral("pc_1.txt"), block(1, QStringLiteral("ﾊﾟｿｺﾝ買った"), 0,
+                                                   QStringLiteral("新しいパソコンとＰＣ")));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    const QStringList message{QStringLiteral("pc"), QStringLiteral("1")};
+    const QString plain = cli(QStringList{QStringLiteral("show")} + message).out;
+    ASSERT_TRUE(plain.startsWith(QStringLiteral("タイトル：ﾊﾟｿｺﾝ買った\r\n")));
+
+    const QString header = QStringLiteral("\r\nホームページ：\r\nメールアドレス：\r\n"
+                                          "投稿者：太郎\r\n投稿日：2000/10/24 11:04\r\n") +
+                           QString(80, u'-') + QStringLiteral("\r\n");
+    const CliRun content =
+        cli(QStringList{QStringLiteral("show"), QStringLiteral("--color=always"),
+                        QStringLiteral("--content"), QStringLiteral("パソコン OR pc")} +
+            message);
+    EXPECT_EQ(content.exitCode, 0);
+    EXPECT_EQ(content.out, QStringLiteral("タイトル：ﾊﾟｿｺﾝ買った") + header +
+                               QStringLiteral("新しい\x1b[1;31mパソコン\x1b[0mと"
+                                              "\x1b[1;31mＰＣ\x1b[0m\r\n"));
+    const CliRun title =
+        cli(QStringList{QStringLiteral("show"), QStringLiteral("--title"),
+                        QStringLiteral("パソコン"), QStringLiteral("--color=always")} +
+            message);
+    EXPECT_EQ(title.out, QStringLiteral("タイトル：\x1b[1;31mﾊﾟｿｺﾝ\x1b[0m買った") + header +
+                             QStringLiteral("新しいパソコンとＰＣ\r\n"));
+
+    // Without colour (never, or auto into a pipe) or without a condition the
+    // text is the plain one.
+    for (const QStringList& options :
+         {QStringList{QStringLiteral("--color=never"), QStringLiteral("--content"),
+                      QStringLiteral("パソコン")},
+          QStringList{QStringLiteral("--content"), QStringLiteral("パソコン")},
+          QStringList{QStringLiteral("--color=always")}}) {
+        const CliRun run = cli(QStringList{QStringLiteral("show")} + options + message);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, plain) << options.join(u' ').toStdString();
+    }
+    EXPECT_EQ(
+        cli(QStringList{QStringLiteral("show"), QStringLiteral("--color=sometimes")} + message)
+            .exitCode,
+        2);
+    EXPECT_NE(
+        cli(QStringList{QStringLiteral("show"), QStringLiteral("--title"), QStringLiteral(" ")} +
+            message)
+            .exitCode,
+        0);
+}
+
 TEST_F(CliTest, AliasDeleteAndCompactShareTheSettingsStoreWork)
 {
     const QString first = writeLog(QStringLiteral("it's_1.txt"),

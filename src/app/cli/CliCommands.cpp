@@ -1,7 +1,9 @@
 #include "cli/CliCommands.h"
 
+#include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
 #include "browse/LogTree.h"
+#include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
@@ -58,7 +60,9 @@ const char* const Usage =
     "  import [--reimport] FILE...   import past-log files, one transaction a file\n"
     "  dump                          every message as one JSON object per line\n"
     "  tree [KEY]                    the nodes under KEY once expanded (no KEY: categories)\n"
-    "  show CATEGORY NUMBER          the text the message pane shows for one message\n"
+    "  show [--color=auto|always|never] [--title COND | --content COND] CATEGORY NUMBER\n"
+    "                                the text the message pane shows for one message;\n"
+    "                                with a condition and colour, its hits marked\n"
     "  extract [--statement] --title COND | --content COND\n"
     "                                the extraction list's rows (with --statement, the\n"
     "                                statement only)\n"
@@ -262,12 +266,83 @@ int runTree(const CliContext& context, const QString& key)
     });
 }
 
-int runShow(const CliContext& context, const QString& category, qint32 number)
+// The SGR sequences around each hit: bold red, then every attribute off.
+const QString HitStart = QStringLiteral("\x1b[1;31m");
+const QString HitEnd = QStringLiteral("\x1b[0m");
+
+int runShow(const CliContext& context, const ShowOptions& options)
 {
+    if (options.condition && isEmptyCondition(options.condition->text)) {
+        context.boxes.show(emptyConditionMessage(), MessageBoxes::applicationTitle(),
+                           MessageIcon::Exclamation, MessageButtons::Ok);
+        return 1;
+    }
+    const bool colour =
+        options.condition && (options.colour == ShowColour::Always ||
+                              (options.colour == ShowColour::Auto && outIsTerminal()));
     return withStore(context, [&] {
-        writeOut(MessageText(*StoreDatabase, category, number));
+        if (!colour) {
+            writeOut(MessageText(*StoreDatabase, options.category, options.number));
+            return 0;
+        }
+        const std::optional<MessageRow> row =
+            ReadMessage(*StoreDatabase, options.category, options.number);
+        if (!row)
+            return 0;
+        const QString text = ComposeMessageText(*row);
+        const ConditionPhrases phrases = StatementPhrases(
+            buildExtractionStatement(options.condition->text, options.condition->field));
+        QString marked;
+        qsizetype at = 0;
+        for (const PaneSpan& hit : MessageHits(*row, phrases)) {
+            marked += QStringView(text).mid(at, hit.start - at);
+            marked += HitStart;
+            marked += QStringView(text).mid(hit.start, hit.length);
+            marked += HitEnd;
+            at = hit.start + hit.length;
+        }
+        marked += QStringView(text).mid(at);
+        writeOut(marked);
         return 0;
     });
+}
+
+// show's arguments: [--color=WHEN] [--title COND | --content COND] CATEGORY
+// NUMBER; nothing when they are not of that form.
+std::optional<ShowOptions> showOptions(QStringList args)
+{
+    ShowOptions options;
+    bool colourGiven = false;
+    while (!args.isEmpty() && args[0].startsWith(QStringLiteral("--"))) {
+        const QString option = args.takeFirst();
+        if (option.startsWith(QStringLiteral("--color=")) && !colourGiven) {
+            const QString when = option.mid(8);
+            if (when == u"auto")
+                options.colour = ShowColour::Auto;
+            else if (when == u"always")
+                options.colour = ShowColour::Always;
+            else if (when == u"never")
+                options.colour = ShowColour::Never;
+            else
+                return std::nullopt;
+            colourGiven = true;
+        } else if ((option == u"--title" || option == u"--content") && !options.condition &&
+                   !args.isEmpty()) {
+            options.condition =
+                ShowCondition{args.takeFirst(), option == u"--title" ? ExtractionField::Title
+                                                                     : ExtractionField::Content};
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (args.size() != 2)
+        return std::nullopt;
+    bool ok = false;
+    options.number = args[1].toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    options.category = args[0];
+    return options;
 }
 
 int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
@@ -458,11 +533,9 @@ int runCommand(const QStringList& arguments)
         return runDump(context);
     if (command == u"tree" && args.size() <= 1)
         return runTree(context, args.value(0));
-    if (command == u"show" && args.size() == 2) {
-        bool ok = false;
-        const int number = args[1].toInt(&ok);
-        if (ok)
-            return runShow(context, args[0], number);
+    if (command == u"show") {
+        if (const std::optional<ShowOptions> options = showOptions(args))
+            return runShow(context, *options);
     }
     if (command == u"alias" && args.size() == 2)
         return runAlias(context, args[0], args[1]);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "dialogs/ExtractionStatement.h"
+
 #include <QString>
 #include <QStringList>
-
-namespace hmr {
-enum class ExtractionField;
-}
+#include <optional>
 
 namespace hmr::cli {
 
@@ -23,7 +22,28 @@ int runWhere(const CliContext& context);
 int runDump(const CliContext& context);
 int runCategories(const CliContext& context);
 int runTree(const CliContext& context, const QString& key);
-int runShow(const CliContext& context, const QString& category, qint32 number);
+// show: the message (category, number) as the pane shows it; with a
+// condition and colour, each hit the pane would highlight wrapped in SGR
+// sequences. Auto colours when standard output is a terminal.
+enum class ShowColour
+{
+    Auto,
+    Always,
+    Never
+};
+struct ShowCondition
+{
+    QString text;
+    ExtractionField field = ExtractionField::Content;
+};
+struct ShowOptions
+{
+    QString category;
+    qint32 number = 0;
+    ShowColour colour = ShowColour::Auto;
+    std::optional<ShowCondition> condition;
+};
+int runShow(const CliContext& context, const ShowOptions& options);
 int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly);
 int runAlias(const CliContext& context, const QString& category, const QString& alias);

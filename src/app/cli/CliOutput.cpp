@@ -44,6 +44,11 @@ void writeErr(const QString& text)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
 }
 
+bool outIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
 bool errIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;

@@ -27,6 +27,9 @@ void writeOut(const QString& text);
 // Flushes standard output and checks that everything written reached it.
 void finishOut();
 
+// Whether standard output is a terminal (show's --color=auto colours then).
+bool outIsTerminal();
+
 void writeErr(const QString& text);
 // Whether standard error is a terminal (progress lines go there only then).
 bool errIsTerminal();
