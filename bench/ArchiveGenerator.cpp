@@ -45,6 +45,7 @@ struct ThreadEntry
 constexpr std::uint32_t RecentMessages = 64; // candidates for a reply's parent
 constexpr std::uint32_t MaxThreadDepth = 40;
 constexpr std::uint32_t PosterCount = 240;
+constexpr std::uint32_t CommonWordPerMille = 100;
 constexpr std::int64_t FirstDay = 10957;                // 2000-01-01, days after 1970-01-01
 constexpr std::int64_t SpanMinutes = 5 * 365 * 24 * 60; // a category's messages span five years
 constexpr std::string_view Separator = "===--+--+--+--+--+--+--+--+--+--+--+--+--===";
@@ -61,6 +62,7 @@ struct EncodedVocabulary
     std::vector<Strings> topics;         // per category
     Templates threadTitles, topicSentences;
     Strings replyTitles, greetings, sentences, replySentences, tails, asciiLines, closings;
+    std::vector<Strings> commonWordSentences; // one list a common word
     Strings pipeLines; // body lines with "||" once or three times, which a reader drops
     Strings notes;     // values of a label the reader does not know
     std::vector<Poster> posters;
@@ -155,6 +157,8 @@ EncodedVocabulary encodeVocabulary(std::uint64_t seed)
     v.tails = encodeAll(encoder, ArchiveVocabulary::tails());
     v.asciiLines = encodeAll(encoder, ArchiveVocabulary::asciiLines());
     v.closings = encodeAll(encoder, ArchiveVocabulary::closings());
+    for (const auto sentences : ArchiveVocabulary::commonWordSentences())
+        v.commonWordSentences.push_back(encodeAll(encoder, sentences));
     static constexpr std::string_view PipeLines[] = {"パイプ記号||はこう書きます", "||←これ何？",
                                                      "||  ||  ||  ||", "A||B||C||D", "ｺｺ||ｿｺ"};
     v.pipeLines = encodeAll(encoder, PipeLines);
@@ -377,6 +381,14 @@ private:
                 }
             }
             appendLineEnd(out);
+        }
+        // The common words, each in about a tenth of the messages or more: phrases
+        // that name too many messages for the trigram index to help.
+        for (const Strings& sentences : m_v.commonWordSentences) {
+            if (m_random.chance(CommonWordPerMille)) {
+                out += pick(m_random, sentences);
+                appendLineEnd(out);
+            }
         }
     }
 

@@ -228,7 +228,24 @@ constexpr std::string_view HomePages[] = {
     "http://member.nifty.ne.jp/{}/"sv, "http://www.tcup.com/{}/"sv,
     "http://homepage1.nifty.com/{}/index.htm"sv};
 
+constexpr std::string_view PhoneSentences[] = {
+    "携帯電話から書き込んでいます。"sv, "携帯電話の電池がすぐ切れます。"sv,
+    "新しい携帯電話に機種変しました！"sv, "携帯電話で写真を撮りました。"sv};
+constexpr std::string_view WindowsSentences[] = {
+    "Windowsを再インストールしました。"sv, "うちのWindowsは調子が悪いです…"sv,
+    "Windows Updateが終わりません。"sv, "Windowsの設定を見直してみてください。"sv};
+constexpr std::string_view TimeSentences[] = {
+    "時間があるときに試してみます。"sv, "待ち合わせの時間に遅れそうです。"sv,
+    "もう少し時間をください。"sv, "時間が経つのは早いですね。"sv};
+constexpr std::span<const std::string_view> CommonWordSentences[] = {
+    PhoneSentences, WindowsSentences, TimeSentences};
+
 } // namespace
+
+std::span<const std::span<const std::string_view>> ArchiveVocabulary::commonWordSentences()
+{
+    return CommonWordSentences;
+}
 
 std::span<const Category> ArchiveVocabulary::categories()
 {

@@ -26,6 +26,10 @@ struct ArchiveVocabulary
     static std::span<const std::string_view> tails();          // marks ending a sentence
     static std::span<const std::string_view> asciiLines();     // machine details, URLs, emoticons
     static std::span<const std::string_view> closings();       // a body's last line
+    // Sentences of the archive's common words, one list a word, each word in
+    // every sentence of its list; each list gives a line to about a tenth
+    // of the messages.
+    static std::span<const std::span<const std::string_view>> commonWordSentences();
     static std::span<const std::string_view> names();
     static std::span<const std::string_view> nameSuffixes();
     static std::span<const std::string_view> mailNames();

@@ -18,7 +18,7 @@
 //
 // The ratios are those of the medians.
 //
-// --scan CASE runs only the program's scan of one case (0 to 4), once, for a
+// --scan CASE runs only the program's scan of one case (0 to 7), once, for a
 // profiler.
 //
 // The cases run on the store without its trigram index (removed if there),
