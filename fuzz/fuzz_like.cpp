@@ -1,7 +1,7 @@
 // Matches arbitrary text against an arbitrary pattern, once directly and once
 // through SQL's LIKE on a store connection; the two must agree. Also: skipping
 // a text before folding it never changes a result, and the folding of valid
-// UTF-8 is ICU's own.
+// UTF-8 is ICU's own with the variant signs made one.
 
 #include "store/Database.h"
 #include "store/LikePattern.h"
@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace {
@@ -67,14 +67,20 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+// ICU's folding, then the signs that Japanese encoders write as different
+// characters made one.
 std::string icuFolded(std::string_view text)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    icu::UnicodeString folded = fold->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size()))), status);
+    folded.findAndReplace(u"\u301C", u"~")
+        .findAndReplace(u"\u2212", u"-")
+        .findAndReplace(u"\u2016", u"\u2225")
+        .findAndReplace(u"\u2014", u"\u2015");
     std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    fold->normalizeUTF8(0, icu::StringPiece(text.data(), int32_t(text.size())), sink, nullptr,
-                        status);
+    folded.toUTF8String(out);
     return out;
 }
 

@@ -25,6 +25,56 @@ const icu::Normalizer2* folding()
     return instance;
 }
 
+// The UTF-8 of the characters FoldSignVariant changes, each with its sign.
+struct SignVariant
+{
+    char32_t from;
+    char32_t to;
+};
+constexpr SignVariant SignVariants[] = {
+    {0x2014, 0x2015}, {0x2016, 0x2225}, {0x2212, 0x002D}, {0x301C, 0x007E}};
+
+// The characters of out from from on, which are valid UTF-8, with each
+// variant sign made the one FoldSignVariant gives, in place: every such
+// character is three bytes starting with E2 or E3, and its sign takes as many
+// or fewer.
+void foldSignVariants(std::string& out, std::size_t from)
+{
+    std::size_t to = from;
+    for (std::size_t at = from; at < out.size();) {
+        const auto lead = static_cast<unsigned char>(out[at]);
+        if ((lead == 0xE2 || lead == 0xE3) && out.size() - at >= 3) {
+            const char32_t c = char32_t(lead & 0x0F) << 12 |
+                               char32_t(static_cast<unsigned char>(out[at + 1]) & 0x3F) << 6 |
+                               (static_cast<unsigned char>(out[at + 2]) & 0x3F);
+            const char32_t sign = FoldSignVariant(c);
+            if (sign != c) {
+                std::string bytes;
+                utf8::append(bytes, sign);
+                out.replace(to, bytes.size(), bytes);
+                to += bytes.size();
+                at += 3;
+                continue;
+            }
+        }
+        out[to++] = out[at++];
+    }
+    out.resize(to);
+}
+
+// ICU's folding of text, appended to out, with the variant signs made one.
+bool appendIcuFolded(const icu::Normalizer2& n, std::string_view text, std::string& out)
+{
+    const std::size_t start = out.size();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringByteSink<std::string> sink(&out, int32_t(text.size()));
+    n.normalizeUTF8(0, icu::StringPiece(text.data(), int32_t(text.size())), sink, nullptr, status);
+    if (U_FAILURE(status))
+        return false;
+    foldSignVariants(out, start);
+    return true;
+}
+
 // What folding does to each character of the Basic Multilingual Plane,
 // worked out once from ICU. Folding may be done piece by piece between
 // normalisation boundaries: a character that has a boundary before it never
@@ -67,15 +117,13 @@ private:
             return Surrogate;
         if (!n.hasBoundaryBefore(UChar32(c)))
             return Joins;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString alone{UChar32(c)};
-        const icu::UnicodeString folded = n.normalize(alone, status);
-        if (U_FAILURE(status))
-            return Joins; // left to ICU at every sight
-        if (folded == alone)
-            return Stays;
+        std::string raw;
+        utf8::append(raw, c);
         std::string bytes;
-        folded.toUTF8String(bytes);
+        if (!appendIcuFolded(n, raw, bytes))
+            return Joins; // left to ICU at every sight
+        if (bytes == raw)
+            return Stays;
         if (bytes.size() > 0xFF || m_mappings.size() > 0xFFFFFF)
             return Joins;
         m_mappingOf[c] = std::uint32_t(m_mappings.size()) << 8 | std::uint32_t(bytes.size());
@@ -204,12 +252,11 @@ bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_
             flushTo(from);
         else
             out.resize(segmentOut); // the segment's start mapped: fold it again whole
-        UErrorCode status = U_ZERO_ERROR;
-        icu::StringByteSink<std::string> sink(&out, int32_t(to - from));
-        n.normalizeUTF8(0, icu::StringPiece(text.data() + from, int32_t(to - from)), sink, nullptr,
-                        status);
-        if (U_FAILURE(status))
+        const std::size_t before = out.size();
+        if (!appendIcuFolded(n, text.substr(from, to - from), out)) {
+            out.resize(before);
             out.append(text.data() + from, to - from);
+        }
         segment = to;
         at = copied = to;
     }
@@ -230,11 +277,17 @@ public:
     FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd)
     {
         for (UChar32 r = 0; r <= 0x10FFFF; ++r) {
-            if (U_IS_SURROGATE(r) || (fold.isInert(r) && nfd.isInert(r)))
+            if (U_IS_SURROGATE(r) ||
+                (fold.isInert(r) && nfd.isInert(r) && FoldSignVariant(char32_t(r)) == char32_t(r)))
                 continue; // folds to itself, decomposed or not
+            std::string raw;
+            utf8::append(raw, char32_t(r));
+            std::string folded;
+            if (!appendIcuFolded(fold, raw, folded))
+                continue;
             UErrorCode status = U_ZERO_ERROR;
-            const icu::UnicodeString folded = fold.normalize(icu::UnicodeString(r), status);
-            const icu::UnicodeString decomposed = nfd.normalize(folded, status);
+            const icu::UnicodeString decomposed =
+                nfd.normalize(icu::UnicodeString::fromUTF8(folded), status);
             if (U_FAILURE(status))
                 continue;
             for (int32_t i = 0; i < decomposed.length();) {
@@ -277,6 +330,15 @@ const FoldSources* foldSources()
 }
 
 } // namespace
+
+char32_t FoldSignVariant(char32_t c)
+{
+    for (const SignVariant& variant : SignVariants) {
+        if (variant.from == c)
+            return variant.to;
+    }
+    return c;
+}
 
 std::string_view foldForLike(std::string_view text, std::string& buffer)
 {

@@ -10,9 +10,23 @@
 namespace hmr {
 
 // The folded form of text that matching compares: NFKC with case folding, bad
-// UTF-8 sequences replaced by U+FFFD. Text that folding leaves unchanged comes
-// back as it is; otherwise the result is written to buffer.
+// UTF-8 sequences replaced by U+FFFD, then the signs that Japanese encoders
+// write as different characters made one (FoldSignVariant). Text that
+// folding leaves unchanged comes back as it is; otherwise the result is
+// written to buffer.
 std::string_view foldForLike(std::string_view text, std::string& buffer);
+
+// The sign that c stands for after NFKC with case folding, where encoders of
+// code page 932 and of JIS write one sign as different characters: 〜 U+301C
+// becomes ~ (which ～ U+FF5E folds to), − U+2212 becomes - (as － U+FF0D
+// does), ‖ U+2016 becomes ∥ U+2225 and — U+2014 becomes ― U+2015 (the forms
+// code page 932 decodes to). Every other character stays. (¢ £ ¬ and their
+// full-width forms already fold together.)
+char32_t FoldSignVariant(char32_t c);
+
+// Changes whenever foldForLike gives another result for some text, so that
+// what was built from folded text (the trigram index) is made again.
+constexpr int FoldingVersion = 2;
 
 // The one character c folds to, when it folds to exactly one.
 std::optional<char32_t> foldedChar(char32_t c);

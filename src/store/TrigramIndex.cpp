@@ -34,7 +34,10 @@ namespace {
 //   then numbered past it and read as unindexed, and the stale list stays
 //   short.
 // An index made before LOGTRIGRAM_ADDED existed may have taken such messages
-// as indexed; it is not trusted and is made again (madeUnderCurrentRules).
+// as indexed; it is not trusted and is made again (isCurrent). So is one
+// whose FOLDING, the FoldingVersion it folded the contents with, is not
+// today's (or that has no FOLDING): its sequences are not those of the
+// folded contents now.
 constexpr const char* CreateIndexSql =
     "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5("
     " BODY, content = '', detail = 'none', columnsize = 0,"
@@ -54,8 +57,8 @@ constexpr const char* CreateIndexSql =
     " WHEN (SELECT UPTO FROM LOGTRIGRAMSTATE) > coalesce((SELECT max(rowid) FROM LOG), 0)"
     " BEGIN UPDATE LOGTRIGRAMSTATE SET UPTO = coalesce((SELECT max(rowid) FROM LOG), 0); END;"
     // Made last: its presence says the index is whole.
-    "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL);"
-    "INSERT INTO LOGTRIGRAMSTATE (ID, UPTO) VALUES (1, 0);";
+    "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL,"
+    " FOLDING INTEGER NOT NULL);";
 
 constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_CHANGED;"
@@ -78,14 +81,29 @@ qint64 single(Database& database, const char* sql)
     return query.step() && !query.isNull(0) ? query.int64(0) : 0;
 }
 
-// Whether the index was made with the trigger that lists the messages added
-// inside the indexed part. Without it, deletions could leave the indexed part
-// reaching past the last message, and the messages numbered there later were
-// taken as indexed though the index lacks them.
-bool madeUnderCurrentRules(Database& database)
+// Whether the index can be trusted. It must have been made with the trigger
+// that lists the messages added inside the indexed part: without it,
+// deletions could leave the indexed part reaching past the last message, and
+// the messages numbered there later were taken as indexed though the index
+// lacks them. And it must have folded the contents as foldForLike does now.
+bool isCurrent(Database& database)
 {
-    return single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
-                            " AND name = 'LOGTRIGRAM_ADDED'") != 0;
+    if (single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+                         " AND name = 'LOGTRIGRAM_ADDED'") == 0)
+        return false;
+    if (single(database, "SELECT count(*) FROM pragma_table_info('LOGTRIGRAMSTATE')"
+                         " WHERE name = 'FOLDING'") == 0)
+        return false; // made before the folding was recorded
+    return single(database, "SELECT FOLDING FROM LOGTRIGRAMSTATE") == FoldingVersion;
+}
+
+void createIndex(Database& database)
+{
+    database.exec(CreateIndexSql);
+    Statement& state =
+        database.cached("INSERT INTO LOGTRIGRAMSTATE (ID, UPTO, FOLDING) VALUES (1, 0, ?1)");
+    ResetOnExit done(state);
+    state.bind(1, std::int64_t{FoldingVersion}).run();
 }
 
 } // namespace
@@ -101,19 +119,19 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
     Transaction transaction(workspace, TransactionLock::Immediate);
     TrigramIndexProgress progress;
     progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
-    if (HasTrigramIndex(database) && !madeUnderCurrentRules(database))
+    if (HasTrigramIndex(database) && !isCurrent(database))
         database.exec(DropIndexSql); // not to be trusted: made again
     if (!HasTrigramIndex(database)) {
         if (progress.lastRowid == 0) {
             transaction.commit(); // an untrusted index may have gone
             return progress;      // no message yet: nothing to make
         }
-        database.exec(CreateIndexSql);
+        createIndex(database);
     }
     const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
     if (stale > std::max(MinStaleForRestart, progress.lastRowid / StaleShareForRestart)) {
         database.exec(DropIndexSql);
-        database.exec(CreateIndexSql);
+        createIndex(database);
     }
     const qint64 from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
 
@@ -154,7 +172,7 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
 
 void RepairTrigramIndex(Database& database)
 {
-    if (!HasTrigramIndex(database) || madeUnderCurrentRules(database) ||
+    if (!HasTrigramIndex(database) || isCurrent(database) ||
         sqlite3_db_readonly(database.handle(), "main") == 1)
         return;
     DropTrigramIndex(database);
@@ -170,7 +188,7 @@ void DropTrigramIndex(Database& database)
 
 std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery)
 {
-    if (!HasTrigramIndex(database) || !madeUnderCurrentRules(database))
+    if (!HasTrigramIndex(database) || !isCurrent(database))
         return std::nullopt;
     TrigramCandidates candidates;
     candidates.indexedUpTo = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");

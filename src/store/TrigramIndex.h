@@ -47,7 +47,8 @@ struct TrigramIndexProgress
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages);
 
 // Removes an index that was made without the trigger for messages added
-// inside the indexed part, which may have missed such messages; the next
+// inside the indexed part, which may have missed such messages, or with
+// another folding of the contents (FoldingVersion); the next
 // IndexMoreMessages makes it again (and does this itself, as
 // FindTrigramCandidates ignores such an index). Nothing on a store opened
 // read-only. Throws StoreFailure.

@@ -175,6 +175,7 @@ protected:
         }
     }
     void changeTheStore();
+    void makeIndexOfAnotherFoldingAgain();
     void indexAll()
     {
         while (!IndexMoreMessages(db(), 1000).complete()) {
@@ -202,6 +203,102 @@ TEST_F(TrigramExtraction, IndexNamesTheMessagesItIsAskedFor)
         .bind(2, QString::fromStdString(std::string(foldForLike(content, buffer))))
         .run();
     EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))).size(), found.size() - 1);
+}
+
+TEST_F(TrigramExtraction, VariantSignsFindEachOtherThroughTheIndex)
+{
+    const char* const pairs[][2] = {{"10〜20", "10～20"}, {"3−2", "3－2"},   {"a‖b", "a∥b"},
+                                    {"あ—い", "あ―い"},   {"1¢円", "1￠円"}, {"1£円", "1￡円"},
+                                    {"x¬y", "x￢y"}};
+    int lno = 1000;
+    for (const auto& pair : pairs) {
+        for (const char* member : pair)
+            db().cached("INSERT INTO LOG (CAT, LNO, CONTENT) VALUES ('signs', ?1, ?2)")
+                .bind(1, lno++)
+                .bind(2, u8("前") + u8(member) + u8("後"))
+                .run();
+    }
+    indexAll();
+    for (const auto& pair : pairs) {
+        for (const char* typed : pair) {
+            const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Content);
+            ASSERT_TRUE(ContentTrigramQuery(RowwiseCondition(statement).value_or(QString())))
+                << typed;
+            // Both members, whichever was typed.
+            EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))).size(), 2u) << typed;
+            EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(false))).size(), 2u) << typed;
+        }
+    }
+}
+
+// An index whose sequences were made with another folding than today's
+// (here: the raw 〜 indexed as it stands) is not used, and is made again by
+// the next indexing step or start-up.
+TEST_F(TrigramExtraction, IndexOfAnotherFoldingIsNotUsedAndIsMadeAgain)
+{
+    try {
+        makeIndexOfAnotherFoldingAgain();
+    } catch (const StoreFailure& failure) {
+        FAIL() << qPrintable(failure.description());
+    }
+}
+
+void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
+{
+    const auto makeOldIndex = [this](bool withFoldingColumn) {
+        DropTrigramIndex(db());
+        db().cached("INSERT OR REPLACE INTO LOG (CAT, LNO, CONTENT) VALUES ('old', 1, ?1)")
+            .bind(1, u8("価格は10〜20円"))
+            .run();
+        indexAll();
+        Statement row = db().prepare(u8("SELECT rowid, CONTENT FROM LOG WHERE CAT = 'old'"));
+        ASSERT_TRUE(row.step());
+        const qint64 rowid = row.int64(0);
+        const std::string content = row.text(1).toStdString();
+        row.reset();
+        std::string buffer;
+        db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
+            .bind(1, std::int64_t{rowid})
+            .bind(2, QString::fromStdString(std::string(foldForLike(content, buffer))))
+            .run();
+        db().cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)")
+            .bind(1, std::int64_t{rowid})
+            .bind(2, QString::fromStdString(content))
+            .run();
+        if (withFoldingColumn) {
+            db().cached("UPDATE LOGTRIGRAMSTATE SET FOLDING = ?1")
+                .bind(1, std::int64_t{FoldingVersion - 1})
+                .run();
+        } else {
+            db().exec("CREATE TABLE OLDSTATE AS SELECT ID, UPTO FROM LOGTRIGRAMSTATE;"
+                      "DROP TABLE LOGTRIGRAMSTATE;"
+                      "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
+                      " UPTO INTEGER NOT NULL);"
+                      "INSERT INTO LOGTRIGRAMSTATE SELECT * FROM OLDSTATE; DROP TABLE OLDSTATE;");
+        }
+    };
+    const QString statement = buildExtractionStatement(u8("10～20"), ExtractionField::Content);
+    for (const bool withFoldingColumn : {false, true}) {
+        for (const bool atStartUp : {false, true}) {
+            SCOPED_TRACE(withFoldingColumn ? "an older folding" : "no folding recorded");
+            SCOPED_TRACE(atStartUp ? "made again after start-up" : "made again by a step");
+            makeOldIndex(withFoldingColumn);
+            ASSERT_TRUE(HasTrigramIndex(db()));
+            EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))),
+                      QStringList{u8("old@1")});
+            if (atStartUp) {
+                test::ScriptedMessageBoxes boxes;
+                ASSERT_TRUE(StartStore(store.storePath(), boxes));
+                EXPECT_FALSE(HasTrigramIndex(db()));
+            }
+            const TrigramIndexProgress progress = IndexMoreMessages(db(), 100000);
+            EXPECT_TRUE(progress.complete());
+            ASSERT_TRUE(FindTrigramCandidates(db(), u8(R"("0~2")")));
+            EXPECT_EQ(FindTrigramCandidates(db(), u8(R"("0~2")"))->rowids.size(), 1u);
+            EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))),
+                      QStringList{u8("old@1")});
+        }
+    }
 }
 
 TEST_F(TrigramExtraction, ExtractionsStayExactAsTheStoreChanges)

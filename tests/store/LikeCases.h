@@ -50,6 +50,14 @@ inline const LikeCase Cases[] = {
     {"？", "x", false},         {"＃", "1", false},         {"［a］", "a", false},
     // ? takes one character of the folded text: ß folds to ss
     {"?", "ß", false},          {"??", "ß", true},
+    // the signs Japanese encoders write as different characters, both ways
+    {"*10〜20*", "10～20時", true}, {"*10～20*", "10〜20時", true}, {"*〜*", "a~b", true},
+    {"*−5*", "－5度", true},     {"*－5*", "−5度", true},    {"*−*", "a-b", true},
+    {"*‖*", "a∥b", true},       {"*∥*", "a‖b", true},       {"[‖]", "∥", true},
+    {"*—*", "a―b", true},       {"*―*", "a—b", true},       {"?", "—", true},
+    {"*¢*", "1￠", true},        {"*￠*", "1¢", true},        {"*£*", "1￡", true},
+    {"*￡*", "1£", true},        {"*¬*", "a￢b", true},       {"*￢*", "a¬b", true},
+    {"*〜*", "a-b", false},     {"*‖*", "a|b", false},      {"*—*", "a-b", false},
 };
 // clang-format on
 

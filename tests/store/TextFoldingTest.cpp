@@ -1,6 +1,8 @@
 #include "store/TextFolding.h"
 
+#include <QList>
 #include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -13,14 +15,19 @@ using namespace hmr;
 
 namespace {
 
-// The reference folding, straight from ICU, for checking the ASCII shortcut.
+// The reference folding: ICU's, then the variant signs made one.
 std::string icuFolded(const std::string& text)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
-    std::string out;
-    n->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    icu::UnicodeString folded = n->normalize(icu::UnicodeString::fromUTF8(text), status);
     EXPECT_TRUE(U_SUCCESS(status));
+    folded.findAndReplace(u"\u301C", u"~")
+        .findAndReplace(u"\u2212", u"-")
+        .findAndReplace(u"\u2016", u"\u2225")
+        .findAndReplace(u"\u2014", u"\u2015");
+    std::string out;
+    folded.toUTF8String(out);
     return out;
 }
 
@@ -117,13 +124,14 @@ TEST(TextFolding, FoldingAgreesWithIcuOnMixedTexts)
     // change, marks that combine with what precedes them, characters beyond
     // the Basic Multilingual Plane and bad bytes, in every order.
     const std::vector<std::string> pieces = {
-        "a",      "z",      " ",          "\r\n",       "0",          "A",      "Q",
-        "か",     "ア",     "漢",         "、",         "ー",         "가",     "\u1100",
-        "\u1161", "\u11A8", "\u0301",     "\u0308",     "\u3099",     "\u309A", "\uFF9E",
-        "\uFF9F", "ｶ",      "ﾊ",          "Ａ",         "ｗ",         "！",     "＞",
-        "～",     "…",      "①",          "ß",          "ﬁ",          "Å",      "é",
-        "\u00AD", "\u200B", "\U0001D400", "\U0001F600", "\U00020000", "\xff",   "\xe3\x81",
-        "\x80"};
+        "a",          "z",          " ",          "\r\n",   "0",        "A",      "Q",
+        "か",         "ア",         "漢",         "、",     "ー",       "가",     "\u1100",
+        "\u1161",     "\u11A8",     "\u0301",     "\u0308", "\u3099",   "\u309A", "\uFF9E",
+        "\uFF9F",     "ｶ",          "ﾊ",          "Ａ",     "ｗ",       "！",     "＞",
+        "～",         "…",          "①",          "ß",      "ﬁ",        "Å",      "é",
+        "〜",         "−",          "－",         "‖",      "∥",        "—",      "―",
+        "\u207B",     "\u0338",     "￠",         "￡",     "￢",       "\u00AD", "\u200B",
+        "\U0001D400", "\U0001F600", "\U00020000", "\xff",   "\xe3\x81", "\x80"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 24);
@@ -137,4 +145,44 @@ TEST(TextFolding, FoldingAgreesWithIcuOnMixedTexts)
             ADD_FAILURE() << text;
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(TextFolding, VariantSignsOfJapaneseEncodersFoldTogether)
+{
+    // Each pair both ways: the two members fold to one text, as do the ASCII
+    // forms that full-width ～ and － already folded to.
+    const std::vector<std::vector<std::string>> families = {
+        {"〜", "～", "~"}, {"−", "－", "-"}, {"‖", "∥"}, {"—", "―"},
+        {"¢", "￠"},       {"£", "￡"},      {"¬", "￢"}};
+    for (const std::vector<std::string>& family : families) {
+        std::string first;
+        const std::string folded(foldForLike("a" + family[0] + "b", first));
+        for (const std::string& member : family) {
+            std::string buffer;
+            EXPECT_EQ(std::string(foldForLike("a" + member + "b", buffer)), folded) << member;
+            EXPECT_EQ(foldedChar(QString::fromStdString(member).toUcs4().front()),
+                      QString::fromStdString(folded).toUcs4().at(1))
+                << member;
+        }
+    }
+    // Through ICU's own segments too: a sign before a combining mark, and a
+    // superscript minus that ICU folds to −.
+    std::string buffer;
+    EXPECT_EQ(std::string(foldForLike("x\u2014\u0301〜", buffer)), "x\u2015\u0301~");
+    EXPECT_EQ(std::string(foldForLike("\u207B1", buffer)), "-1");
+}
+
+TEST(TextFolding, RawFormsOfASignHoldEveryVariant)
+{
+    const auto holds = [](char32_t folded, char32_t raw) {
+        const auto forms = rawFormsOf(folded);
+        return forms && std::find(forms->begin(), forms->end(), raw) != forms->end();
+    };
+    EXPECT_TRUE(holds(U'~', 0x301C));
+    EXPECT_TRUE(holds(U'~', 0xFF5E));
+    EXPECT_TRUE(holds(U'-', 0x2212));
+    EXPECT_TRUE(holds(U'-', 0xFF0D));
+    EXPECT_TRUE(holds(0x2225, 0x2016));
+    EXPECT_TRUE(holds(0x2015, 0x2014));
+    EXPECT_TRUE(holds(0x00A2, 0xFFE0));
 }
