@@ -100,11 +100,14 @@ QString QtMessageBoxes::dialogFilter(const QString& filter)
 
 QStringList QtMessageBoxes::chooseFiles(const QString& title, const QString& filter)
 {
+    // The dialog opens in the folder the files chosen last came from.
     const QStringList chosen =
-        QFileDialog::getOpenFileNames(owner(), title, QString(), dialogFilter(filter));
+        QFileDialog::getOpenFileNames(owner(), title, m_lastFolder, dialogFilter(filter));
     QStringList paths;
     for (const QString& file : chosen)
         paths << QFileInfo(file).absoluteFilePath();
+    if (!paths.isEmpty())
+        m_lastFolder = QFileInfo(paths.front()).absolutePath();
     return paths;
 }
 

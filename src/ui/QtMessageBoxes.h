@@ -22,6 +22,8 @@ public:
     MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
                                MessageIcon icon, MessageButtons buttons) override;
     QStringList chooseFiles(const QString& title, const QString& filter) override;
+    // Where the next file dialog opens.
+    const QString& lastFolder() const { return m_lastFolder; }
 
     // A filter of description|pattern pairs ("*.txt|*.txt") in the form the
     // file dialog reads ("*.txt (*.txt)"); a filter without "|" is kept.
@@ -31,6 +33,8 @@ private:
     QWidget* owner() const;
 
     QPointer<QWidget> m_parent;
+    // The folder of the files chosen last; empty before the first choice.
+    QString m_lastFolder;
 };
 
 } // namespace hmr

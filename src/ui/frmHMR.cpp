@@ -11,6 +11,7 @@
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
+#include "ui/ProgramIcon.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
 
@@ -114,6 +115,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
 {
     setObjectName(QStringLiteral("frmHMR"));
     setWindowTitle(DesignCaption());
+    setWindowIcon(ProgramIcon());
     if (!m_settings)
         m_settings = OpenSettings();
     m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());

@@ -445,3 +445,22 @@ TEST_F(ViewerTest, TheViewerProcessEndedBySigtermSavesItsSettings)
 }
 
 } // namespace
+
+// The viewer tells its version without opening a window or a store, also
+// where there is no display.
+TEST(ViewerVersion, VersionIsPrintedWithoutAWindow)
+{
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    viewer.setProcessEnvironment(environment);
+    viewer.start(QStringLiteral(HMR_VIEWER_BINARY), {QStringLiteral("--version")});
+    ASSERT_TRUE(viewer.waitForFinished(10000));
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(viewer.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(viewer.readAllStandardOutput()), QStringLiteral("hmr %1.%2.%3\n")
+                                                                     .arg(HMR_VERSION_MAJOR)
+                                                                     .arg(HMR_VERSION_MINOR)
+                                                                     .arg(HMR_VERSION_PATCH));
+}

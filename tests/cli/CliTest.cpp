@@ -157,6 +157,19 @@ TEST_F(CliTest, WhereNamesTheStoreInTheHomeFolderAndUsageErrorsFail)
     EXPECT_EQ(where.out, QDir(m_home.path()).absoluteFilePath(QStringLiteral("HMR.mdb")) + u'\n');
     EXPECT_NE(cli({QStringLiteral("no-such-command")}).exitCode, 0);
     EXPECT_NE(cli({QStringLiteral("import")}).exitCode, 0);
+
+    // --help and --version answer on standard output and succeed.
+    RunOptions noHome;
+    noHome.home = false;
+    const CliRun help = cli({QStringLiteral("--help")}, noHome);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: hmr-cli"))) << help.out.toStdString();
+    const CliRun version = cli({QStringLiteral("--version")}, noHome);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("hmr-cli %1.%2.%3\n")
+                               .arg(HMR_VERSION_MAJOR)
+                               .arg(HMR_VERSION_MINOR)
+                               .arg(HMR_VERSION_PATCH));
 }
 
 TEST_F(CliTest, TreeAndShowGiveWhatTheWindowShows)

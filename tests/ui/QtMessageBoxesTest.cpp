@@ -7,10 +7,13 @@
 #include "ui/QtTranslations.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -149,6 +152,41 @@ TEST(QtMessageBoxesTest, PairFiltersBecomeDialogFilters)
               QStringLiteral("ログ (*.txt *.log);;すべて (*.*)"));
     EXPECT_EQ(QtMessageBoxes::dialogFilter(QStringLiteral("Text (*.txt)")),
               QStringLiteral("Text (*.txt)"));
+}
+
+} // namespace
+
+namespace {
+
+// The file dialog opens in the folder of the files chosen last.
+TEST(QtMessageBoxesTest, TheFileDialogOpensWhereTheLastFilesCameFrom)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("free_1.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QtMessageBoxes boxes;
+    EXPECT_TRUE(boxes.lastFolder().isEmpty());
+    QString openedIn;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        openedIn = dialog->directory().absolutePath();
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt")),
+              QStringList{file});
+    EXPECT_EQ(boxes.lastFolder(), QFileInfo(file).absolutePath());
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        openedIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_TRUE(boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"))
+                    .isEmpty());
+    EXPECT_EQ(openedIn, QFileInfo(file).absolutePath());
 }
 
 } // namespace

@@ -102,6 +102,9 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     auto w = loaded();
     EXPECT_EQ(w->objectName(), QStringLiteral("frmHMR"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Hamaruログビューワー Ver6.2.3"));
+    // The program's own icon, at the sizes a desktop asks for.
+    for (const int size : {16, 32, 48})
+        EXPECT_TRUE(w->windowIcon().availableSizes().contains(QSize(size, size))) << size;
 
     struct Item
     {

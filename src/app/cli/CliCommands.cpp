@@ -74,7 +74,8 @@ const char* const Usage =
     "                                viewer makes it in the background), or removes it\n"
     "  where                         the full path of the store file\n"
     "\n"
-    "--home DIR names the folder that holds %1 (default: as the viewer).\n";
+    "--home DIR names the folder that holds %1 (default: as the viewer).\n"
+    "--version prints the version; --help prints this text.\n";
 
 QString usage()
 {
@@ -515,6 +516,13 @@ int runCommand(const QStringList& arguments)
     if (args.size() >= 2 && args[0] == u"--home") {
         home = args[1];
         args = args.mid(2);
+    }
+    if (args.size() == 1 && args[0] == u"--version") {
+        writeOut(QStringLiteral("hmr-cli %1.%2.%3\n")
+                     .arg(HMR_VERSION_MAJOR)
+                     .arg(HMR_VERSION_MINOR)
+                     .arg(HMR_VERSION_PATCH));
+        return 0;
     }
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
         writeOut(usage());
