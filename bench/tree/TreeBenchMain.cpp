@@ -286,21 +286,16 @@ int expansion(const QString& directory)
         return 1;
     const Panes panes{*w.window};
     PaintWatch painted(w.window->trvLog()->viewport());
-    // The moments of the children query: its start and its last row.
-    Clock::time_point queryStart, lastRow;
-    hmr::StoreDatabase->watchStatements([&](hmr::Database::StatementEvent event, const char*) {
-        (event == hmr::Database::StatementEvent::Started ? queryStart : lastRow) = Clock::now();
-    });
     Step step;
     const int count = panes.expand(BigCategory);
     const auto filled = Clock::now();
     painted.waitForPaint();
-    hmr::StoreDatabase->watchStatements({});
+    // Not watched by statement: a watch of every row would cost more than
+    // the rows themselves.
     step.report("first expansion of the big category",
-                QStringLiteral("%1 nodes: query %2 ms, then filled in %3 ms, painted in %4 ms")
+                QStringLiteral("%1 nodes: read and added in %2 ms, painted in %3 ms")
                     .arg(count)
-                    .arg(ms(queryStart, lastRow), 0, 'f', 1)
-                    .arg(ms(lastRow, filled), 0, 'f', 1)
+                    .arg(ms(step.start, filled), 0, 'f', 1)
                     .arg(ms(filled, Clock::now()), 0, 'f', 1));
     return count == BigThreads ? 0 : 1;
 }

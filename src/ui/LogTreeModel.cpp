@@ -21,35 +21,44 @@ void LogTreeModel::Children::add(qint32 number, std::string_view title)
         m_widestEstimate = estimate;
         m_widest = size();
     }
-    m_numbers.push_back(number);
-    m_titles.push_back(quint32(m_text.size()));
+    Node& node = m_nodes.emplace_back();
+    node.number = number;
+    node.title = quint32(m_text.size());
     m_text.append(title);
 }
 
 void LogTreeModel::Children::sort()
 {
-    if (std::is_sorted(m_numbers.begin(), m_numbers.end()))
+    const auto byNumber = [](const Node& a, const Node& b) { return a.number < b.number; };
+    if (std::is_sorted(m_nodes.begin(), m_nodes.end(), byNumber))
         return;
-    std::vector<quint32> order(m_numbers.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](quint32 a, quint32 b) { return m_numbers[a] < m_numbers[b]; });
-    std::vector<qint32> numbers(order.size());
-    std::vector<quint32> titles(order.size());
+    // Each title's extent first: it ends where the next one in reading
+    // order starts.
+    struct Entry
+    {
+        qint32 number;
+        quint32 start;
+        quint32 size;
+        quint32 index;
+    };
+    std::vector<Entry> entries(m_nodes.size());
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const std::size_t end = i + 1 < m_nodes.size() ? m_nodes[i + 1].title : m_text.size();
+        entries[i] = {m_nodes[i].number, m_nodes[i].title, quint32(end - m_nodes[i].title),
+                      quint32(i)};
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
     std::string text;
     text.reserve(m_text.size());
     int widest = -1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const quint32 from = order[i];
-        const std::size_t end = from + 1 < m_titles.size() ? m_titles[from + 1] : m_text.size();
-        numbers[i] = m_numbers[from];
-        titles[i] = quint32(text.size());
-        text.append(m_text, m_titles[from], end - m_titles[from]);
-        if (int(from) == m_widest)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        m_nodes[i].number = entries[i].number;
+        m_nodes[i].title = quint32(text.size());
+        text.append(m_text, entries[i].start, entries[i].size);
+        if (int(entries[i].index) == m_widest)
             widest = int(i);
     }
-    m_numbers = std::move(numbers);
-    m_titles = std::move(titles);
     m_text = std::move(text);
     m_widest = widest;
 }
@@ -220,6 +229,8 @@ bool LogTreeModel::setData(const QModelIndex& index, const QVariant& value, int 
 void LogTreeModel::setAllColours(const QColor& colour, int role)
 {
     const quint8 index = colourIndex(colour);
+    // Every row's look changes, none moves.
+    emit layoutAboutToBeChanged();
     std::vector<Node*> pending{&m_root};
     while (!pending.empty()) {
         Node* node = pending.back();
@@ -332,7 +343,7 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
     level->depth = isCategory(node) ? 1 : node->parent->children->depth + 1;
     level->widest = children.m_widest;
     level->text = std::move(children.m_text);
-    level->nodes.resize(children.m_numbers.size());
+    level->nodes = std::move(children.m_nodes);
     const bool replies = !isCategory(node);
     QHash<qint32, Node*>& byNumber = m_categories[category].replies;
     if (replies)
@@ -340,8 +351,6 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
     for (std::size_t i = 0; i < level->nodes.size(); ++i) {
         Node& child = level->nodes[i];
         child.parent = node;
-        child.number = children.m_numbers[i];
-        child.title = children.m_titles[i];
         child.foreground = node->foreground;
         child.background = node->background;
         if (replies)
@@ -372,6 +381,7 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
 
 void LogTreeModel::setIcons(const QIcon& category, const QIcon& message, const QIcon& reimaged)
 {
+    emit layoutAboutToBeChanged();
     m_categoryIcon = category;
     m_messageIcon = message;
     if (!reimaged.isNull()) {

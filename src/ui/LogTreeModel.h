@@ -30,19 +30,21 @@ public:
         CategoryRole,           // the category the node belongs to, QString
     };
 
+    struct Node;
+
     // The children of one node, gathered before they are installed.
     class Children
     {
     public:
         void add(qint32 number, std::string_view title);
-        int size() const { return int(m_numbers.size()); }
+        int size() const { return int(m_nodes.size()); }
         // Puts the children in ascending number, if they are not.
         void sort();
 
     private:
         friend class LogTreeModel;
-        std::vector<qint32> m_numbers;
-        std::vector<quint32> m_titles; // where each title starts in m_text
+        // The nodes as they are installed, and their titles back to back.
+        std::vector<LogTreeModel::Node> m_nodes;
         std::string m_text;
         int m_widest = -1;
         int m_widestEstimate = -1;
@@ -97,6 +99,9 @@ public:
 
 private:
     struct Level;
+
+public:
+    // One node of the tree (public only for Children's sake).
     struct Node
     {
         Node* parent = nullptr;
@@ -107,6 +112,8 @@ private:
         quint8 background = 0;
         bool reimaged = false; // shows m_reimagedIcon
     };
+
+private:
     struct Level
     {
         std::vector<Node> nodes;

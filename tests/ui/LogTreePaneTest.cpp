@@ -9,6 +9,7 @@
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ExtractionListPane.h"
+#include "ui/ImageLists.h"
 #include "ui/JapaneseFont.h"
 #include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
@@ -510,18 +511,29 @@ TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
     addMessage(u8("abc"), 2, 1);
     addMessage(u8("abc"), 3, 2);
     addMessage(u8("abc"), 4, 1);
-    addMessage(u8("xyz"), 1, 0);
+    addMessage(u8("xyz"), 1, 0, u8("one"));
+    // Stored out of their order: the threads are still listed by number.
+    addMessage(u8("xyz"), 5, 0, u8("five"));
+    addMessage(u8("xyz"), 2, 0, u8("two"));
     auto w = shown();
     QAbstractItemModelTester tester(&w->logTree().model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->trvLog()->expand(node(*w, u8("abc")));
     w->trvLog()->expand(node(*w, u8("xyz")));
+    EXPECT_EQ(childKeys(node(*w, u8("xyz"))), (QStringList{u8("xyz@1"), u8("xyz@2"), u8("xyz@5")}));
+    EXPECT_EQ(text(node(*w, u8("xyz@2"))), u8("2-two"));
+    EXPECT_EQ(text(node(*w, u8("xyz@5"))), u8("5-five"));
     w->ExpandBelow(node(*w, u8("abc@1")));
     EXPECT_EQ(childKeys(node(*w, u8("abc@1"))), (QStringList{u8("abc@2"), u8("abc@4")}));
     EXPECT_EQ(childCount(node(*w, u8("abc@3"))), 0);
     // Keys of placeholders find them until their node is filled.
     EXPECT_TRUE(LogTreePane::isPlaceholder(node(*w, u8("xyz@1@"))));
     EXPECT_FALSE(node(*w, u8("abc@1@")).isValid());
+    // New pictures and colours for every node.
+    w->logTree().applyImages(IconSet::imlTrvL());
+    frmHMR::SetTreeForeColor(w->trvLog(), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(node(*w, u8("abc@3")).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0x00, 0xFF, 0x00));
     w->BuildCategoryNodes();
     EXPECT_EQ(w->logTree().model().rowCount(), 2);
 }
