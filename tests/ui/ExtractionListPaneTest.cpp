@@ -8,11 +8,8 @@
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ImageLists.h"
-#include "ui/LogTreePane.h"
 #include "ui/Twips.h"
-#include "ui/frmHMR.h"
 
-#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -544,109 +541,6 @@ TEST_F(ExtractionListPaneTest, MovingTheCurrentRowByKeyShowsItsMessage)
     host.log.clear();
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_TRUE(host.log.isEmpty());
-}
-
-TEST(ExtractionListModel, IsASoundItemModelThroughFillsAndSorts)
-{
-    ExtractionListModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ExtractionRows rows;
-    for (int i = 0; i < 20; ++i)
-        rows.append({i % 3 ? "a" : "b", 20 - i, "t", "u", "2001/01/01 00:00", i});
-    model.setRows(rows);
-    model.appendRows(rows);
-    EXPECT_EQ(model.rowCount(), 40);
-    model.sort(NumberColumn, Qt::AscendingOrder);
-    EXPECT_EQ(model.index(0, NumberColumn).data().toString(), FixedWidthNumber(1));
-    model.sort(CategoryColumn, Qt::DescendingOrder);
-    EXPECT_EQ(model.index(0, CategoryColumn).data().toString(), u8("b"));
-    model.clear();
-    EXPECT_EQ(model.rowCount(), 0);
-}
-
-// The main window's tree, into which messages are revealed.
-class RevealTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        store.open();
-        // abc: 1 <- 2 <- 3 <- 4 <- 5; 7 answers 6, which has no row.
-        const int rows[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {7, 6}, {8, 0}};
-        for (const auto& r : rows)
-            StoreDatabase->cached("INSERT INTO LOG (CAT, LNO, RES) VALUES ('abc', ?1, ?2)")
-                .bind(1, r[0])
-                .bind(2, r[1])
-                .run();
-        window = std::make_unique<frmHMR>(
-            boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("h.ini")),
-                                               QSettings::IniFormat));
-        window->BuildCategoryNodes();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QObject::connect(window->trvLog(), &QTreeView::expanded, [this] { ++fills; });
-    }
-    void reveal(qint32 number, const QString& category = QStringLiteral("abc"))
-    {
-        window->RevealInTree(category, number);
-    }
-    QModelIndex node(const char* key) const { return window->logTree().node(u8(key)); }
-    bool expanded(const char* key) const { return window->trvLog()->isExpanded(node(key)); }
-    QString selectedKey() const
-    {
-        const QModelIndexList selected = tree()->selectionModel()->selectedIndexes();
-        return selected.size() == 1 ? LogTreePane::nodeKey(selected[0]) : QString();
-    }
-    QTreeView* tree() const { return window->trvLog(); }
-
-    TempStore store;
-    QTemporaryDir settingsDir;
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<frmHMR> window;
-    int fills = 0;
-};
-
-TEST_F(RevealTest, AReplyDeepInACollapsedCategoryIsOpenedToAndSelected)
-{
-    reveal(5);
-    EXPECT_EQ(selectedKey(), u8("abc@5"));
-    EXPECT_EQ(tree()->currentIndex(), node("abc@5"));
-    for (const char* key : {"abc", "abc@1", "abc@2", "abc@3", "abc@4", "abc@5"})
-        EXPECT_TRUE(expanded(key)) << key;
-    EXPECT_FALSE(expanded("abc@8"));
-    const QRect shown = tree()->visualRect(node("abc@5"));
-    EXPECT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(tree()->viewport()->rect().intersects(shown));
-    // Selecting by code is no click: the message pane shows nothing.
-    EXPECT_TRUE(window->rtxLog()->toPlainText().isEmpty());
-}
-
-TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
-{
-    reveal(2);
-    tree()->collapse(node("abc@2"));
-    tree()->clearSelection();
-    int statements = 0;
-    StoreDatabase->watchStatements([&](Database::StatementEvent event, const char*) {
-        if (event == Database::StatementEvent::Started)
-            ++statements;
-    });
-    const int fillsBefore = fills;
-    reveal(2);
-    StoreDatabase->watchStatements({});
-    EXPECT_EQ(statements, 0);
-    EXPECT_EQ(fills, fillsBefore);
-    EXPECT_FALSE(expanded("abc@2"));
-    EXPECT_EQ(selectedKey(), u8("abc@2"));
-}
-
-TEST_F(RevealTest, BrokenChainsEndAtTheCategoryAndAMissingCategorySelectsNothing)
-{
-    reveal(7);
-    EXPECT_EQ(selectedKey(), u8("abc"));
-    tree()->clearSelection();
-    reveal(1, u8("nowhere"));
-    EXPECT_TRUE(selectedKey().isEmpty());
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "support/Text.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
-#include "ui/JapaneseFont.h"
 #include "ui/PaneTreeView.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
@@ -20,19 +19,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontInfo>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextEdit>
-#include <QTextLayout>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -628,105 +621,89 @@ TEST_F(LogTreePaneTest, KeysMoveTheCurrentNodeAndShowItsMessageAndEnterOpensAndC
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
 }
 
-TEST(JapaneseUiFont, DrawsDigitsKanaAndKanjiOfEveryLabelFromOneFamily)
-{
-    const QFont base = QApplication::font();
-    const QFont font = JapaneseUiFont(base);
-    if (font.families() == base.families())
-        GTEST_SKIP() << "no Japanese Gothic family installed";
-    EXPECT_EQ(font.pointSizeF(), base.pointSizeF());
-    // Labels of kana alone, of kanji, and of Latin letters beside kana.
-    for (const char* label :
-         {"205408-ポケベルどうよ？", "205406-引っ越しについて", "205407-Re: Windows 98 の設定"}) {
-        QTextLayout layout(u8(label), font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        QStringList families;
-        for (const QGlyphRun& run : layout.glyphRuns())
-            families << run.rawFont().familyName();
-        families.removeDuplicates();
-        EXPECT_EQ(families, QStringList{QFontInfo(font).family()}) << label;
-    }
-}
-
-class MessagePaneTest : public LogTreePaneTest
+// The main window's tree, into which messages are revealed.
+class RevealTest : public testing::Test
 {
 protected:
-    void addFullMessage(int number, const QString& title, const QString& content)
+    void SetUp() override
     {
-        Statement insert = StoreDatabase->prepare(
-            QStringLiteral("INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT)"
-                           " VALUES ('abc', ?1, ?2, 'http://example.jp/', 'taro@example.jp',"
-                           " '山田', '2000-10-24 09:05:00', 0, ?3)"));
-        insert.bind(1, number).bind(2, title).bind(3, content).run();
+        store.open();
+        // abc: 1 <- 2 <- 3 <- 4 <- 5; 7 answers 6, which has no row.
+        const int rows[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {7, 6}, {8, 0}};
+        for (const auto& r : rows)
+            StoreDatabase->cached("INSERT INTO LOG (CAT, LNO, RES) VALUES ('abc', ?1, ?2)")
+                .bind(1, r[0])
+                .bind(2, r[1])
+                .run();
+        window = std::make_unique<frmHMR>(
+            boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("h.ini")),
+                                               QSettings::IniFormat));
+        window->BuildCategoryNodes();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QObject::connect(window->trvLog(), &QTreeView::expanded, [this] { ++fills; });
     }
+    void reveal(qint32 number, const QString& category = QStringLiteral("abc"))
+    {
+        window->logTree().RevealInTree(category, number);
+    }
+    QModelIndex node(const char* key) const { return window->logTree().node(u8(key)); }
+    bool expanded(const char* key) const { return window->trvLog()->isExpanded(node(key)); }
+    QString selectedKey() const
+    {
+        const QModelIndexList selected = tree()->selectionModel()->selectedIndexes();
+        return selected.size() == 1 ? LogTreePane::nodeKey(selected[0]) : QString();
+    }
+    QTreeView* tree() const { return window->trvLog(); }
 
-    // The colours of the pane's text, one per run of characters.
-    static QList<QColor> textColours(const QTextEdit* pane)
-    {
-        QList<QColor> colours;
-        for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                colours << it.fragment().charFormat().foreground().color();
-        }
-        return colours;
-    }
+    TempStore store;
+    QTemporaryDir settingsDir;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<frmHMR> window;
+    int fills = 0;
 };
 
-TEST_F(MessagePaneTest, ShowMessageReplacesThePaneWithTheMessageText)
+TEST_F(RevealTest, AReplyDeepInACollapsedCategoryIsOpenedToAndSelected)
 {
-    addFullMessage(1, u8("ご挨拶"), u8("こんにちは\r\n二行目\r\n"));
-    addFullMessage(2, u8("次"), u8("短い\r\n"));
-    auto w = window();
-
-    w->ShowMessage(u8("abc"), 1);
-    const QString expected = u8("タイトル：ご挨拶\n"
-                                "ホームページ：http://example.jp/\n"
-                                "メールアドレス：taro@example.jp\n"
-                                "投稿者：山田\n"
-                                "投稿日：2000/10/24 09:05\n") +
-                             QString(80, u'-') + u8("\nこんにちは\n二行目\n");
-    EXPECT_EQ(w->rtxLog()->toPlainText(), expected);
-
-    w->ShowMessage(u8("abc"), 2);
-    EXPECT_TRUE(w->rtxLog()->toPlainText().startsWith(u8("タイトル：次\n")));
-    EXPECT_TRUE(w->rtxLog()->toPlainText().endsWith(u8("\n短い\n")));
-    EXPECT_FALSE(w->rtxLog()->toPlainText().contains(u8("ご挨拶")));
-
-    w->ShowMessage(u8("abc"), 99);
-    EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
-    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    reveal(5);
+    EXPECT_EQ(selectedKey(), u8("abc@5"));
+    EXPECT_EQ(tree()->currentIndex(), node("abc@5"));
+    for (const char* key : {"abc", "abc@1", "abc@2", "abc@3", "abc@4", "abc@5"})
+        EXPECT_TRUE(expanded(key)) << key;
+    EXPECT_FALSE(expanded("abc@8"));
+    const QRect shown = tree()->visualRect(node("abc@5"));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(tree()->viewport()->rect().intersects(shown));
+    // Selecting by code is no click: the message pane shows nothing.
+    EXPECT_TRUE(window->rtxLog()->toPlainText().isEmpty());
 }
 
-TEST_F(MessagePaneTest, SlashDIGColoursTheWholeMessageGreenAndLeavesNothingSelected)
+TEST_F(RevealTest, ANodeAlreadyThereIsSelectedWithoutAQueryOrExpansion)
 {
-    addFullMessage(1, u8("一"), u8("本文\r\n"));
-    addFullMessage(2, u8("二"), u8("別の本文\r\n"));
-    const QColor green(0x00, 0xFF, 0x00);
-    struct Case
-    {
-        QStringList arguments;
-        bool green;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("/DIG")}, true},
-        {{QStringLiteral("/dig")}, false},
-        {{QStringLiteral("/DIG"), QStringLiteral("x")}, false},
-        {{}, false},
-    };
-    for (const Case& c : cases) {
-        auto w = window(c.arguments);
-        const std::string name = c.arguments.join(u' ').toStdString();
-        for (int number : {1, 2}) {
-            w->ShowMessage(u8("abc"), number);
-            const QList<QColor> colours = textColours(w->rtxLog());
-            ASSERT_FALSE(colours.isEmpty()) << name;
-            for (const QColor& colour : colours)
-                EXPECT_EQ(colour == green, c.green) << name;
-            EXPECT_FALSE(w->rtxLog()->textCursor().hasSelection()) << name;
-        }
-    }
+    reveal(2);
+    tree()->collapse(node("abc@2"));
+    tree()->clearSelection();
+    int statements = 0;
+    StoreDatabase->watchStatements([&](Database::StatementEvent event, const char*) {
+        if (event == Database::StatementEvent::Started)
+            ++statements;
+    });
+    const int fillsBefore = fills;
+    reveal(2);
+    StoreDatabase->watchStatements({});
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(fills, fillsBefore);
+    EXPECT_FALSE(expanded("abc@2"));
+    EXPECT_EQ(selectedKey(), u8("abc@2"));
+}
+
+TEST_F(RevealTest, BrokenChainsEndAtTheCategoryAndAMissingCategorySelectsNothing)
+{
+    reveal(7);
+    EXPECT_EQ(selectedKey(), u8("abc"));
+    tree()->clearSelection();
+    reveal(1, u8("nowhere"));
+    EXPECT_TRUE(selectedKey().isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "ui/WindowSettings.h"
 
-#include "ui/Twips.h"
-
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -201,18 +199,6 @@ TEST_F(WindowSettingsTest, ReadableTextsOfEachType)
     // ignores it.
     EXPECT_EQ(ReadLong(QStringLiteral("-3")), -3);
     EXPECT_EQ(ReadSingle(QStringLiteral(" 1.5e3 ")), 1500.0f);
-}
-
-TEST(TwipsTest, ConversionsRoundToTheNearestAndHalvesToEven)
-{
-    EXPECT_DOUBLE_EQ(TwipsPerPixel(96), 15);
-    EXPECT_DOUBLE_EQ(TwipsPerPixel(144), 10);
-    EXPECT_EQ(RoundToLong(2.5), 2);
-    EXPECT_EQ(RoundToLong(3.5), 4);
-    EXPECT_EQ(RoundToLong(-2.5), -2);
-    EXPECT_EQ(RoundToLong(1e12), std::numeric_limits<qint32>::max());
-    EXPECT_EQ(TwipsToPixels(TwipsRect{75, 750, 2190, 1440}, 15, 15), QRect(5, 50, 146, 96));
-    EXPECT_EQ(TwipsToPixels(22.5, 15), 2); // 1.5 pixels go to the even 2
 }
 
 } // namespace

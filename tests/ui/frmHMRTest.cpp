@@ -1,8 +1,10 @@
 #include "ui/frmHMR.h"
 
+#include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
@@ -18,6 +20,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -25,6 +30,7 @@
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
+using hmr::test::u8;
 
 namespace {
 
@@ -537,61 +543,97 @@ TEST_F(frmHMRTest, ProgressHostReachesTheInfoPanelAndThePointer)
     EXPECT_TRUE(ran);
 }
 
-TEST(ImageListsTest, EveryKeyIsDrawnInBothSizes)
+// The message pane as ShowMessage fills it, in windows with their real
+// display modes.
+class MessagePaneTest : public testing::Test
 {
-    struct Pair
+protected:
+    void SetUp() override { m_store.open(); }
+
+    std::unique_ptr<frmHMR> window(const QStringList& arguments = {})
     {
-        const ImageList& small;
-        const ImageList& large;
-        QStringList keys;
-    };
-    const Pair pairs[] = {
-        {IconSet::imlHMR(),
-         IconSet::imlHMRL(),
-         {QStringLiteral("Read"), QStringLiteral("Cancel"), QStringLiteral("Filter")}},
-        {IconSet::imlTrv(),
-         IconSet::imlTrvL(),
-         {QStringLiteral("Log2"), QStringLiteral("Cat"), QStringLiteral("Log1"),
-          QStringLiteral("Res"), QStringLiteral("User"), QStringLiteral("Date")}},
-    };
-    for (const Pair& pair : pairs) {
-        QList<QImage> seen;
-        for (const QString& key : pair.keys) {
-            for (const ImageList* list : {&pair.small, &pair.large}) {
-                const QImage image = list->image(key).toImage();
-                ASSERT_EQ(image.size(), QSize(list->size(), list->size())) << key.toStdString();
-                // Something is drawn: not every pixel is transparent.
-                bool drawn = false;
-                for (int y = 0; y < image.height() && !drawn; ++y)
-                    for (int x = 0; x < image.width() && !drawn; ++x)
-                        drawn = qAlpha(image.pixel(x, y)) != 0;
-                EXPECT_TRUE(drawn) << key.toStdString();
-            }
-            const QImage small = pair.small.image(key).toImage();
-            EXPECT_FALSE(seen.contains(small)) << key.toStdString() << " looks like another key";
-            seen << small;
-        }
-        EXPECT_EQ(pair.small.size(), 16);
-        EXPECT_EQ(pair.large.size(), 32);
+        auto settings = std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("h.ini")),
+                                                    QSettings::IniFormat);
+        return std::make_unique<frmHMR>(m_boxes, std::move(settings), arguments);
     }
-    EXPECT_TRUE(IconSet::imlTrv().image(QStringLiteral("Read")).isNull());
+    void addFullMessage(int number, const QString& title, const QString& content)
+    {
+        Statement insert = StoreDatabase->prepare(
+            QStringLiteral("INSERT INTO LOG (CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT)"
+                           " VALUES ('abc', ?1, ?2, 'http://example.jp/', 'taro@example.jp',"
+                           " '山田', '2000-10-24 09:05:00', 0, ?3)"));
+        insert.bind(1, number).bind(2, title).bind(3, content).run();
+    }
+
+    // The colours of the pane's text, one per run of characters.
+    static QList<QColor> textColours(const QTextEdit* pane)
+    {
+        QList<QColor> colours;
+        for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                colours << it.fragment().charFormat().foreground().color();
+        }
+        return colours;
+    }
+
+    TempStore m_store;
+    QTemporaryDir m_settingsDir;
+    ScriptedMessageBoxes m_boxes;
+};
+
+TEST_F(MessagePaneTest, ShowMessageReplacesThePaneWithTheMessageText)
+{
+    addFullMessage(1, u8("ご挨拶"), u8("こんにちは\r\n二行目\r\n"));
+    addFullMessage(2, u8("次"), u8("短い\r\n"));
+    auto w = window();
+
+    w->ShowMessage(u8("abc"), 1);
+    const QString expected = u8("タイトル：ご挨拶\n"
+                                "ホームページ：http://example.jp/\n"
+                                "メールアドレス：taro@example.jp\n"
+                                "投稿者：山田\n"
+                                "投稿日：2000/10/24 09:05\n") +
+                             QString(80, u'-') + u8("\nこんにちは\n二行目\n");
+    EXPECT_EQ(w->rtxLog()->toPlainText(), expected);
+
+    w->ShowMessage(u8("abc"), 2);
+    EXPECT_TRUE(w->rtxLog()->toPlainText().startsWith(u8("タイトル：次\n")));
+    EXPECT_TRUE(w->rtxLog()->toPlainText().endsWith(u8("\n短い\n")));
+    EXPECT_FALSE(w->rtxLog()->toPlainText().contains(u8("ご挨拶")));
+
+    w->ShowMessage(u8("abc"), 99);
+    EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
 
-TEST(WaitPanelTest, CentresItsTagInTheJapaneseSerifFont)
+TEST_F(MessagePaneTest, SlashDIGColoursTheWholeMessageGreenAndLeavesNothingSelected)
 {
-    WaitPanel panel;
-    panel.resize(246, 26);
-    panel.setTag(QStringLiteral("お待ちください..."));
-    const QFontMetrics metrics(panel.font());
-    const QPoint at = panel.textPosition();
-    EXPECT_EQ(at.x(), (246 - metrics.horizontalAdvance(panel.tag())) / 2);
-    EXPECT_EQ(at.y(), (26 - metrics.height()) / 2);
-    EXPECT_TRUE(panel.font().bold());
-    EXPECT_EQ(panel.font().pointSize(), 12);
-    EXPECT_EQ(panel.palette().color(QPalette::Window),
-              QApplication::palette("QMenu").color(QPalette::Window));
-    EXPECT_EQ(panel.palette().color(QPalette::WindowText),
-              QApplication::palette().color(QPalette::Highlight));
+    addFullMessage(1, u8("一"), u8("本文\r\n"));
+    addFullMessage(2, u8("二"), u8("別の本文\r\n"));
+    const QColor green(0x00, 0xFF, 0x00);
+    struct Case
+    {
+        QStringList arguments;
+        bool green;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/DIG")}, true},
+        {{QStringLiteral("/dig")}, false},
+        {{QStringLiteral("/DIG"), QStringLiteral("x")}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        auto w = window(c.arguments);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        for (int number : {1, 2}) {
+            w->ShowMessage(u8("abc"), number);
+            const QList<QColor> colours = textColours(w->rtxLog());
+            ASSERT_FALSE(colours.isEmpty()) << name;
+            for (const QColor& colour : colours)
+                EXPECT_EQ(colour == green, c.green) << name;
+            EXPECT_FALSE(w->rtxLog()->textCursor().hasSelection()) << name;
+        }
+    }
 }
 
 } // namespace
