@@ -3,6 +3,7 @@
 #include "store/StorePath.h"
 #include "store/Workspace.h"
 #include "support/Cp932.h"
+#include "support/PastLogText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,15 +88,11 @@ protected:
     QTemporaryDir m_files;
 };
 
-const QString Separator = QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
+const QString Separator = hmr::test::separatorLine();
 
 QString block(int number, const QString& title, int res, const QString& body)
 {
-    return QStringLiteral("||番号||#%1\r\n||題名||%2\r\n||投稿者||太郎\r\n"
-                          "||投稿日||2000/10/24（火）11:04\r\n||レス元||%3\r\n%4\r\n")
-               .arg(number)
-               .arg(title, res ? QStringLiteral("#%1").arg(res) : QString(), body) +
-           Separator + QStringLiteral("\r\n");
+    return hmr::test::messageBlock(number, title, body, res);
 }
 
 } // namespace

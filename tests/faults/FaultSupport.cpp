@@ -34,29 +34,6 @@ QStringList firstColumn(const QString& path, const char* sql)
 
 } // namespace
 
-QString separatorLine()
-{
-    return QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
-}
-
-QString messageBlock(int number, const QString& title, const QString& body)
-{
-    return QStringLiteral("||番号||#%1\r\n||題名||%2\r\n||投稿者||太郎\r\n"
-                          "||投稿日||2000/10/24（火）11:04\r\n||レス元||\r\n%3\r\n")
-               .arg(number)
-               .arg(title, body) +
-           separatorLine() + QStringLiteral("\r\n");
-}
-
-QString logText(int first, int count, int bodyChars)
-{
-    QString text;
-    const QString body(bodyChars, QChar(u'本'));
-    for (int i = 0; i < count; ++i)
-        text += messageBlock(first + i, QStringLiteral("題名%1").arg(first + i), body);
-    return text;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PastLogText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,15 +16,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace hmr::test {
-
-// The separator line that ends every message block of a past-log file.
-QString separatorLine();
-
-// One message block in the board's text form, CR LF line ends.
-QString messageBlock(int number, const QString& title, const QString& body);
-
-// count blocks numbered from first, each with a body of bodyChars characters.
-QString logText(int first, int count, int bodyChars = 40);
 
 QByteArray fileBytes(const QString& path);
 bool writeBytes(const QString& path, const QByteArray& bytes);

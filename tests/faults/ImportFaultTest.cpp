@@ -9,6 +9,7 @@
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
 #include "support/Cp932.h"
+#include "support/RecordingHost.h"
 #include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
@@ -36,22 +37,6 @@ using hmr::test::q;
 using namespace hmr::test;
 
 namespace {
-
-// A run without a window whose turns of the event loop can do what a test
-// needs done between the file dialog and the conversion.
-class RunHost : public ImportRunHost
-{
-public:
-    void setFileCount(const QString& text) override { fileCount = text; }
-    void yield() override
-    {
-        if (onYield)
-            onYield(fileCount);
-    }
-
-    QString fileCount;
-    std::function<void(const QString& fileCount)> onYield;
-};
 
 // The messages of the store's handles: "FILE LNO" each, in key order.
 QStringList storedKeys()
@@ -124,7 +109,7 @@ public:
     TempStore store;
     ScriptedMessageBoxes boxes;
     ScriptedImportDecisions decisions;
-    RunHost host;
+    RecordingHost host;
 };
 
 TEST_F(ImportFaultTest, BadCodesBecomeReplacementCharactersAndNulsAreKept)

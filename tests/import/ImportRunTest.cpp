@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/StoreHandles.h"
+#include "support/RecordingHost.h"
 #include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
@@ -9,26 +10,12 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::RecordingHost;
 using hmr::test::ScriptedImportDecisions;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
-
-// Records what the run shows in the window and lets a test press Cancel.
-class RecordingHost : public ImportRunHost
-{
-public:
-    void setFileCount(const QString& text) override { fileCounts.append(text); }
-    void setImportRunning(bool running) override { runningStates.append(running); }
-    void yield() override { ++yields; }
-    bool abortRequested() const override { return abort; }
-
-    QStringList fileCounts;
-    QList<bool> runningStates;
-    int yields = 0;
-    bool abort = false;
-};
 
 class ImportRunTest : public testing::Test
 {

@@ -6,6 +6,7 @@
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "support/Cp932.h"
+#include "support/RecordingHost.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
@@ -18,6 +19,7 @@
 
 using namespace hmr;
 using hmr::test::q;
+using hmr::test::RecordingHost;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::toCp932;
@@ -66,39 +68,6 @@ std::vector<Row> storedRows()
     }
     return rows;
 }
-
-// Records what the converter reports and asks for the abort after a given
-// number of turns of the event loop.
-class RecordingHost : public ProgressHost
-{
-public:
-    void setInfo(const QString& text) override { infos.append(text); }
-    void setBusyPointer(bool busy) override
-    {
-        busy ? ++busyOn : ++busyOff;
-        busyNow = busy;
-    }
-    void yield() override
-    {
-        ++yields;
-        if (abortAtYield > 0 && yields >= abortAtYield)
-            abort = true;
-    }
-    bool abortRequested() const override
-    {
-        ++abortTests;
-        return abort;
-    }
-
-    QStringList infos;
-    int busyOn = 0;
-    int busyOff = 0;
-    bool busyNow = false;
-    int yields = 0;
-    mutable int abortTests = 0;
-    int abortAtYield = 0; // 0: never
-    bool abort = false;
-};
 
 class LogFileConverterTest : public testing::Test
 {

@@ -8,6 +8,7 @@
 #include "store/StorePath.h"
 #include "store/TrigramIndex.h"
 #include "support/Cp932.h"
+#include "support/PastLogText.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "ui/ExtractionListPane.h"
@@ -50,7 +51,7 @@ using hmr::test::toCp932;
 
 namespace {
 
-const QString Separator = QStringLiteral("===--+--+--+--+--+--+--+--+--+--+--+--+--===");
+const QString Separator = hmr::test::separatorLine();
 
 QString block(int number, int res = 0)
 {
