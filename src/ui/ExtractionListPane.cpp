@@ -123,6 +123,7 @@ void ExtractionListPane::ShowExtraction()
     m_host.setWaitPanelVisible(true);
     m_host.setInfoText(LoadingText());
     Clear();
+    m_phrases = StatementPhrases(statement);
     m_host.yieldToEvents();
 
     // 5: the rows read before an error stay in the list.
@@ -267,10 +268,25 @@ void ExtractionListPane::ItemClick(const QModelIndex& item)
         NumberOfColumnText(item.siblingAtColumn(NumberColumn).data().toString()).value_or(0);
     m_host.yieldToEvents();
     m_host.setWaitPointer(true);
-    m_host.showMessage(category, number);
+    m_host.showListedMessage(category, number, m_phrases);
     if (m_host.isSyncOn())
         m_host.revealInTree(category, number);
     m_host.setWaitPointer(false);
+}
+
+bool ExtractionListPane::StepRow(int delta)
+{
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid())
+        return false;
+    const int row = current.row() + delta;
+    if (row < 0 || row >= rowCount())
+        return false;
+    const QModelIndex next = item(row);
+    m_list->setCurrentIndex(next);
+    m_list->scrollTo(next);
+    ItemClick(next);
+    return true;
 }
 
 } // namespace hmr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
 #include "ui/ExtractionListModel.h"
 #include "ui/PaneTreeView.h"
@@ -54,6 +55,14 @@ public:
     virtual bool isSyncOn() const = 0;
     // The message (category, number) in the message pane.
     virtual void showMessage(const QString& category, qint32 number) = 0;
+    // The same for a message of the list, the hits of the extraction's
+    // phrases marked.
+    virtual void showListedMessage(const QString& category, qint32 number,
+                                   const ConditionPhrases& phrases)
+    {
+        (void)phrases;
+        showMessage(category, number);
+    }
     // The message's tree node opened to, selected and scrolled into view.
     virtual void revealInTree(const QString& category, qint32 number) = 0;
     // The Search menu as a pop-up at a screen position.
@@ -106,6 +115,12 @@ public:
     void SortRows(int column, Qt::SortOrder order);
     // A row click: shows the message, and reveals it while Sync is on.
     void ItemClick(const QModelIndex& item);
+    // Makes the row delta places from the current one current and shows it
+    // as a click does; false, with nothing changed, when there is no such
+    // row or no current one.
+    bool StepRow(int delta);
+    // The phrases of the latest extraction, whose hits a shown row marks.
+    const ConditionPhrases& phrases() const { return m_phrases; }
 
     // Widens the columns to their headers and widest texts in the list's
     // font, never below their design widths.
@@ -131,6 +146,7 @@ private:
     ExtractionListModel* m_model;
     ExtractionHost& m_host;
     ExtractionSort m_sort;
+    ConditionPhrases m_phrases;
 };
 
 } // namespace hmr

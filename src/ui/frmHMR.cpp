@@ -1,5 +1,6 @@
 #include "ui/frmHMR.h"
 
+#include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
 #include "core/MessageBoxes.h"
@@ -10,6 +11,7 @@
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
+#include "ui/MessageHitMarks.h"
 #include "ui/PaneTreeView.h"
 #include "ui/ProgramIcon.h"
 #include "ui/WaitPanel.h"
@@ -127,6 +129,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildPanes();
     m_logTree = new LogTreePane(*this);
     buildExtraction();
+    buildHitCommands();
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -691,19 +694,26 @@ QString frmHMR::CategoryOfKey(const QString& key)
 
 void frmHMR::ShowMessage(const QString& category, qint32 number)
 {
+    showMessageMarked(category, number, nullptr);
+}
+
+void frmHMR::showMessageMarked(const QString& category, qint32 number,
+                               const ConditionPhrases* phrases)
+{
     m_rtxLog->clear();
     if (!StoreDatabase)
         return;
-    QString text;
+    std::optional<MessageRow> row;
     try {
-        text = MessageText(*StoreDatabase, category, number);
+        row = ReadMessage(*StoreDatabase, category, number);
     } catch (const StoreFailure& failure) {
         // Shown like every other store error; the pane stays empty.
         m_boxes.error(failure.number(), failure.description(), failure.detail());
         return;
     }
-    if (text.isEmpty())
+    if (!row)
         return;
+    const QString text = ComposeMessageText(*row);
     m_rtxLog->setPlainText(text);
     KeepHeaderRuleOnOneLine(m_rtxLog->document());
     if (GreenModeRequested(m_arguments)) {
@@ -717,6 +727,8 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
         cursor.setPosition(0);
         m_rtxLog->setTextCursor(cursor);
     }
+    if (phrases)
+        m_hitMarks->mark(text, MessageHits(*row, *phrases));
 }
 
 void frmHMR::setInfo(const QString& text)

@@ -30,7 +30,9 @@ class ExtractionListPane;
 class LogTreePane;
 class PaneTreeView;
 class MessageBoxes;
+class MessageHitMarks;
 class WaitPanel;
+struct ConditionPhrases;
 
 // The main window: the three panes between the toolbar and the status bar,
 // the four menus, the persisted settings and the state the commands share
@@ -114,6 +116,19 @@ public:
     // The message (category, number) in the message pane; the pane stays
     // empty when the store holds no such message.
     void ShowMessage(const QString& category, qint32 number);
+    // The same for a message shown from the extraction list: the hits of the
+    // extraction's phrases are marked and the pane scrolls to the first.
+    void ShowListedMessage(const QString& category, qint32 number, const ConditionPhrases& phrases);
+    // The next (direction 1) or previous (-1) hit in the pane; past the last
+    // hit of a listed message, the first hit of the list's next row, which
+    // is shown (and, with the Sync flag, revealed); before the first, the
+    // last hit of the row before. Search > 次を検索 (F3) and 前を検索
+    // (Shift+F3). Nothing while a command runs or when the pane's message
+    // did not come from the list.
+    void FindHit(int direction);
+    QAction* findNextItem() const { return m_findNext; }
+    QAction* findPreviousItem() const { return m_findPrevious; }
+    MessageHitMarks& hitMarks() const { return *m_hitMarks; }
     // The tree's nodes by key, its selected node, its item data.
     LogTreePane& logTree() const { return *m_logTree; }
 
@@ -237,6 +252,9 @@ private:
     void buildStatusBar();
     void buildPanes();
     void buildExtraction();
+    void buildHitCommands();
+    // The message in the pane, its hits marked when phrases are given.
+    void showMessageMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);
     void placeDesignRectangles();
     void Unload();
     void updateNodeMenu();
@@ -294,6 +312,9 @@ private:
     QObject* m_trvLogViewport = nullptr;
     PaneTreeView* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
+    MessageHitMarks* m_hitMarks = nullptr;
+    QAction* m_findNext = nullptr;
+    QAction* m_findPrevious = nullptr;
     LogTreePane* m_logTree = nullptr;
     frmSetting* m_setting = nullptr;
     frmFilter* m_frmFilter = nullptr;

@@ -62,6 +62,11 @@ public:
     {
         w.ShowMessage(category, number);
     }
+    void showListedMessage(const QString& category, qint32 number,
+                           const ConditionPhrases& phrases) override
+    {
+        w.ShowListedMessage(category, number, phrases);
+    }
     void revealInTree(const QString& category, qint32 number) override
     {
         w.RevealInTree(category, number);
