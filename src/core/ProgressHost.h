@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace hmr {
 
@@ -19,6 +20,8 @@ public:
     virtual bool abortRequested() const { return false; }
     // Shows at once what was set before a step that does not yield.
     virtual void repaintNow() {}
+    // How many bytes of the file being read have been read so far.
+    virtual void setFileBytesRead(qint64 bytes) { (void)bytes; }
 };
 
 // Shows the busy pointer for as long as it lives.

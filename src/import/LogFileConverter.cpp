@@ -264,6 +264,7 @@ bool LogFileConverter::convert(const QString& o_LogFile)
                 turn = sinceTurn.hasExpired(m_yieldIntervalMs);
             }
             if (turn) {
+                m_host.setFileBytesRead(reader.bytesRead());
                 m_host.yield();
                 if (m_host.abortRequested())
                     throw StoreFailure(ErrorNumber::Aborted,

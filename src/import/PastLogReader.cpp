@@ -147,6 +147,7 @@ PastLogReader::~PastLogReader()
 void PastLogReader::open(const QString& path)
 {
     close();
+    m_bytesRead = 0;
     if (!m_converter)
         fail(ErrorNumber::FileIo, "文字コード 932 の変換器を開けません。");
     const QByteArray name = LocalPathBytes(path);
@@ -228,6 +229,7 @@ bool PastLogReader::fill()
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         failRead();
+    m_bytesRead += got;
     const bool last = got == 0;
 
     const char* source = m_bytes.get();

@@ -49,6 +49,10 @@ public:
     // StoreFailure ErrorNumber::TooLong and leaves line as it was.
     bool readLine(QString& line);
 
+    // The bytes read from the file so far (ahead of the lines returned by
+    // at most one chunk), for a progress display.
+    qint64 bytesRead() const { return m_bytesRead; }
+
     // Bytes of the code page decoded as a whole file would be, for short
     // texts such as file names.
     static QString decode(QByteArrayView bytes);
@@ -69,6 +73,7 @@ private:
     std::size_t m_chunkBytes;
     std::size_t m_maxLineUnits;
     int m_fd = -1;
+    qint64 m_bytesRead = 0;
     UConverter* m_converter = nullptr;
     bool m_flushed = false;
 

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -50,6 +51,10 @@ constexpr TwipsRect DesignWaitPanel{2925, 75, 3690, 390};
 constexpr double FileCountWidth = 1440;
 // One pixel at the usual 15 twips per pixel: the gap of the etched rule.
 constexpr double EtchOffset = 15;
+// The import's progress bar: its width, and its steps (bytes are scaled to
+// them, since a run may hold more bytes than the bar's int counts).
+constexpr double ImportProgressWidth = 2400;
+constexpr int ImportProgressSteps = 1000;
 
 QAction* menuItem(QWidget* owner, const QString& caption, const QString& name,
                   const QKeySequence& shortcut = {})
@@ -294,6 +299,13 @@ void frmHMR::buildStatusBar()
     m_info->setObjectName(QStringLiteral("Info"));
     m_stbHMR->addWidget(m_fileCount);
     m_stbHMR->addWidget(m_info, 1);
+    m_importProgress = new QProgressBar(m_stbHMR);
+    m_importProgress->setObjectName(QStringLiteral("ImportProgress"));
+    m_importProgress->setRange(0, ImportProgressSteps);
+    m_importProgress->setMaximumWidth(TwipsToPixels(ImportProgressWidth, m_twipsPerPixelX));
+    m_importProgress->setTextVisible(true);
+    m_stbHMR->addWidget(m_importProgress);
+    m_importProgress->hide();
     m_readOnly = new QLabel(QStringLiteral("読み取り専用"), m_stbHMR);
     m_readOnly->setObjectName(QStringLiteral("ReadOnly"));
     m_stbHMR->addPermanentWidget(m_readOnly);

@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QStatusBar;
 class QTextEdit;
 class QToolBar;
@@ -203,6 +204,11 @@ public:
     void yield() override;
     bool abortRequested() const override { return m_abortRequest; }
     void repaintNow() override;
+    void setFileBytesRead(qint64 bytes) override;
+
+    // The import's progress bar, beside the status panels: over the bytes of
+    // every file of the run, shown only while a run is under way.
+    QProgressBar* importProgress() const { return m_importProgress; }
 
 protected:
     // The commands the menus and the toolbar dispatch to; tests of the
@@ -306,6 +312,10 @@ private:
     QLabel* m_fileCount = nullptr;
     QLabel* m_info = nullptr;
     QLabel* m_readOnly = nullptr;
+    QProgressBar* m_importProgress = nullptr;
+    // The bytes of the run's files, and of those already done.
+    qint64 m_importBytes = 0;
+    qint64 m_importBytesDone = 0;
 
     PaneTreeView* m_trvLog = nullptr;
     // The tree's viewport, where dropped files arrive.

@@ -14,9 +14,12 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <sys/stat.h>
+#include <vector>
 
 namespace hmr {
 namespace {
@@ -84,6 +87,18 @@ private:
     MessageBoxes& m_boxes;
 };
 
+// The size of a file by the bytes of its local path; 0 when it cannot be
+// told (the converter reports that file's failure).
+qint64 fileBytes(const QString& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(LocalPathBytes(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return qint64(status.st_size);
+}
+
 QStringList localFiles(const QMimeData* data)
 {
     QStringList paths;
@@ -130,10 +145,36 @@ void frmHMR::ImportLogFiles(const QStringList& files)
     const IndexerPause pause(m_indexer);
     ClosingBoxes boxes(m_boxes, m_closePending);
     AskingDecisions decisions(boxes);
+    // The progress bar runs over the bytes of all the files chosen: a file
+    // skipped or failed counts as read once the run has passed it.
+    std::vector<qint64> before; // the bytes of the files before each one
+    m_importBytes = 0;
+    for (const QString& file : files) {
+        before.push_back(m_importBytes);
+        m_importBytes += fileBytes(file);
+    }
+    m_importBytesDone = 0;
+    m_importProgress->setValue(0);
+    m_importProgress->show();
+    qsizetype next = 0;
     ++m_importDepth;
-    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes, decisions,
-                        [this](const QString& path) { return LogFileConv(path); });
+    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes, decisions, [&](const QString& path) {
+        const qsizetype index = files.indexOf(path, next);
+        if (index >= 0) {
+            m_importBytesDone = before[std::size_t(index)];
+            next = index + 1;
+        }
+        setFileBytesRead(0);
+        const bool converted = LogFileConv(path);
+        // The file is passed, whatever became of it.
+        if (index >= 0)
+            m_importBytesDone = before[std::size_t(index)] + fileBytes(path);
+        setFileBytesRead(0);
+        return converted;
+    });
     --m_importDepth;
+    m_importProgress->hide();
+    m_importBytes = 0;
     // A close asked for during the run goes ahead once the command that
     // started the run has finished.
     if (m_importDepth == 0 && m_closePending)
@@ -202,6 +243,14 @@ bool frmHMR::treeDropEvent(QEvent* event)
 void frmHMR::setFileCount(const QString& text)
 {
     m_fileCount->setText(text);
+}
+
+void frmHMR::setFileBytesRead(qint64 bytes)
+{
+    if (m_importBytes <= 0)
+        return;
+    const qint64 done = qMin(m_importBytes, m_importBytesDone + bytes);
+    m_importProgress->setValue(int(done * m_importProgress->maximum() / m_importBytes));
 }
 
 void frmHMR::setImportRunning(bool running)

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -895,4 +897,42 @@ TEST_F(frmHMRCommandsTest, TheHeaderRuleNeverWrapsAndTheBodyDoes)
         // Only the rule is kept from wrapping.
         EXPECT_FALSE(first.blockFormat().nonBreakableLines());
     }
+}
+
+// The progress bar runs over the bytes of every file of the run, a skipped
+// file included, and is shown only while the run is under way.
+TEST_F(frmHMRCommandsTest, TheProgressBarRunsOverTheBytesOfAllTheFiles)
+{
+    QString big;
+    for (int n = 1; n <= 12000; ++n)
+        big += block(n);
+    const QString first = logFile(QStringLiteral("big_1.txt"), big);
+    const QString second = logFile(QStringLiteral("big_2.txt"), big);
+    QProgressBar* bar = m_window->importProgress();
+    EXPECT_FALSE(bar->isVisible());
+
+    QList<int> values; // while the first file is read, then the second
+    QList<int> secondValues;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!m_window->importRunning())
+            return;
+        EXPECT_TRUE(bar->isVisible());
+        const QString count = m_window->fileCountPanel()->text();
+        (count == QStringLiteral("1/2") ? values : secondValues) << bar->value();
+    });
+    probe.start(0);
+    m_window->ImportLogFiles({first, second});
+    probe.stop();
+
+    ASSERT_FALSE(values.isEmpty());
+    ASSERT_FALSE(secondValues.isEmpty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_TRUE(std::is_sorted(secondValues.begin(), secondValues.end()));
+    // Two files of one size: the first fills the bar's first half.
+    EXPECT_LE(values.back(), bar->maximum() / 2);
+    EXPECT_GT(values.back(), 0);
+    EXPECT_GE(secondValues.front(), bar->maximum() / 2);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(rows(), 12000); // one category and numbers: the second overwrote
 }
