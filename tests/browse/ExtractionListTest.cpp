@@ -16,15 +16,14 @@ QString spaces(int n)
     return QString(n, u' ');
 }
 
-// Counts the statements the store runs whose text contains a fragment.
+// Counts the statements the store starts while it lives.
 class StatementCount
 {
 public:
-    StatementCount(Database& db, const char* fragment) : m_db(db), m_fragment(fragment)
+    explicit StatementCount(Database& db) : m_db(db)
     {
-        m_db.watchStatements([this](Database::StatementEvent event, const char* sql) {
-            if (event == Database::StatementEvent::Started && sql &&
-                std::string_view(sql).find(m_fragment) != std::string_view::npos)
+        m_db.watchStatements([this](Database::StatementEvent event, const char*) {
+            if (event == Database::StatementEvent::Started)
                 ++count;
         });
     }
@@ -36,7 +35,6 @@ public:
 
 private:
     Database& m_db;
-    std::string m_fragment;
 };
 
 class ExtractionList : public test::BrowseStore
@@ -137,16 +135,32 @@ TEST_F(ExtractionList, FixedWidthNumbersAndTheirReadBack)
 TEST_F(ExtractionList, LooksUpEachCategoryAliasOncePerRun)
 {
     setAlias(u8("b"), u8("ビー"));
-    for (int n = 1; n <= 50; ++n) {
-        add(u8("a"), n, 0, u8("t"));
-        add(u8("b"), n, 0, u8("t"));
-        add(u8("c"), n, 0, u8("t"));
-    }
-    StatementCount aliasLookups(db(), "FROM CAT");
+    // The statements a run starts: as many for 50 rows of a category as for
+    // one, and one more for another category.
+    const auto statementsOfRun = [&](std::size_t rows) {
+        StatementCount statements(db());
+        const ExtractionResult result = extract("t");
+        EXPECT_EQ(result.rows.size(), rows);
+        return statements.count;
+    };
+    const auto addRows = [&](const char* category, int from, int to) {
+        for (int n = from; n <= to; ++n)
+            add(u8(category), n, 0, u8("t"));
+    };
+    for (const char* category : {"a", "b", "c"})
+        addRows(category, 1, 1);
+    const int forOneRowEach = statementsOfRun(3);
+    for (const char* category : {"a", "b", "c"})
+        addRows(category, 2, 50);
+    EXPECT_EQ(statementsOfRun(150), forOneRowEach);
+    addRows("d", 1, 50);
+    EXPECT_EQ(statementsOfRun(200), forOneRowEach + 1);
+
     const ExtractionResult result = extract("t");
-    EXPECT_EQ(result.rows.size(), 150u);
-    EXPECT_EQ(aliasLookups.count, 3);
     EXPECT_EQ(result.rows[1].texts[CategoryColumn], u8("ビー"));
+    // What one run looked up is not kept for the next.
+    setAlias(u8("b"), u8("ビービー"));
+    EXPECT_EQ(extract("t").rows[1].texts[CategoryColumn], u8("ビービー"));
 }
 
 TEST_F(ExtractionList, StoreErrorsComeBackWithTheRowsReadBeforeThem)

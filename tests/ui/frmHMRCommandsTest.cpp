@@ -63,25 +63,30 @@ QString block(int number, int res = 0)
            Separator + QStringLiteral("\r\n");
 }
 
-// Counts the category registrations the store sees.
-class RegistrationCount
+qint64 registeredCategories()
+{
+    Statement count = StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM CAT"));
+    count.step();
+    return count.int64(0);
+}
+
+// The main window that logs its pointer changes: the pointer shown after
+// each, and how many categories were registered at that moment.
+class PointerLogWindow : public frmHMR
 {
 public:
-    RegistrationCount()
+    using frmHMR::frmHMR;
+
+    void setBusyPointer(bool busy) override
     {
-        StoreDatabase->watchStatements([this](Database::StatementEvent event, const char* sql) {
-            if (event != Database::StatementEvent::Started)
-                return;
-            const QString text = QString::fromUtf8(sql);
-            if (text.startsWith(QStringLiteral("WITH RECURSIVE")) &&
-                !text.contains(QStringLiteral("COLLATE")))
-                ++count;
-        });
+        frmHMR::setBusyPointer(busy);
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        changes << QStringLiteral("%1 with %2 registered")
+                       .arg(cursor && cursor->shape() == Qt::WaitCursor ? u"hourglass" : u"arrow")
+                       .arg(registeredCategories());
     }
-    ~RegistrationCount() { StoreDatabase->watchStatements({}); }
-    RegistrationCount(const RegistrationCount&) = delete;
-    RegistrationCount& operator=(const RegistrationCount&) = delete;
-    int count = 0;
+
+    QStringList changes;
 };
 
 class frmHMRCommandsTest : public testing::Test
@@ -107,6 +112,13 @@ protected:
             StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM LOG WHERE ") + where);
         count.step();
         return count.int64(0);
+    }
+    // A window of its own, which logs its pointer changes.
+    std::unique_ptr<PointerLogWindow> pointerLogWindow()
+    {
+        return std::make_unique<PointerLogWindow>(
+            m_boxes, std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("p.ini")),
+                                                 QSettings::IniFormat));
     }
     QStringList categoryNodes() const
     {
@@ -218,24 +230,24 @@ TEST_F(frmHMRCommandsTest, TheRunAsksItsQuestionsInBoxes)
 TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFromTheMenu)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
-    m_window->BuildCategoryNodes();
+    const auto window = pointerLogWindow();
+    window->BuildCategoryNodes();
     // A rebuild would reset the model and so invalidate this index.
-    const QPersistentModelIndex before = m_window->logTree().model().index(0, 0);
-    {
-        RegistrationCount registrations;
-        m_window->mnuF_Click(0);
-        EXPECT_EQ(registrations.count, 0);
-    }
-    {
-        RegistrationCount registrations;
-        m_window->tlbHMR_ButtonClick(m_window->readButton());
-        EXPECT_EQ(registrations.count, 1);
-    }
+    const QPersistentModelIndex before = window->logTree().model().index(0, 0);
+    window->changes.clear();
+    window->mnuF_Click(0);
+    EXPECT_TRUE(window->changes.isEmpty());
+    EXPECT_EQ(registeredCategories(), 0);
+
+    // The registration's hourglass, once.
+    window->tlbHMR_ButtonClick(window->readButton());
+    EXPECT_EQ(window->changes, (QStringList{QStringLiteral("hourglass with 0 registered"),
+                                            QStringLiteral("arrow with 1 registered")}));
     EXPECT_EQ(m_boxes.dialogCount, 2);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
     // Not rebuilt: the very same node is still there.
     EXPECT_TRUE(before.isValid());
-    EXPECT_EQ(before, m_window->logTree().model().index(0, 0));
+    EXPECT_EQ(before, window->logTree().model().index(0, 0));
 }
 
 TEST_F(frmHMRCommandsTest, DropsTakeTxtFilesInAnyCaseInDropOrder)
@@ -503,32 +515,21 @@ TEST_F(frmHMRCommandsTest, AfterAnIconSwitchExpandedMessageNodesShowLog2)
 TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0), ('chat', 1, 0)");
-    // The pointer as each statement of the registration starts.
-    QList<Qt::CursorShape> pointers;
-    StoreDatabase->watchStatements([&pointers](Database::StatementEvent event, const char* sql) {
-        if (event != Database::StatementEvent::Started)
-            return;
-        const QString text = QString::fromUtf8(sql);
-        if (text.contains(QStringLiteral(" CAT")) && !text.contains(QStringLiteral("COLLATE"))) {
-            const QCursor* cursor = QGuiApplication::overrideCursor();
-            pointers.append(cursor ? cursor->shape() : Qt::ArrowCursor);
-        }
-    });
-
-    m_window->RegisterCategories();
-    EXPECT_GE(pointers.size(), 3); // the categories, a lookup and an insertion each
-    EXPECT_EQ(pointers.count(Qt::WaitCursor), pointers.size());
+    const auto window = pointerLogWindow();
+    // On before the first category is added, off after the last.
+    window->RegisterCategories();
+    EXPECT_EQ(window->changes, (QStringList{QStringLiteral("hourglass with 0 registered"),
+                                            QStringLiteral("arrow with 2 registered")}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('new', 1, 0)");
     StoreDatabase->exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT"
                         " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    pointers.clear();
-    m_window->RegisterCategories();
-    StoreDatabase->watchStatements({});
+    window->changes.clear();
+    window->RegisterCategories();
     EXPECT_EQ(m_boxes.shown().size(), 1);
-    EXPECT_FALSE(pointers.isEmpty());
-    EXPECT_EQ(pointers.count(Qt::WaitCursor), pointers.size());
+    EXPECT_EQ(window->changes, (QStringList{QStringLiteral("hourglass with 2 registered"),
+                                            QStringLiteral("arrow with 2 registered")}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
