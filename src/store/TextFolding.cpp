@@ -8,11 +8,33 @@
 #include <memory>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace hmr {
 namespace {
+
+// The characters that folding may change, alone or decomposed: those that
+// NFKC with case folding changes, those with a canonical decomposition and
+// the variant signs. Every other character folds to itself, decomposed or
+// not. ICU keeps the sets of the properties; this one is made once.
+const icu::UnicodeSet* foldingMayChange()
+{
+    static const std::unique_ptr<icu::UnicodeSet> set = []() -> std::unique_ptr<icu::UnicodeSet> {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::UnicodeSet>(
+            icu::UnicodeString(u"[[:Changes_When_NFKC_Casefolded:][:NFD_Quick_Check=No:]]"),
+            status);
+        if (U_FAILURE(status))
+            return nullptr;
+        for (const char32_t sign : {0x2014, 0x2016, 0x2212, 0x301C})
+            made->add(UChar32(sign));
+        made->freeze();
+        return made;
+    }();
+    return set.get();
+}
 
 // One instance for the process; ICU owns it and it is safe to share.
 const icu::Normalizer2* folding()
@@ -95,10 +117,10 @@ public:
         Surrogate = 3 // never a character of valid UTF-8
     };
 
-    explicit FoldTable(const icu::Normalizer2& n)
+    FoldTable(const icu::Normalizer2& n, const icu::UnicodeSet& mayChange)
     {
         for (char32_t c = 0; c <= 0xFFFF; ++c)
-            setKind(c, kindFromIcu(n, c));
+            setKind(c, kindFromIcu(n, mayChange, c));
     }
 
     // Two bits a character, so that the whole plane's kinds (16 KB) stay in
@@ -111,12 +133,14 @@ public:
     }
 
 private:
-    Kind kindFromIcu(const icu::Normalizer2& n, char32_t c)
+    Kind kindFromIcu(const icu::Normalizer2& n, const icu::UnicodeSet& mayChange, char32_t c)
     {
         if (c >= 0xD800 && c <= 0xDFFF)
             return Surrogate;
         if (!n.hasBoundaryBefore(UChar32(c)))
             return Joins;
+        if (!mayChange.contains(UChar32(c)))
+            return Stays;
         std::string raw;
         utf8::append(raw, c);
         std::string bytes;
@@ -145,7 +169,8 @@ const FoldTable* foldTable()
     // Built on first use, by whichever thread comes first; shared read-only.
     static const std::unique_ptr<FoldTable> table = [] {
         const icu::Normalizer2* n = folding();
-        return n ? std::make_unique<FoldTable>(*n) : nullptr;
+        const icu::UnicodeSet* mayChange = foldingMayChange();
+        return n && mayChange ? std::make_unique<FoldTable>(*n, *mayChange) : nullptr;
     }();
     return table.get();
 }
@@ -274,12 +299,34 @@ bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_
 class FoldSources
 {
 public:
-    FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd)
+    FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd,
+                const icu::UnicodeSet& mayChange)
     {
-        for (UChar32 r = 0; r <= 0x10FFFF; ++r) {
-            if (U_IS_SURROGATE(r) ||
-                (fold.isInert(r) && nfd.isInert(r) && FoldSignVariant(char32_t(r)) == char32_t(r)))
-                continue; // folds to itself, decomposed or not
+        // The other characters fold to themselves, decomposed or not.
+        for (int32_t range = 0; range < mayChange.getRangeCount(); ++range)
+            addRange(fold, nfd, mayChange.getRangeStart(range), mayChange.getRangeEnd(range));
+        std::sort(m_pairs.begin(), m_pairs.end());
+        m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
+    }
+
+    // The raw characters other than c whose folded forms may give c.
+    std::vector<char32_t> sourcesOf(char32_t c) const
+    {
+        std::vector<char32_t> sources;
+        auto it =
+            std::lower_bound(m_pairs.begin(), m_pairs.end(), std::pair<char32_t, char32_t>(c, 0));
+        for (; it != m_pairs.end() && it->first == c; ++it)
+            sources.push_back(it->second);
+        return sources;
+    }
+
+private:
+    void addRange(const icu::Normalizer2& fold, const icu::Normalizer2& nfd, UChar32 first,
+                  UChar32 last)
+    {
+        for (UChar32 r = first; r <= last; ++r) {
+            if (U_IS_SURROGATE(r))
+                continue;
             std::string raw;
             utf8::append(raw, char32_t(r));
             std::string folded;
@@ -297,22 +344,8 @@ public:
                     m_pairs.emplace_back(char32_t(c), char32_t(r));
             }
         }
-        std::sort(m_pairs.begin(), m_pairs.end());
-        m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
     }
 
-    // The raw characters other than c whose folded forms may give c.
-    std::vector<char32_t> sourcesOf(char32_t c) const
-    {
-        std::vector<char32_t> sources;
-        auto it =
-            std::lower_bound(m_pairs.begin(), m_pairs.end(), std::pair<char32_t, char32_t>(c, 0));
-        for (; it != m_pairs.end() && it->first == c; ++it)
-            sources.push_back(it->second);
-        return sources;
-    }
-
-private:
     std::vector<std::pair<char32_t, char32_t>> m_pairs;
 };
 
@@ -322,9 +355,10 @@ const FoldSources* foldSources()
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
         const icu::Normalizer2* fold = folding();
-        if (!fold || !nfd || U_FAILURE(status))
+        const icu::UnicodeSet* mayChange = foldingMayChange();
+        if (!fold || !nfd || !mayChange || U_FAILURE(status))
             return nullptr;
-        return std::make_unique<FoldSources>(*fold, *nfd);
+        return std::make_unique<FoldSources>(*fold, *nfd, *mayChange);
     }();
     return sources.get();
 }
