@@ -7,6 +7,7 @@
 #include "browse/MessageView.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
+#include "cli/ExtractionOutput.h"
 #include "cli/StoreFolderCheck.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
@@ -360,18 +361,11 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
         return 0;
     }
     return withStore(context, Registry::Read, [&] {
-        // Each row is written as it is read, so memory does not grow with
-        // the number of rows.
-        const std::optional<StoreError> error =
-            StreamExtraction(*StoreDatabase, statement, [](const ExtractionRows& rows) {
-                QString line;
-                for (int column = 0; column < ExtractionColumnCount; ++column) {
-                    if (column > 0)
-                        line += u'\t';
-                    line += rows.text(0, column);
-                }
-                writeOut(line + u'\n');
-            });
+        // Read in parts on every processor, as the list reads it, the rows
+        // kept compact; then written in large pieces.
+        const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
+        WriteExtractionRows(result.rows);
+        const std::optional<StoreError>& error = result.error;
         if (error) {
             showError(context, *error);
             return 1;

@@ -23,11 +23,16 @@ QString OutputFailure::message() const
 void writeOut(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
+    writeOutUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+void writeOutUtf8(std::string_view bytes)
+{
     errno = 0;
-    const size_t written = std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     // The stream buffers, so an earlier write may fail only now, and its
     // error flag stays set.
-    if (written != size_t(utf8.size()) || std::ferror(stdout))
+    if (written != bytes.size() || std::ferror(stdout))
         throwOutputFailure(errno);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <string_view>
 
 namespace hmr::cli {
 
@@ -24,6 +25,8 @@ private:
 };
 
 void writeOut(const QString& text);
+// Writes bytes that are UTF-8 already as they stand.
+void writeOutUtf8(std::string_view bytes);
 // Flushes standard output and checks that everything written reached it.
 void finishOut();
 

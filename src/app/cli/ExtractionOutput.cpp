@@ -1,0 +1,74 @@
+#include "cli/ExtractionOutput.h"
+
+#include "browse/ExtractionRows.h"
+#include "cli/CliOutput.h"
+#include "store/Utf8.h"
+
+#include <QString>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace hmr::cli {
+namespace {
+
+// Written once the buffer holds this much.
+constexpr std::size_t WriteBytes = std::size_t(1) << 20;
+
+// A number as the number columns show it: its decimal text filled up on the
+// left with spaces to ten characters; a longer text kept whole.
+void appendFixedWidth(std::string& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const std::size_t length = std::size_t(end - digits);
+    if (length < 10)
+        out.append(10 - length, ' ');
+    out.append(digits, length);
+}
+
+// A stored text as the list shows it: what is not valid UTF-8 is read the
+// way a QString reads it.
+void appendText(std::string& out, std::string_view text)
+{
+    if (utf8::isValid(text)) {
+        out += text;
+        return;
+    }
+    out += QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
+}
+
+} // namespace
+
+void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out)
+{
+    appendText(out, rows.utf8(row, CategoryColumn));
+    out += '\t';
+    appendFixedWidth(out, rows.number(row));
+    out += '\t';
+    appendText(out, rows.utf8(row, TitleColumn));
+    out += '\t';
+    appendText(out, rows.utf8(row, UserColumn));
+    out += '\t';
+    appendText(out, rows.utf8(row, DateColumn));
+    out += '\t';
+    if (const std::optional<qint64> res = rows.res(row))
+        appendFixedWidth(out, *res);
+    out += '\n';
+}
+
+void WriteExtractionRows(const ExtractionRows& rows)
+{
+    std::string buffer;
+    buffer.reserve(WriteBytes + 4096);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        AppendExtractionLine(rows, row, buffer);
+        if (buffer.size() >= WriteBytes) {
+            writeOutUtf8(buffer);
+            buffer.clear();
+        }
+    }
+    writeOutUtf8(buffer);
+}
+
+} // namespace hmr::cli
