@@ -74,28 +74,14 @@ public:
     MessageBoxes& boxes() const { return m_boxes; }
     QSettings& settings() const { return *m_settings; }
 
-    // The controls.
+    // The controls the panes work on; tests find every control by its
+    // object name.
     PaneTreeView* trvLog() const { return m_trvLog; }
     PaneTreeView* lsvLog() const { return m_lsvLog; }
     QTextEdit* rtxLog() const { return m_rtxLog; }
-    QToolBar* tlbHMR() const { return m_tlbHMR; }
-    QStatusBar* stbHMR() const { return m_stbHMR; }
     WaitPanel* picWait() const { return m_picWait; }
-    QAction* readButton() const { return m_read; }
-    QAction* cancelButton() const { return m_cancel; }
-    QAction* filterButton() const { return m_filter; }
     QLabel* fileCountPanel() const { return m_fileCount; }
-    QLabel* infoPanel() const { return m_info; }
-    // Shown at the status bar's right end while the store is read-only.
-    QLabel* readOnlyPanel() const { return m_readOnly; }
-    QMenu* mnuFile() const { return m_mnuFile; }
-    QMenu* mnuSerach() const { return m_mnuSerach; }
     QMenu* mnuNode() const { return m_mnuNode; }
-    QMenu* mnuTool() const { return m_mnuTool; }
-    const std::array<QAction*, 4>& mnuF() const { return m_mnuF; }
-    const std::array<QAction*, 3>& mnuS() const { return m_mnuS; }
-    const std::array<QAction*, 1>& mnuN() const { return m_mnuN; }
-    const std::array<QAction*, 5>& mnuT() const { return m_mnuT; }
     // The tree's and list's pictures in the current icon size.
     const ImageList& treeImages() const;
 
@@ -205,10 +191,6 @@ public:
     bool abortRequested() const override { return m_abortRequest; }
     void repaintNow() override;
     void setFileBytesRead(qint64 bytes) override;
-
-    // The import's progress bar, beside the status panels: over the bytes of
-    // every file of the run, shown only while a run is under way.
-    QProgressBar* importProgress() const { return m_importProgress; }
 
 protected:
     // The commands the menus and the toolbar dispatch to; tests of the

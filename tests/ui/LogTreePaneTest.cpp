@@ -8,6 +8,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
+#include "support/WindowControls.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/PaneTreeView.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::menuItem;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::u8;
@@ -452,7 +454,7 @@ TEST_F(LogTreePaneTest, TheNodeMenuPopsUpOnlyOnTheSelectedMessageNodeAndSelectsN
         EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList{selected}) << c.name;
         if (c.menu) {
             // Offered from the tree, the item is enabled.
-            EXPECT_TRUE(w->mnuN()[0]->isEnabled());
+            EXPECT_TRUE(menuItem(w, "mnuN", 0)->isEnabled());
             w->mnuNode()->hide();
         }
         w->setBusy(false);

@@ -11,6 +11,7 @@
 #include "support/PastLogText.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/WindowControls.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
@@ -47,6 +48,8 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::menuItem;
+using hmr::test::named;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::toCp932;
@@ -151,9 +154,9 @@ TEST_F(frmHMRCommandsTest, ReadFromTheMenuImportsRebuildsTheTreeAndRestoresTheBu
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(categoryNodes(), (QStringList{QStringLiteral("chat"), QStringLiteral("free")}));
     EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
-    EXPECT_TRUE(m_window->readButton()->isEnabled());
-    EXPECT_FALSE(m_window->cancelButton()->isEnabled());
-    EXPECT_TRUE(m_window->filterButton()->isEnabled());
+    EXPECT_TRUE(named<QAction>(m_window, "Read")->isEnabled());
+    EXPECT_FALSE(named<QAction>(m_window, "Cancel")->isEnabled());
+    EXPECT_TRUE(named<QAction>(m_window, "Filter")->isEnabled());
     EXPECT_FALSE(m_window->busy());
     Statement registered = StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM CAT"));
     registered.step();
@@ -174,9 +177,9 @@ TEST_F(frmHMRCommandsTest, ButtonsAndFileCountWhileTheRunIsUnderWay)
         const QString text = m_window->fileCountPanel()->text();
         if (!text.isEmpty() && !seen.contains(text)) {
             seen << text;
-            readEnabled = m_window->readButton()->isEnabled();
-            cancelEnabled = m_window->cancelButton()->isEnabled();
-            filterEnabled = m_window->filterButton()->isEnabled();
+            readEnabled = named<QAction>(m_window, "Read")->isEnabled();
+            cancelEnabled = named<QAction>(m_window, "Cancel")->isEnabled();
+            filterEnabled = named<QAction>(m_window, "Filter")->isEnabled();
         }
     });
     probe.start(0);
@@ -240,7 +243,7 @@ TEST_F(frmHMRCommandsTest, CancelledDialogRegistersOnceFromTheToolbarAndNeverFro
     EXPECT_EQ(registeredCategories(), 0);
 
     // The registration's hourglass, once.
-    window->tlbHMR_ButtonClick(window->readButton());
+    window->tlbHMR_ButtonClick(named<QAction>(window, "Read"));
     EXPECT_EQ(window->changes, (QStringList{QStringLiteral("hourglass with 0 registered"),
                                             QStringLiteral("arrow with 1 registered")}));
     EXPECT_EQ(m_boxes.dialogCount, 2);
@@ -353,7 +356,7 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     EXPECT_EQ(m_boxes.shown()[0].icon, MessageIcon::Information);
     EXPECT_EQ(m_boxes.shown()[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(StoreDatabase.get(), before); // the store stays open, unchanged
-    EXPECT_TRUE(m_window->infoPanel()->text().isEmpty());
+    EXPECT_TRUE(named<QLabel>(m_window, "Info")->text().isEmpty());
     EXPECT_TRUE(m_window->isEnabled());
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 1); // untouched
 
@@ -365,7 +368,7 @@ TEST_F(frmHMRCommandsTest, CompactionCancelledAndDone)
     EXPECT_EQ(m_boxes.shown()[1].icon, MessageIcon::Information);
     EXPECT_EQ(m_boxes.shown()[1].buttons, MessageButtons::Ok);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
+    EXPECT_EQ(named<QLabel>(m_window, "Info")->text(), QStringLiteral("データベース最適化完了"));
     EXPECT_TRUE(m_window->isEnabled());
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_FALSE(m_window->trvLog()->isExpanded(model.index(0, 0)));
@@ -469,14 +472,14 @@ TEST_F(frmHMRCommandsTest, LargeIconsReimageAnExpandedTreeAndComeBack)
     };
 
     m_window->mnuT_Click(4);
-    EXPECT_TRUE(m_window->mnuT()[4]->isChecked());
+    EXPECT_TRUE(menuItem(m_window, "mnuT", 4)->isChecked());
     EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(32, 32));
-    EXPECT_EQ(m_window->tlbHMR()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(named<QToolBar>(m_window, "tlbHMR")->iconSize(), QSize(32, 32));
     EXPECT_TRUE(sizesOf(category).contains(QSize(32, 32)));
     EXPECT_TRUE(sizesOf(model.index(0, 0, thread)).contains(QSize(32, 32)));
 
     m_window->mnuT_Click(4);
-    EXPECT_FALSE(m_window->mnuT()[4]->isChecked());
+    EXPECT_FALSE(menuItem(m_window, "mnuT", 4)->isChecked());
     EXPECT_EQ(m_window->trvLog()->iconSize(), QSize(16, 16));
     EXPECT_TRUE(sizesOf(thread).contains(QSize(16, 16)));
     EXPECT_FALSE(sizesOf(thread).contains(QSize(32, 32)));
@@ -582,7 +585,7 @@ TEST_F(frmHMRCommandsTest, ExtractionFillsTheListAndARowClickRevealsItsMessage)
 
     ExtractionListPane& list = m_window->extractionList();
     ASSERT_EQ(list.rowCount(), 3);
-    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("pcで抽出しました"));
+    EXPECT_EQ(named<QLabel>(m_window, "Info")->text(), QStringLiteral("pcで抽出しました"));
     EXPECT_EQ(m_window->fileCountPanel()->text(), QStringLiteral("3件抽出"));
     EXPECT_FALSE(m_window->busy());
 
@@ -643,7 +646,7 @@ TEST_F(frmHMRCommandsTest, WithTheBackgroundIndexerImportExtractionAndCompaction
 
     m_boxes.clear();
     m_window->mnuT_Click(2); // compaction, which removes the index
-    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
+    EXPECT_EQ(named<QLabel>(m_window, "Info")->text(), QStringLiteral("データベース最適化完了"));
     EXPECT_EQ(extractPhrase(), 130);
     ASSERT_TRUE(indexer.waitUntilComplete(30000));
     EXPECT_TRUE(HasTrigramIndex(*StoreDatabase));
@@ -664,8 +667,9 @@ TEST_F(frmHMRCommandsTest, LargeIconsAtStartUpKeepThePanesBelowTheTallerToolbar)
     window->Load();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->tlbHMR()->iconSize(), QSize(32, 32));
-    EXPECT_GE(window->trvLog()->geometry().top(), window->tlbHMR()->geometry().bottom());
+    EXPECT_EQ(named<QToolBar>(window, "tlbHMR")->iconSize(), QSize(32, 32));
+    EXPECT_GE(window->trvLog()->geometry().top(),
+              named<QToolBar>(window, "tlbHMR")->geometry().bottom());
 }
 
 // Commands chosen inside an import's yields: the import keeps its busy flag
@@ -698,9 +702,9 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
             if (!m_window->importRunning())
                 return;
             ++laterTurns;
-            buttonsKept = buttonsKept && !m_window->readButton()->isEnabled() &&
-                          m_window->cancelButton()->isEnabled() &&
-                          !m_window->filterButton()->isEnabled();
+            buttonsKept = buttonsKept && !named<QAction>(m_window, "Read")->isEnabled() &&
+                          named<QAction>(m_window, "Cancel")->isEnabled() &&
+                          !named<QAction>(m_window, "Filter")->isEnabled();
             treeKept = treeKept && categoryDuringRun.isValid();
             return;
         }
@@ -710,8 +714,8 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
         categoryDuringRun = m_window->logTree().model().index(0, 0);
         // ツリー連動 twice (Sync as it was) and a refused Tools command (its
         // item is shown disabled, so it is run as a shortcut would).
-        m_window->mnuS()[2]->trigger();
-        m_window->mnuS()[2]->trigger();
+        menuItem(m_window, "mnuS", 2)->trigger();
+        menuItem(m_window, "mnuS", 2)->trigger();
         m_window->mnuT_Click(0);
         busyAfterCommands = m_window->busy();
 
@@ -738,8 +742,8 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
             treeKept = false;
         }
         QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-        listMenu = m_window->mnuSerach()->isVisible();
-        m_window->mnuSerach()->hide();
+        listMenu = named<QMenu>(m_window, "mnuSerach")->isVisible();
+        named<QMenu>(m_window, "mnuSerach")->hide();
         m_window->setBusy(true);
     });
     probe.start(0);
@@ -758,8 +762,8 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
     EXPECT_EQ(rows(QStringLiteral("FILE = 'big_1.txt'")), 3000);
     EXPECT_EQ(rows(QStringLiteral("FILE = 'drop_1.txt'")), 0);
     EXPECT_FALSE(m_window->busy());
-    EXPECT_TRUE(m_window->readButton()->isEnabled());
-    EXPECT_FALSE(m_window->cancelButton()->isEnabled());
+    EXPECT_TRUE(named<QAction>(m_window, "Read")->isEnabled());
+    EXPECT_FALSE(named<QAction>(m_window, "Cancel")->isEnabled());
     EXPECT_TRUE(m_window->syncFlag());
 }
 
@@ -778,17 +782,17 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
     bool looked = false, busyAfterCommand = false, listMenu = true;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (looked || m_window->infoPanel()->text() != ExtractionListPane::LoadingText())
+        if (looked || named<QLabel>(m_window, "Info")->text() != ExtractionListPane::LoadingText())
             return;
         looked = true;
-        m_window->mnuS()[2]->trigger();
-        m_window->mnuS()[2]->trigger();
+        menuItem(m_window, "mnuS", 2)->trigger();
+        menuItem(m_window, "mnuS", 2)->trigger();
         busyAfterCommand = m_window->busy();
         m_window->setBusy(false);
         m_window->DropLogFiles({dropped});
         QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-        listMenu = m_window->mnuSerach()->isVisible();
-        m_window->mnuSerach()->hide();
+        listMenu = named<QMenu>(m_window, "mnuSerach")->isVisible();
+        named<QMenu>(m_window, "mnuSerach")->hide();
         m_window->setBusy(true);
     });
     probe.start(0);
@@ -849,7 +853,7 @@ TEST_F(frmHMRCommandsTest, PanelsAreEmptiedWithTheList)
         c.emptyTheList();
         EXPECT_EQ(m_window->extractionList().rowCount(), 0);
         EXPECT_TRUE(m_window->fileCountPanel()->text().isEmpty());
-        EXPECT_EQ(m_window->infoPanel()->text(), c.info);
+        EXPECT_EQ(named<QLabel>(m_window, "Info")->text(), c.info);
     }
 }
 
@@ -860,15 +864,15 @@ TEST_F(frmHMRCommandsTest, ToolsItemsAreShownDisabledWhileAnImportRuns)
     const QString file = logFile(QStringLiteral("free_1.txt"), block(1));
     std::vector<bool> during;
     QTimer::singleShot(0, [&] {
-        emit m_window->mnuTool()->aboutToShow();
+        emit named<QMenu>(m_window, "mnuTool")->aboutToShow();
         for (int index : {0, 2, 4})
-            during.push_back(m_window->mnuT()[std::size_t(index)]->isEnabled());
+            during.push_back(menuItem(m_window, "mnuT", index)->isEnabled());
     });
     m_window->ImportLogFiles({file});
     EXPECT_EQ(during, (std::vector<bool>{false, false, true}));
-    emit m_window->mnuTool()->aboutToShow();
+    emit named<QMenu>(m_window, "mnuTool")->aboutToShow();
     for (int index : {0, 2, 4})
-        EXPECT_TRUE(m_window->mnuT()[std::size_t(index)]->isEnabled()) << index;
+        EXPECT_TRUE(menuItem(m_window, "mnuT", index)->isEnabled()) << index;
 }
 
 // In every layout, also with a pane narrower than the rule, the rule under
@@ -909,7 +913,7 @@ TEST_F(frmHMRCommandsTest, TheProgressBarRunsOverTheBytesOfAllTheFiles)
         big += block(n);
     const QString first = logFile(QStringLiteral("big_1.txt"), big);
     const QString second = logFile(QStringLiteral("big_2.txt"), big);
-    QProgressBar* bar = m_window->importProgress();
+    QProgressBar* bar = named<QProgressBar>(m_window, "ImportProgress");
     EXPECT_FALSE(bar->isVisible());
 
     QList<int> values; // while the first file is read, then the second

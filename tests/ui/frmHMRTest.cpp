@@ -5,6 +5,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
+#include "support/WindowControls.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::menuItem;
+using hmr::test::named;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::u8;
@@ -119,15 +122,15 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
         QKeySequence shortcut;
     };
     const Item items[] = {
-        {w->mnuF()[0], "読込(R)", QKeySequence(QStringLiteral("Ctrl+R"))},
-        {w->mnuF()[1], "中止", {}},
-        {w->mnuF()[3], "終了(&Q)", QKeySequence(QStringLiteral("Ctrl+Q"))},
-        {w->mnuS()[0], "抽出条件(&F)", QKeySequence(QStringLiteral("Ctrl+F"))},
-        {w->mnuS()[2], "ツリー連動", {}},
-        {w->mnuN()[0], "以下のノードを展開(&E)", QKeySequence(QStringLiteral("Ctrl+E"))},
-        {w->mnuT()[0], "設定(&S)", {}},
-        {w->mnuT()[2], "データベース最適化", {}},
-        {w->mnuT()[4], "でかアイコン", {}},
+        {menuItem(w, "mnuF", 0), "読込(R)", QKeySequence(QStringLiteral("Ctrl+R"))},
+        {menuItem(w, "mnuF", 1), "中止", {}},
+        {menuItem(w, "mnuF", 3), "終了(&Q)", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {menuItem(w, "mnuS", 0), "抽出条件(&F)", QKeySequence(QStringLiteral("Ctrl+F"))},
+        {menuItem(w, "mnuS", 2), "ツリー連動", {}},
+        {menuItem(w, "mnuN", 0), "以下のノードを展開(&E)", QKeySequence(QStringLiteral("Ctrl+E"))},
+        {menuItem(w, "mnuT", 0), "設定(&S)", {}},
+        {menuItem(w, "mnuT", 2), "データベース最適化", {}},
+        {menuItem(w, "mnuT", 4), "でかアイコン", {}},
     };
     for (const Item& item : items) {
         EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
@@ -135,7 +138,8 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     }
     // Separators count in the arrays and are plain separators: no text a
     // style could draw as a section label.
-    for (QAction* separator : {w->mnuF()[2], w->mnuS()[1], w->mnuT()[1], w->mnuT()[3]}) {
+    for (QAction* separator : {menuItem(w, "mnuF", 2), menuItem(w, "mnuS", 1),
+                               menuItem(w, "mnuT", 1), menuItem(w, "mnuT", 3)}) {
         EXPECT_TRUE(separator->isSeparator());
         EXPECT_TRUE(separator->text().isEmpty()) << separator->objectName().toStdString();
     }
@@ -144,24 +148,33 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     const QList<QAction*> bar = w->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
     const char* menuCaptions[] = {"ファイル(&F)", "検索(&S)", "ノード(&N)", "ツール(&T)"};
-    QMenu* menus[] = {w->mnuFile(), w->mnuSerach(), w->mnuNode(), w->mnuTool()};
+    QMenu* menus[] = {named<QMenu>(w, "mnuFile"), named<QMenu>(w, "mnuSerach"), w->mnuNode(),
+                      named<QMenu>(w, "mnuTool")};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bar[i]->menu(), menus[i]);
         EXPECT_EQ(menus[i]->title(), QString::fromUtf8(menuCaptions[i]));
     }
-    EXPECT_EQ(w->mnuFile()->actions(), QList<QAction*>(w->mnuF().begin(), w->mnuF().end()));
-    EXPECT_EQ(w->mnuTool()->actions(), QList<QAction*>(w->mnuT().begin(), w->mnuT().end()));
+    const auto itemNames = [](const QMenu* menu) {
+        QStringList names;
+        for (const QAction* item : menu->actions())
+            names << item->objectName();
+        return names;
+    };
+    EXPECT_EQ(itemNames(named<QMenu>(w, "mnuFile")),
+              (QStringList{"mnuF_0", "mnuF_1", "mnuF_2", "mnuF_3"}));
+    EXPECT_EQ(itemNames(named<QMenu>(w, "mnuTool")),
+              (QStringList{"mnuT_0", "mnuT_1", "mnuT_2", "mnuT_3", "mnuT_4"}));
 
     // The toolbar: Read, Cancel, a separator, Filter, each with its key's
     // picture.
-    QToolBar* toolbar = w->findChild<QToolBar*>(QStringLiteral("tlbHMR"));
-    ASSERT_EQ(toolbar, w->tlbHMR());
+    QToolBar* toolbar = named<QToolBar>(w, "tlbHMR");
+    ASSERT_NE(toolbar, nullptr);
     const QList<QAction*> buttons = toolbar->actions();
     ASSERT_EQ(buttons.size(), 4);
-    EXPECT_EQ(buttons[0], w->readButton());
-    EXPECT_EQ(buttons[1], w->cancelButton());
+    EXPECT_EQ(buttons[0], named<QAction>(w, "Read"));
+    EXPECT_EQ(buttons[1], named<QAction>(w, "Cancel"));
     EXPECT_TRUE(buttons[2]->isSeparator());
-    EXPECT_EQ(buttons[3], w->filterButton());
+    EXPECT_EQ(buttons[3], named<QAction>(w, "Filter"));
     const char* keys[] = {"Read", "Cancel", "", "Filter"};
     const char* texts[] = {"読込", "中止", "", "条件抽出"};
     for (int i : {0, 1, 3}) {
@@ -172,9 +185,11 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
 
     // The status bar's panels and the panes.
-    EXPECT_EQ(w->findChild<QStatusBar*>(QStringLiteral("stbHMR")), w->stbHMR());
-    EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("FileCount")), w->fileCountPanel());
-    EXPECT_EQ(w->stbHMR()->findChild<QLabel*>(QStringLiteral("Info")), w->infoPanel());
+    QStatusBar* statusBar = named<QStatusBar>(w, "stbHMR");
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_EQ(w->statusBar(), statusBar);
+    EXPECT_EQ(statusBar->findChild<QLabel*>(QStringLiteral("FileCount")), w->fileCountPanel());
+    EXPECT_NE(statusBar->findChild<QLabel*>(QStringLiteral("Info")), nullptr);
     EXPECT_EQ(w->findChild<PaneTreeView*>(QStringLiteral("trvLog")), w->trvLog());
     EXPECT_EQ(w->findChild<PaneTreeView*>(QStringLiteral("lsvLog")), w->lsvLog());
     EXPECT_EQ(w->findChild<QTextEdit*>(QStringLiteral("rtxLog")), w->rtxLog());
@@ -226,11 +241,11 @@ TEST_F(frmHMRTest, LoadRunsItsStepsInOrderAndAsksToBuildAnEmptyStore)
     EXPECT_EQ(box.buttons, MessageButtons::YesNo);
 
     // Read on, Cancel off, Filter on, and the menus agree.
-    EXPECT_TRUE(w->readButton()->isEnabled());
-    EXPECT_FALSE(w->cancelButton()->isEnabled());
-    EXPECT_TRUE(w->filterButton()->isEnabled());
-    EXPECT_TRUE(w->mnuF()[0]->isEnabled());
-    EXPECT_FALSE(w->mnuF()[1]->isEnabled());
+    EXPECT_TRUE(named<QAction>(w, "Read")->isEnabled());
+    EXPECT_FALSE(named<QAction>(w, "Cancel")->isEnabled());
+    EXPECT_TRUE(named<QAction>(w, "Filter")->isEnabled());
+    EXPECT_TRUE(menuItem(w, "mnuF", 0)->isEnabled());
+    EXPECT_FALSE(menuItem(w, "mnuF", 1)->isEnabled());
 }
 
 TEST_F(frmHMRTest, NoQuestionWhenTheTreeHoldsANodeAndNoImportOnNo)
@@ -284,8 +299,8 @@ TEST_F(frmHMRTest, NoSettingsGiveA640By480WindowCentredOnTheScreen)
     EXPECT_FALSE(w->isMinimized());
     EXPECT_EQ(w->layoutNumber(), 0);
     EXPECT_TRUE(w->syncFlag());
-    EXPECT_TRUE(w->mnuS()[2]->isChecked());
-    EXPECT_FALSE(w->mnuT()[4]->isChecked());
+    EXPECT_TRUE(menuItem(w, "mnuS", 2)->isChecked());
+    EXPECT_FALSE(menuItem(w, "mnuT", 4)->isChecked());
 }
 
 TEST_F(frmHMRTest, ADamagedValueTakesItsDefault)
@@ -351,12 +366,12 @@ TEST_F(frmHMRTest, LayoutSyncAndLargeIconsComeBackAtTheNextStart)
     {
         auto w = loaded();
         w->setLayoutNumber(3);
-        w->mnuS()[2]->trigger(); // Search > tree sync: off
+        menuItem(w, "mnuS", 2)->trigger(); // Search > tree sync: off
         EXPECT_FALSE(w->syncFlag());
-        EXPECT_FALSE(w->mnuS()[2]->isChecked());
-        w->mnuT()[4]->trigger(); // Tools > large icons: on
-        EXPECT_TRUE(w->mnuT()[4]->isChecked());
-        EXPECT_EQ(w->tlbHMR()->iconSize(), QSize(32, 32));
+        EXPECT_FALSE(menuItem(w, "mnuS", 2)->isChecked());
+        menuItem(w, "mnuT", 4)->trigger(); // Tools > large icons: on
+        EXPECT_TRUE(menuItem(w, "mnuT", 4)->isChecked());
+        EXPECT_EQ(named<QToolBar>(w, "tlbHMR")->iconSize(), QSize(32, 32));
         EXPECT_TRUE(w->close());
     }
     EXPECT_EQ(stored(QStringLiteral("Layout")), QStringLiteral("3"));
@@ -366,9 +381,9 @@ TEST_F(frmHMRTest, LayoutSyncAndLargeIconsComeBackAtTheNextStart)
     auto w = loaded();
     EXPECT_EQ(w->layoutNumber(), 3);
     EXPECT_FALSE(w->syncFlag());
-    EXPECT_FALSE(w->mnuS()[2]->isChecked());
-    EXPECT_TRUE(w->mnuT()[4]->isChecked());
-    EXPECT_EQ(w->tlbHMR()->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(menuItem(w, "mnuS", 2)->isChecked());
+    EXPECT_TRUE(menuItem(w, "mnuT", 4)->isChecked());
+    EXPECT_EQ(named<QToolBar>(w, "tlbHMR")->iconSize(), QSize(32, 32));
     EXPECT_EQ(w->treeImages().size(), 32);
 }
 
@@ -402,7 +417,7 @@ TEST_F(frmHMRTest, QuitIsNeverRefusedAndUnloads)
     QWidget other;
     other.show();
     w->setBusy(true); // as while an import runs
-    w->mnuF()[3]->trigger();
+    menuItem(w, "mnuF", 3)->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(m_boxes.shown().isEmpty());
     // The flag is left as the interrupted operation had it.
@@ -420,10 +435,10 @@ TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
     w->calls.clear();
     w->busyDuringCalls.clear();
 
-    w->readButton()->trigger();
-    w->filterButton()->trigger();
-    w->mnuS()[0]->trigger();
-    w->mnuF()[0]->trigger();
+    named<QAction>(w, "Read")->trigger();
+    named<QAction>(w, "Filter")->trigger();
+    menuItem(w, "mnuS", 0)->trigger();
+    menuItem(w, "mnuF", 0)->trigger();
     EXPECT_EQ(w->calls,
               (QStringList{QStringLiteral("Read(toolbar)"), QStringLiteral("ShowExtraction"),
                            QStringLiteral("ShowExtraction"), QStringLiteral("Read(menu)")}));
@@ -431,7 +446,7 @@ TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
     EXPECT_FALSE(w->busy());
 
     // Cancel from the menu and from the toolbar; the request stays set.
-    for (QAction* cancel : {w->mnuF()[1], w->cancelButton()}) {
+    for (QAction* cancel : {menuItem(w, "mnuF", 1), named<QAction>(w, "Cancel")}) {
         w->setAbortRequested(false);
         cancel->setEnabled(true);
         cancel->trigger();
@@ -445,9 +460,10 @@ TEST_F(frmHMRTest, CommandsHoldTheBusyFlagAndCancelSetsTheAbortRequest)
 TEST_F(frmHMRTest, EveryCommandLeavesTheBusyFlagAsItFoundIt)
 {
     auto w = loaded();
-    const QList<QAction*> commands{w->readButton(), w->cancelButton(), w->filterButton(),
-                                   w->mnuF()[0],    w->mnuF()[1],      w->mnuS()[0],
-                                   w->mnuS()[2],    w->mnuT()[4]};
+    const QList<QAction*> commands{named<QAction>(w, "Read"),   named<QAction>(w, "Cancel"),
+                                   named<QAction>(w, "Filter"), menuItem(w, "mnuF", 0),
+                                   menuItem(w, "mnuF", 1),      menuItem(w, "mnuS", 0),
+                                   menuItem(w, "mnuS", 2),      menuItem(w, "mnuT", 4)};
     for (QAction* command : commands) {
         SCOPED_TRACE(command->objectName().toStdString());
         for (const bool found : {true, false}) {
@@ -469,23 +485,23 @@ TEST_F(frmHMRTest, FileMenuItemsFollowTheButtons)
     };
     for (const Case c :
          {Case{false, true}, Case{true, false}, Case{false, false}, Case{true, true}}) {
-        w->readButton()->setEnabled(c.read);
-        w->cancelButton()->setEnabled(c.cancel);
-        EXPECT_EQ(w->mnuF()[0]->isEnabled(), c.read);
-        EXPECT_EQ(w->mnuF()[1]->isEnabled(), c.cancel);
-        EXPECT_TRUE(w->mnuF()[3]->isEnabled());
+        named<QAction>(w, "Read")->setEnabled(c.read);
+        named<QAction>(w, "Cancel")->setEnabled(c.cancel);
+        EXPECT_EQ(menuItem(w, "mnuF", 0)->isEnabled(), c.read);
+        EXPECT_EQ(menuItem(w, "mnuF", 1)->isEnabled(), c.cancel);
+        EXPECT_TRUE(menuItem(w, "mnuF", 3)->isEnabled());
 
         // The menu's opening sets them again from the buttons.
-        w->mnuF()[0]->setEnabled(!c.read);
-        w->mnuF()[1]->setEnabled(!c.cancel);
-        emit w->mnuFile()->aboutToShow();
-        EXPECT_EQ(w->mnuF()[0]->isEnabled(), c.read);
-        EXPECT_EQ(w->mnuF()[1]->isEnabled(), c.cancel);
+        menuItem(w, "mnuF", 0)->setEnabled(!c.read);
+        menuItem(w, "mnuF", 1)->setEnabled(!c.cancel);
+        emit named<QMenu>(w, "mnuFile")->aboutToShow();
+        EXPECT_EQ(menuItem(w, "mnuF", 0)->isEnabled(), c.read);
+        EXPECT_EQ(menuItem(w, "mnuF", 1)->isEnabled(), c.cancel);
     }
-    w->filterButton()->setEnabled(false);
-    EXPECT_FALSE(w->mnuS()[0]->isEnabled());
-    w->filterButton()->setEnabled(true);
-    EXPECT_TRUE(w->mnuS()[0]->isEnabled());
+    named<QAction>(w, "Filter")->setEnabled(false);
+    EXPECT_FALSE(menuItem(w, "mnuS", 0)->isEnabled());
+    named<QAction>(w, "Filter")->setEnabled(true);
+    EXPECT_TRUE(menuItem(w, "mnuS", 0)->isEnabled());
 }
 
 TEST_F(frmHMRTest, ShortcutKeysActOnlyWhileTheirButtonsAllow)
@@ -495,14 +511,14 @@ TEST_F(frmHMRTest, ShortcutKeysActOnlyWhileTheirButtonsAllow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->calls.clear();
 
-    w->readButton()->setEnabled(false);
-    w->filterButton()->setEnabled(false);
+    named<QAction>(w, "Read")->setEnabled(false);
+    named<QAction>(w, "Filter")->setEnabled(false);
     QTest::keyClick(w.get(), Qt::Key_R, Qt::ControlModifier);
     QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(withoutArrangements(w->calls).isEmpty());
 
-    w->readButton()->setEnabled(true);
-    w->filterButton()->setEnabled(true);
+    named<QAction>(w, "Read")->setEnabled(true);
+    named<QAction>(w, "Filter")->setEnabled(true);
     QTest::keyClick(w.get(), Qt::Key_R, Qt::ControlModifier);
     QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(withoutArrangements(w->calls),
@@ -510,9 +526,9 @@ TEST_F(frmHMRTest, ShortcutKeysActOnlyWhileTheirButtonsAllow)
 
     // Ctrl+E expands only while the tree has the focus.
     w->rtxLog()->setFocus();
-    EXPECT_FALSE(w->mnuN()[0]->isEnabled());
+    EXPECT_FALSE(menuItem(w, "mnuN", 0)->isEnabled());
     w->trvLog()->setFocus();
-    EXPECT_TRUE(w->mnuN()[0]->isEnabled());
+    EXPECT_TRUE(menuItem(w, "mnuN", 0)->isEnabled());
 
     // Ctrl+Q quits even while busy.
     w->setBusy(true);
@@ -526,7 +542,7 @@ TEST_F(frmHMRTest, ProgressHostReachesTheInfoPanelAndThePointer)
     auto w = loaded();
     ProgressHost& host = *w;
     host.setInfo(QStringLiteral("読込中・・・"));
-    EXPECT_EQ(w->infoPanel()->text(), QStringLiteral("読込中・・・"));
+    EXPECT_EQ(named<QLabel>(w, "Info")->text(), QStringLiteral("読込中・・・"));
     {
         BusyPointer outer(host);
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
