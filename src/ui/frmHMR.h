@@ -52,12 +52,6 @@ public:
     // window, offers to build an empty store and arranges the panes.
     void Load();
 
-    // The per-user settings store of the viewer: INI form, application "hmr".
-    static std::unique_ptr<QSettings> OpenSettings();
-    // The caption of the design, before the version is added.
-    static QString DesignCaption();
-    // " Ver" and the version numbers, as the title ends.
-    static QString VersionSuffix();
     // True for a command line of exactly "/DIG": the green display mode.
     static bool GreenModeRequested(const QStringList& arguments);
 
@@ -119,12 +113,8 @@ public:
     // The tree's nodes by key, its selected node, its item data.
     LogTreePane& logTree() const { return *m_logTree; }
 
-    // The import run. LogFileConv converts one past-log file (true when its
-    // rows were committed); ChooseLogFiles asks for files and imports them
-    // (false when the dialog was cancelled); ImportLogFiles imports a list;
-    // ConfirmNotLoaded is the duplicate check of one file (true: skip it).
-    bool LogFileConv(const QString& o_LogFile);
-    bool ChooseLogFiles();
+    // The import run. ImportLogFiles imports a list; ConfirmNotLoaded is the
+    // duplicate check of one file (true: skip it).
     void ImportLogFiles(const QStringList& files);
     bool ConfirmNotLoaded(const QString& path);
     // Files dropped on the tree, as full paths in their order.
@@ -135,10 +125,9 @@ public:
     // says: drops and the context menus are refused meanwhile.
     bool operationRunning() const { return m_importDepth > 0 || m_extractionDepth > 0; }
 
-    // Green text on black for every node of the tree, and the colours a
-    // node added later takes from the node it is added under.
+    // The text colour of every node of the tree, which a node added later
+    // takes from the node it is added under (the background likewise, below).
     static void SetTreeForeColor(QTreeView* tree, const QColor& color);
-    static void SetTreeBackColor(QTreeView* tree, const QColor& color);
     // The settings dialog and the condition dialog, each made on first use
     // and kept until Unload.
     frmSetting& settingDialog();
@@ -153,10 +142,6 @@ public:
     // window below its menu bar, the toolbar and the status bar included.
     double twipsPerPixelX() const { return m_twipsPerPixelX; }
     double twipsPerPixelY() const { return m_twipsPerPixelY; }
-    double clientWidthTwips() const;
-    double clientHeightTwips() const;
-    double toolbarHeightTwips() const;
-    double statusBarHeightTwips() const;
     // The client area in window pixels.
     QRect clientRect() const;
     // Moves and sizes a control in one step to a rectangle in twips, relative
@@ -165,13 +150,8 @@ public:
     bool moveInClient(QWidget* control, const TwipsRect& rect);
 
     // Commands, with the item index as in the menus.
-    void mnuFile_Click();
-    void mnuSerach_Click();
-    void mnuNode_Click();
-    void mnuTool_Click();
     void mnuF_Click(int index);
     void mnuS_Click(int index);
-    void mnuN_Click(int index);
     void mnuT_Click(int index);
     void tlbHMR_ButtonClick(QAction* button);
 
@@ -234,6 +214,36 @@ private:
         bool& m_busy;
         const bool m_found;
     };
+
+    // The per-user settings store of the viewer: INI form, application "hmr".
+    static std::unique_ptr<QSettings> OpenSettings();
+    // The caption of the design, before the version is added.
+    static QString DesignCaption();
+    // " Ver" and the version numbers, as the title ends.
+    static QString VersionSuffix();
+
+    // LogFileConv converts one past-log file (true when its rows were
+    // committed); ChooseLogFiles asks for files and imports them (false when
+    // the dialog was cancelled).
+    bool LogFileConv(const QString& o_LogFile);
+    bool ChooseLogFiles();
+
+    // The background colour of every node of the tree.
+    static void SetTreeBackColor(QTreeView* tree, const QColor& color);
+
+    // The client area's sizes in twips, for the pane arrangement.
+    double clientWidthTwips() const;
+    double clientHeightTwips() const;
+    double toolbarHeightTwips() const;
+    double statusBarHeightTwips() const;
+
+    // The menus' Click (about to open, and when a button they follow
+    // changes), and the Node menu's items.
+    void mnuFile_Click();
+    void mnuSerach_Click();
+    void mnuNode_Click();
+    void mnuTool_Click();
+    void mnuN_Click(int index);
 
     void buildMenus();
     void buildToolbar();
