@@ -1,5 +1,6 @@
 #include "dialogs/frmSetting.h"
 
+#include "core/DeferredMessageBoxes.h"
 #include "core/MessageBoxes.h"
 #include "dialogs/SettingStore.h"
 #include "store/StoreHandles.h"
@@ -330,8 +331,21 @@ bool frmSetting::SaveSetting()
         const QTreeWidgetItem* item = m_lsvCat->topLevelItem(row);
         changes.aliases.append({item->text(0), item->text(1)});
     }
-    WaitCursor wait;
-    return SaveSettingChanges(m_store(), changes, m_boxes);
+    if (!m_runWork) {
+        WaitCursor wait;
+        return SaveSettingChanges(m_store(), changes, m_boxes);
+    }
+    // The error box of the work comes up once the work has ended, on the
+    // window's thread; the transaction has been rolled back by then.
+    Workspace& store = m_store();
+    DeferredMessageBoxes deferred;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        m_runWork([&] { saved = SaveSettingChanges(store, changes, deferred); });
+    }
+    deferred.replay(m_boxes);
+    return saved;
 }
 
 } // namespace hmr

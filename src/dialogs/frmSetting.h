@@ -58,6 +58,12 @@ public:
     // transaction; true when committed, false after the error box.
     bool SaveSetting();
 
+    // Runs the store work of SaveSetting and returns when it has ended; the
+    // window gives one that runs it off its thread while it repaints. By
+    // default the work runs in the call itself.
+    using WorkRunner = std::function<void(const std::function<void()>&)>;
+    void setWorkRunner(WorkRunner runner) { m_runWork = std::move(runner); }
+
     // The 45 x 45 pixel sketch of layout n's pane outlines that its option
     // shows, drawn from the same arrangement as the main window's panes; the
     // area outside the panes is transparent.
@@ -96,6 +102,7 @@ private:
 
     MessageBoxes& m_boxes;
     StoreSource m_store;
+    WorkRunner m_runWork;
 
     qint32 m_layout = 0;
     bool m_reload = false;

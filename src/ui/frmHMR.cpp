@@ -12,6 +12,7 @@
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/MessageHitMarks.h"
+#include "ui/OffThreadWork.h"
 #include "ui/PaneTreeView.h"
 #include "ui/ProgramIcon.h"
 #include "ui/WaitPanel.h"
@@ -34,6 +35,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace hmr {
@@ -446,6 +448,13 @@ void frmHMR::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (storeWorkRunning()) {
+        // Store work runs on another thread, inside its transaction or with
+        // the handles released: the window closes once it has ended.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
     if (importRunning()) {
         // The Quit command during an import: the import is asked to stop and
         // the window closes once it has rolled back and returned, so that it
@@ -741,6 +750,31 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
     }
     if (phrases)
         m_hitMarks->mark(text, MessageHits(*row, *phrases));
+}
+
+void frmHMR::RunStoreWork(const std::function<void()>& work)
+{
+    // The wait panel and an indeterminate bar say that work is under way.
+    const bool barShown = m_importProgress->isVisible();
+    const int maximum = m_importProgress->maximum();
+    const int value = m_importProgress->value();
+    m_importProgress->setRange(0, 0);
+    m_importProgress->show();
+    m_picWait->show();
+    ++m_storeWorkDepth;
+    try {
+        RunOffThread(work);
+    } catch (...) {
+        --m_storeWorkDepth;
+        throw;
+    }
+    --m_storeWorkDepth;
+    m_picWait->hide();
+    m_importProgress->setRange(0, maximum);
+    m_importProgress->setValue(value);
+    m_importProgress->setVisible(barShown);
+    if (m_storeWorkDepth == 0 && m_closePending && !importRunning())
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void frmHMR::setInfo(const QString& text)

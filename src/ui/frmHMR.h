@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -119,6 +120,14 @@ public:
     bool ConfirmNotLoaded(const QString& path);
     // Files dropped on the tree, as full paths in their order.
     void DropLogFiles(const QStringList& paths);
+    // Runs store work off the window's thread and returns when it has ended:
+    // the window repaints meanwhile, shows the wait panel and an
+    // indeterminate progress, and takes no user input, so no other command
+    // can start inside the work's transaction. A close asked for meanwhile
+    // happens once the work has ended.
+    void RunStoreWork(const std::function<void()>& work);
+    // True while such work runs.
+    bool storeWorkRunning() const { return m_storeWorkDepth > 0; }
     // True while an import runs (also one unwinding after the Quit command).
     bool importRunning() const { return m_importDepth > 0; }
     // True while an import or an extraction runs, whatever the busy flag
@@ -282,6 +291,8 @@ private:
     int m_importDepth = 0;
     // Extractions under way (the dialog, the query and the filling of the list).
     int m_extractionDepth = 0;
+    // Store work off the window's thread under way.
+    int m_storeWorkDepth = 0;
     bool m_closePending = false;
     QList<QMetaObject::Connection> m_appConnections;
 

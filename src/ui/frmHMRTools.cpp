@@ -52,8 +52,15 @@ bool frmHMR::refuseWhileImporting()
 
 frmSetting& frmHMR::settingDialog()
 {
-    if (!m_setting)
+    if (!m_setting) {
         m_setting = new frmSetting(m_boxes, frmSetting::ProcessStore, this);
+        // The deletions and alias writes run off the window's thread, once
+        // the dialog is gone from the screen.
+        m_setting->setWorkRunner([this](const std::function<void()>& work) {
+            repaint();
+            RunStoreWork(work);
+        });
+    }
     return *m_setting;
 }
 
@@ -94,8 +101,12 @@ void frmHMR::CompactCommand()
         MessageAnswer::Ok) {
         {
             BusyPointer busy(*this);
-            repaintNow(); // the status text shows while the compaction runs
-            const CompactionOutcome outcome = CompactStore(directory);
+            // The store is released, copied and opened again on another
+            // thread while the window, disabled, repaints (the question box
+            // is gone) and shows that the work is under way; no command can
+            // reach the released handles meanwhile.
+            CompactionOutcome outcome;
+            RunStoreWork([&] { outcome = CompactStore(directory); });
             if (!outcome.completed()) {
                 // The store may be half replaced and its handles are gone,
                 // so the program ends here without saving anything of this

@@ -16,6 +16,7 @@
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
 #include "ui/PaneTreeView.h"
+#include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -410,7 +411,10 @@ TEST_F(frmHMRCommandsTest, AFailedCompactionShowsTheErrorAndEndsTheProgram)
             std::fputs("[the command returned]\n", stderr);
         },
         testing::ExitedWithCode(EXIT_FAILURE),
+        // The window repaints during the compaction: whatever its platform
+        // prints meanwhile may come between the two boxes.
         "\\[other normal HMR データベースの最適化を行います\\]\n"
+        "([^[][^\n]*\n)*"
         "\\[critical busy 14 データベースファイルを開けません。[^]]*\\]\n$");
     EXPECT_FALSE(QFileInfo::exists(settings));
 }
@@ -940,4 +944,102 @@ TEST_F(frmHMRCommandsTest, TheProgressBarRunsOverTheBytesOfAllTheFiles)
     EXPECT_GE(secondValues.front(), bar->maximum() / 2);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(rows(), 12000); // one category and numbers: the second overwrote
+}
+
+// The settings dialog's deletion runs off the window's thread once the
+// dialog is gone: here another connection holds the store until the
+// window's own timer lets go, which it could not do if the deletion held
+// the window's thread. Meanwhile the wait panel and an indeterminate bar
+// show, and a close asked for by the system waits until the work has ended.
+TEST_F(frmHMRCommandsTest, TheSettingsDeletionRunsOffTheWindowsThread)
+{
+    StoreDatabase->exec(
+        "INSERT INTO LOG (CAT, LNO, RES, FILE) VALUES"
+        " ('free', 1, 0, 'a.txt'), ('free', 2, 0, 'a.txt'), ('chat', 1, 0, 'b.txt')");
+    m_window->BuildCategoryNodes();
+    std::unique_ptr<Database> other = Database::open(m_store.storePath());
+    other->exec("BEGIN IMMEDIATE");
+
+    m_boxes.queueAnswer(MessageAnswer::Yes);
+    QTimer::singleShot(0, [&] {
+        frmSetting& dialog = m_window->settingDialog();
+        for (int row = 0; row < dialog.lstLogFile()->count(); ++row) {
+            QListWidgetItem* item = dialog.lstLogFile()->item(row);
+            if (item->text() == QStringLiteral("a.txt"))
+                item->setCheckState(Qt::Checked);
+        }
+        dialog.cmdOK()->click();
+    });
+    bool seen = false, dialogHidden = false, waitShown = false, indeterminate = false;
+    bool openDuringWork = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (seen || !m_window->storeWorkRunning())
+            return;
+        seen = true;
+        dialogHidden = !m_window->settingDialog().isVisible();
+        waitShown = m_window->picWait()->isVisible();
+        indeterminate =
+            m_window->importProgress()->isVisible() && m_window->importProgress()->maximum() == 0;
+        m_window->CloseBySystem();
+        openDuringWork = m_window->isVisible();
+        other->exec("COMMIT"); // the deletion may go on now
+    });
+    probe.start(5);
+    m_window->mnuT_Click(0);
+    probe.stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(dialogHidden);
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(indeterminate);
+    EXPECT_TRUE(openDuringWork);
+    EXPECT_EQ(m_boxes.texts().size(), 1)
+        << m_boxes.texts().join(u'|').toStdString(); // the question
+    EXPECT_FALSE(m_window->picWait()->isVisible());
+    EXPECT_FALSE(m_window->importProgress()->isVisible());
+    // Deleted in the work, and the tree rebuilt after it.
+    EXPECT_EQ(rows(QStringLiteral("FILE = 'a.txt'")), 0);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(categoryNodes(), QStringList{QStringLiteral("chat")});
+    // The close asked for during the work comes once it has ended.
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+// The compaction runs off the window's thread, with the window disabled,
+// the wait panel and an indeterminate bar shown, the question box gone.
+TEST_F(frmHMRCommandsTest, TheCompactionRunsOffTheWindowsThreadWithTheWindowDisabled)
+{
+    StoreDatabase->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                        " WHERE i < 60000)"
+                        " INSERT INTO LOG (CAT, LNO, RES, CONTENT, FILE)"
+                        " SELECT 'free', i, 0, printf('%.300c', 'x'), 'a.txt' FROM n");
+    m_window->BuildCategoryNodes();
+    bool seen = false, disabled = false, waitShown = false, indeterminate = false;
+    bool noBox = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (seen || !m_window->storeWorkRunning())
+            return;
+        seen = true;
+        disabled = !m_window->isEnabled();
+        waitShown = m_window->picWait()->isVisible();
+        indeterminate =
+            m_window->importProgress()->maximum() == 0 && m_window->importProgress()->isVisible();
+        noBox = QApplication::activeModalWidget() == nullptr;
+    });
+    probe.start(0);
+    m_window->mnuT_Click(2);
+    probe.stop();
+
+    ASSERT_TRUE(seen) << "the compaction ended before the window's loop ran";
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(indeterminate);
+    EXPECT_TRUE(noBox);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("データベースの最適化を行います"),
+                                            QStringLiteral("データベースの最適化が完了しました")}));
+    EXPECT_TRUE(m_window->isEnabled());
+    EXPECT_EQ(rows(), 60000);
+    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
 }
