@@ -979,8 +979,8 @@ TEST_F(frmHMRCommandsTest, TheSettingsDeletionRunsOffTheWindowsThread)
         seen = true;
         dialogHidden = !m_window->settingDialog().isVisible();
         waitShown = m_window->picWait()->isVisible();
-        indeterminate =
-            m_window->importProgress()->isVisible() && m_window->importProgress()->maximum() == 0;
+        indeterminate = named<QProgressBar>(m_window, "ImportProgress")->isVisible() &&
+                        named<QProgressBar>(m_window, "ImportProgress")->maximum() == 0;
         m_window->CloseBySystem();
         openDuringWork = m_window->isVisible();
         other->exec("COMMIT"); // the deletion may go on now
@@ -997,7 +997,7 @@ TEST_F(frmHMRCommandsTest, TheSettingsDeletionRunsOffTheWindowsThread)
     EXPECT_EQ(m_boxes.texts().size(), 1)
         << m_boxes.texts().join(u'|').toStdString(); // the question
     EXPECT_FALSE(m_window->picWait()->isVisible());
-    EXPECT_FALSE(m_window->importProgress()->isVisible());
+    EXPECT_FALSE(named<QProgressBar>(m_window, "ImportProgress")->isVisible());
     // Deleted in the work, and the tree rebuilt after it.
     EXPECT_EQ(rows(QStringLiteral("FILE = 'a.txt'")), 0);
     EXPECT_EQ(rows(), 1);
@@ -1024,8 +1024,8 @@ TEST_F(frmHMRCommandsTest, TheCompactionRunsOffTheWindowsThreadWithTheWindowDisa
         seen = true;
         disabled = !m_window->isEnabled();
         waitShown = m_window->picWait()->isVisible();
-        indeterminate =
-            m_window->importProgress()->maximum() == 0 && m_window->importProgress()->isVisible();
+        indeterminate = named<QProgressBar>(m_window, "ImportProgress")->maximum() == 0 &&
+                        named<QProgressBar>(m_window, "ImportProgress")->isVisible();
         noBox = QApplication::activeModalWidget() == nullptr;
     });
     probe.start(0);
@@ -1041,5 +1041,5 @@ TEST_F(frmHMRCommandsTest, TheCompactionRunsOffTheWindowsThreadWithTheWindowDisa
                                             QStringLiteral("データベースの最適化が完了しました")}));
     EXPECT_TRUE(m_window->isEnabled());
     EXPECT_EQ(rows(), 60000);
-    EXPECT_EQ(m_window->infoPanel()->text(), QStringLiteral("データベース最適化完了"));
+    EXPECT_EQ(named<QLabel>(m_window, "Info")->text(), QStringLiteral("データベース最適化完了"));
 }
