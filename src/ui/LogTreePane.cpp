@@ -58,7 +58,10 @@ LogTreePane::LogTreePane(frmHMR& window)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     m_tree->setEnterToggles(true);
-    m_tree->viewport()->installEventFilter(this);
+    // The viewport is kept from here: the filter still sees its events while
+    // the tree is being destroyed, when the tree can no longer be asked.
+    m_viewport = m_tree->viewport();
+    m_viewport->installEventFilter(this);
     m_tree->installEventFilter(this);
     m_model->setIcons(m_window.treeImages().icon(QStringLiteral("Cat")),
                       messageIcon(m_window.treeImages()));
@@ -105,7 +108,7 @@ bool LogTreePane::isPlaceholder(const QModelIndex& node)
 
 bool LogTreePane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tree->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         applyWidth();
     else if (watched == m_tree && event->type() == QEvent::FontChange)
         refit();

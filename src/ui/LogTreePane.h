@@ -92,6 +92,7 @@ private:
 
     frmHMR& m_window;
     PaneTreeView* m_tree;
+    QObject* m_viewport = nullptr;
     LogTreeModel* m_model;
     // Set while nodes are expanded in bulk with the layout deferred.
     bool m_deferred = false;
