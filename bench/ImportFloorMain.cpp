@@ -120,8 +120,8 @@ int run(const fs::path& archive, const fs::path& storePath)
     hmr::Workspace workspace(*database);
     {
         hmr::Transaction transaction(workspace);
-        hmr::createLogTable(*database);
-        hmr::createCategoryTable(*database);
+        hmr::CreateLogTable(*database);
+        hmr::CreateCategoryTable(*database);
         transaction.commit();
     }
     hmr::CachedStatement insertMessage = database->cachedStatement(InsertMessageSql);

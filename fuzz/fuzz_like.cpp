@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Folding is idempotent, so matching folded text gives the same answer.
     std::string buffer;
-    const std::string folded(hmr::foldForLike(text, buffer));
+    const std::string folded(hmr::FoldForLike(text, buffer));
     if (hmr::LikePattern(pattern).matchesFolded(folded) != direct) {
         std::fprintf(stderr, "fuzz_like: skipping the text before folding changed the result\n");
         std::abort();

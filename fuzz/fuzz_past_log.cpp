@@ -51,8 +51,8 @@ hmr::Database& store()
     static const std::unique_ptr<hmr::Database> database = [] {
         auto db = hmr::Database::open(QStringLiteral(":memory:"),
                                       hmr::Database::OpenMode::CreateIfMissing);
-        hmr::createLogTable(*db);
-        hmr::createCategoryTable(*db);
+        hmr::CreateLogTable(*db);
+        hmr::CreateCategoryTable(*db);
         return db;
     }();
     return *database;

@@ -25,7 +25,7 @@ hmr::Database& store()
     static const std::unique_ptr<hmr::Database> database = [] {
         auto db = hmr::Database::open(QStringLiteral(":memory:"),
                                       hmr::Database::OpenMode::CreateIfMissing);
-        hmr::createLogTable(*db);
+        hmr::CreateLogTable(*db);
         db->exec(
             "INSERT INTO LOG VALUES"
             " ('free', 1, 'Hello', '', '', 'a', '2001-02-03 04:05:06', 0, 'abc''def', 'f.txt'),"
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data[0] & 1 ? hmr::ExtractionField::Content : hmr::ExtractionField::Title;
     const QString condition =
         QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const QString sql = hmr::buildExtractionStatement(condition, field);
+    const QString sql = hmr::BuildExtractionStatement(condition, field);
     if (sql.isEmpty()) {
-        if (!hmr::isEmptyCondition(condition)) {
+        if (!hmr::IsEmptyCondition(condition)) {
             std::fprintf(stderr, "fuzz_statement: no statement for a condition\n");
             std::abort();
         }

@@ -152,7 +152,7 @@ QString instrStatement(const ExtractCase& c)
 {
     std::string folded;
     const std::string phrase = c.condition;
-    const QString literal = QString::fromStdString(std::string(hmr::foldForLike(phrase, folded)));
+    const QString literal = QString::fromStdString(std::string(hmr::FoldForLike(phrase, folded)));
     return QStringLiteral("SELECT * FROM LOG WHERE instr(CONTENT, '%1') > 0 ORDER BY LNO")
         .arg(literal);
 }
@@ -177,7 +177,7 @@ public:
         m_instr.clear();
         for (const ExtractCase& c : ExtractCases) {
             const QString statement =
-                hmr::buildExtractionStatement(QString::fromUtf8(c.condition), c.field);
+                hmr::BuildExtractionStatement(QString::fromUtf8(c.condition), c.field);
             const QString pattern = QString::fromUtf8(c.rgPattern);
             const bool content = c.field == hmr::ExtractionField::Content;
             Runs program, scan, rg, rg2, rg1, builtin, instr;
@@ -299,7 +299,7 @@ int main(int argc, char** argv)
     if (scanOnly >= 0) {
         const ExtractCase& c = ExtractCases[scanOnly];
         const Timed scan = stepThrough(
-            *db, hmr::buildExtractionStatement(QString::fromUtf8(c.condition), c.field));
+            *db, hmr::BuildExtractionStatement(QString::fromUtf8(c.condition), c.field));
         std::printf("%s: program scan %.0f ms, %lld hits\n", c.label, scan.ms,
                     static_cast<long long>(scan.hits));
         sqlite3_close(plain);
@@ -352,7 +352,7 @@ int main(int argc, char** argv)
         bench.printFloors();
         std::printf("\nstatements:\n");
         for (const ExtractCase& c : ExtractCases)
-            std::printf("  %s\n", qPrintable(hmr::buildExtractionStatement(
+            std::printf("  %s\n", qPrintable(hmr::BuildExtractionStatement(
                                       QString::fromUtf8(c.condition), c.field)));
     }
     sqlite3_close(plain);

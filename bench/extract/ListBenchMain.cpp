@@ -165,7 +165,7 @@ bool largestResult(hmr::Database& db, hmr::ExtractionRows& rows)
 {
     for (const hmr::bench::ExtractCase& c : hmr::bench::ExtractCases) {
         hmr::ExtractionResult result = hmr::RunExtraction(
-            db, hmr::buildExtractionStatement(QString::fromUtf8(c.condition), c.field));
+            db, hmr::BuildExtractionStatement(QString::fromUtf8(c.condition), c.field));
         if (result.error) {
             std::fprintf(stderr, "%s: %s\n", c.label, qPrintable(result.error->description));
             return false;

@@ -339,7 +339,7 @@ int list(const QString& directory)
     QWidget* viewport = w.window->lsvLog()->viewport();
     PaintWatch painted(viewport);
     const QString statement =
-        hmr::buildExtractionStatement(QStringLiteral("題名"), hmr::ExtractionField::Title);
+        hmr::BuildExtractionStatement(QStringLiteral("題名"), hmr::ExtractionField::Title);
     {
         Step step;
         hmr::ExtractionResult result = hmr::RunExtraction(*hmr::StoreDatabase, statement);

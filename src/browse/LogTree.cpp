@@ -86,7 +86,7 @@ std::vector<TreeNode> CategoryNodes(Database& database)
     std::sort(categories.begin(), categories.end(), [](const QString& a, const QString& b) {
         const QByteArray x = a.toUtf8();
         const QByteArray y = b.toUtf8();
-        return compareJapanese(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+        return CompareJapanese(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
     });
     std::vector<TreeNode> nodes;
     nodes.reserve(size_t(categories.size()));

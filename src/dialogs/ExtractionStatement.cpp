@@ -29,12 +29,12 @@ QString comparison(const QString& column, const QString& phrase)
 
 } // namespace
 
-QString emptyConditionMessage()
+QString EmptyConditionMessage()
 {
     return QStringLiteral("条件入力して下さい");
 }
 
-QString trimConditionSpaces(const QString& text)
+QString TrimConditionSpaces(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -45,14 +45,14 @@ QString trimConditionSpaces(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool isEmptyCondition(const QString& condition)
+bool IsEmptyCondition(const QString& condition)
 {
-    return trimConditionSpaces(condition).isEmpty();
+    return TrimConditionSpaces(condition).isEmpty();
 }
 
-QString buildExtractionStatement(const QString& condition, ExtractionField field)
+QString BuildExtractionStatement(const QString& condition, ExtractionField field)
 {
-    if (isEmptyCondition(condition))
+    if (IsEmptyCondition(condition))
         return QString();
     const QString column =
         field == ExtractionField::Title ? QStringLiteral("TITLE") : QStringLiteral("CONTENT");
@@ -63,7 +63,7 @@ QString buildExtractionStatement(const QString& condition, ExtractionField field
     QString rewritten = condition;
     rewritten.replace(u'(', QStringLiteral("( "));
     rewritten.replace(u')', QStringLiteral(" )"));
-    const QStringList tokens = trimConditionSpaces(rewritten).split(u' ');
+    const QStringList tokens = TrimConditionSpaces(rewritten).split(u' ');
 
     QStringList parts;
     QString phrase;
@@ -72,13 +72,13 @@ QString buildExtractionStatement(const QString& condition, ExtractionField field
             phrase += token + u' ';
             continue;
         }
-        const QString trimmed = trimConditionSpaces(phrase);
+        const QString trimmed = TrimConditionSpaces(phrase);
         if (!trimmed.isEmpty())
             parts << comparison(column, trimmed);
         parts << token;
         phrase.clear();
     }
-    const QString trimmed = trimConditionSpaces(phrase);
+    const QString trimmed = TrimConditionSpaces(phrase);
     if (!trimmed.isEmpty())
         parts << comparison(column, trimmed);
 

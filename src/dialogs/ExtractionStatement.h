@@ -13,14 +13,14 @@ enum class ExtractionField
 };
 
 // The text frmFilter shows when OK is pressed on an empty condition.
-QString emptyConditionMessage();
+QString EmptyConditionMessage();
 
 // The condition with the spaces at its ends removed: the ordinary space
 // U+0020 and the ideographic space U+3000.
-QString trimConditionSpaces(const QString& text);
+QString TrimConditionSpaces(const QString& text);
 
 // True when the condition holds nothing but those spaces; frmFilter refuses it.
-bool isEmptyCondition(const QString& condition);
+bool IsEmptyCondition(const QString& condition);
 
 // The complete statement over LOG for a condition typed in frmFilter: every
 // field of the rows whose field contains the condition's phrases, joined by
@@ -30,7 +30,7 @@ bool isEmptyCondition(const QString& condition);
 // and it enters the statement as a literal with each single quote doubled.
 // Operators pass in the case typed; their order and the balance of the
 // parentheses are not checked, so the store may refuse the statement.
-// An empty condition (isEmptyCondition) gives an empty text.
-QString buildExtractionStatement(const QString& condition, ExtractionField field);
+// An empty condition (IsEmptyCondition) gives an empty text.
+QString BuildExtractionStatement(const QString& condition, ExtractionField field);
 
 } // namespace hmr

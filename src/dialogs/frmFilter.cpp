@@ -205,8 +205,8 @@ void frmFilter::cmdOK_Click()
     // 1, 2
     cmdOK()->setFocus(Qt::OtherFocusReason);
     const QString condition = m_txtFilter->text();
-    if (isEmptyCondition(condition)) {
-        m_boxes.notice(emptyConditionMessage(), MessageIcon::Exclamation);
+    if (IsEmptyCondition(condition)) {
+        m_boxes.notice(EmptyConditionMessage(), MessageIcon::Exclamation);
         focusConditionBox();
         return;
     }
@@ -214,7 +214,7 @@ void frmFilter::cmdOK_Click()
     m_filter = condition;
     const ExtractionField field =
         m_optFilter[0]->isChecked() ? ExtractionField::Title : ExtractionField::Content;
-    m_result = buildExtractionStatement(condition, field);
+    m_result = BuildExtractionStatement(condition, field);
     // 10
     focusConditionBox();
     accept();

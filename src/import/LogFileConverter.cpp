@@ -291,14 +291,14 @@ bool LogFileConverter::convert(const QString& o_LogFile)
     if (!result) {
         try {
             if (outOfMemory)
-                error = errorFromSqlite(EngineError::NoMemory, nullptr);
+                error = ErrorFromSqlite(EngineError::NoMemory, nullptr);
             m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
                                  QString::number(error.number), MessageIcon::Critical,
                                  MessageButtons::Ok);
         } catch (const std::bad_alloc&) {
             // The last line itself may be what memory ran out on.
             line = QString();
-            error = errorFromSqlite(EngineError::NoMemory, nullptr);
+            error = ErrorFromSqlite(EngineError::NoMemory, nullptr);
             m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
                                  QString::number(error.number), MessageIcon::Critical,
                                  MessageButtons::Ok);

@@ -33,7 +33,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     const QByteArray utf8 = path.toUtf8();
     const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const StoreError error = errorFromSqlite(rc, db);
+        const StoreError error = ErrorFromSqlite(rc, db);
         sqlite3_close_v2(db);
         throw StoreFailure(error);
     }
@@ -41,8 +41,8 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
-    registerJapaneseCollation(db, JapaneseCollation);
-    registerLikeMatcher(db);
+    RegisterJapaneseCollation(db, JapaneseCollation);
+    RegisterLikeMatcher(db);
     // Reading the schema makes a damaged file or one that is not a database
     // fail now.
     database->exec("SELECT count(*) FROM sqlite_master");

@@ -33,13 +33,13 @@ int compareBinary(const char* a, int aBytes, const char* b, int bBytes)
 
 int collate(void*, int aBytes, const void* a, int bBytes, const void* b)
 {
-    return compareJapanese(static_cast<const char*>(a), aBytes, static_cast<const char*>(b),
+    return CompareJapanese(static_cast<const char*>(a), aBytes, static_cast<const char*>(b),
                            bBytes);
 }
 
 } // namespace
 
-int compareJapanese(const char* a, int aBytes, const char* b, int bBytes)
+int CompareJapanese(const char* a, int aBytes, const char* b, int bBytes)
 {
     if (UCollator* c = collator()) {
         UErrorCode status = U_ZERO_ERROR;
@@ -50,7 +50,7 @@ int compareJapanese(const char* a, int aBytes, const char* b, int bBytes)
     return compareBinary(a, aBytes, b, bBytes);
 }
 
-void registerJapaneseCollation(sqlite3* db, const char* name)
+void RegisterJapaneseCollation(sqlite3* db, const char* name)
 {
     const int rc = sqlite3_create_collation_v2(db, name, SQLITE_UTF8, nullptr, collate, nullptr);
     if (rc != SQLITE_OK)

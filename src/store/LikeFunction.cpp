@@ -61,7 +61,7 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 } // namespace
 
-void registerLikeMatcher(sqlite3* db)
+void RegisterLikeMatcher(sqlite3* db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (const int arguments : {2, 3}) {

@@ -7,6 +7,6 @@ namespace hmr {
 // Registers the pattern language on a connection as SQL's like(pattern, text),
 // so that X LIKE 'pattern' uses it. The ESCAPE form, like(pattern, text,
 // escape), is refused with an error: the language escapes with lists ([*]).
-void registerLikeMatcher(sqlite3* db);
+void RegisterLikeMatcher(sqlite3* db);
 
 } // namespace hmr

@@ -31,8 +31,8 @@ public:
     explicit FoldedText(std::string_view text)
     {
         std::string buffer;
-        const std::string_view whole = foldForLike(text, buffer);
-        if (whole == text && utf8::isValid(text)) {
+        const std::string_view whole = FoldForLike(text, buffer);
+        if (whole == text && utf8::IsValid(text)) {
             m_folded.assign(text); // folding leaves it as it is
             m_identity = true;
             return;
@@ -42,7 +42,7 @@ public:
         std::size_t at = 0;
         while (at < text.size()) {
             std::size_t next = at;
-            const char32_t c = utf8::next(text, next);
+            const char32_t c = utf8::Next(text, next);
             if (at > pieceStart && (!n || n->hasBoundaryBefore(UChar32(c)))) {
                 addPiece(text, pieceStart, at, buffer);
                 pieceStart = at;
@@ -73,7 +73,7 @@ private:
 
     void addPiece(std::string_view text, std::size_t begin, std::size_t end, std::string& buffer)
     {
-        m_folded.append(foldForLike(text.substr(begin, end - begin), buffer));
+        m_folded.append(FoldForLike(text.substr(begin, end - begin), buffer));
         m_pieces.push_back({begin, end, m_folded.size()});
     }
     // The piece whose folded form holds the byte at offset; pieces that fold

@@ -42,8 +42,8 @@ constexpr std::size_t MaxPrefilterForms = 4;
 LikePattern::LikePattern(std::string_view pattern)
 {
     std::string repaired;
-    if (!utf8::isValid(pattern)) {
-        repaired = utf8::repaired(pattern);
+    if (!utf8::IsValid(pattern)) {
+        repaired = utf8::Repaired(pattern);
         pattern = repaired;
     }
     std::size_t runStart = 0; // start of the pending run of ordinary characters
@@ -75,12 +75,12 @@ LikePattern::LikePattern(std::string_view pattern)
             Element list{Kind::List, {}, {}, negated};
             std::size_t i = 0;
             while (i < items.size()) {
-                const std::optional<char32_t> first = foldedChar(utf8::next(items, i));
+                const std::optional<char32_t> first = FoldedChar(utf8::Next(items, i));
                 std::optional<char32_t> last = first;
                 // a-z is a range; a - first or last in the list is itself.
                 if (i + 1 < items.size() && items[i] == '-') {
                     ++i;
-                    last = foldedChar(utf8::next(items, i));
+                    last = FoldedChar(utf8::Next(items, i));
                 }
                 if (first && last && *first <= *last)
                     list.ranges.push_back({*first, *last});
@@ -117,8 +117,8 @@ void LikePattern::choosePrefilter()
     for (const std::string_view literal : literals()) {
         std::size_t at = 0;
         while (at < literal.size()) {
-            const char32_t c = utf8::next(literal, at);
-            std::optional<std::vector<char32_t>> forms = rawFormsOf(c);
+            const char32_t c = utf8::Next(literal, at);
+            std::optional<std::vector<char32_t>> forms = RawFormsOf(c);
             if (!forms)
                 continue;
             if (!best || forms->size() < bestForms.size() ||
@@ -132,7 +132,7 @@ void LikePattern::choosePrefilter()
         return;
     for (const char32_t form : bestForms) {
         std::string bytes;
-        utf8::append(bytes, form);
+        utf8::Append(bytes, form);
         m_prefilter.push_back(std::move(bytes));
     }
 }
@@ -142,7 +142,7 @@ void LikePattern::addLiteral(std::string_view raw)
     if (raw.empty())
         return;
     std::string buffer;
-    const std::string_view folded = foldForLike(raw, buffer);
+    const std::string_view folded = FoldForLike(raw, buffer);
     if (folded.empty())
         return;
     if (!m_elements.empty() && m_elements.back().kind == Kind::Literal)
@@ -275,7 +275,7 @@ void LikePattern::compileSearch(Segment& segment) const
         if (element.kind == Kind::Literal) {
             std::size_t at = 0;
             while (at < element.literal.size()) {
-                const char32_t c = utf8::next(element.literal, at);
+                const char32_t c = utf8::Next(element.literal, at);
                 bounds.insert(bounds.end(), {c, c + 1});
             }
         } else if (element.kind == Kind::Digit) {
@@ -316,7 +316,7 @@ void LikePattern::maskOf(const Segment& segment, char32_t c, std::uint64_t* mask
         }
         std::size_t at = 0;
         while (at < element.literal.size())
-            set(utf8::next(element.literal, at) == c);
+            set(utf8::Next(element.literal, at) == c);
     }
 }
 
@@ -329,7 +329,7 @@ bool LikePattern::matches(std::string_view text, std::string& buffer) const
         if (!holdsAForm)
             return false;
     }
-    return matchesFolded(foldForLike(text, buffer));
+    return matchesFolded(FoldForLike(text, buffer));
 }
 
 bool LikePattern::matches(std::string_view text) const
@@ -350,14 +350,14 @@ std::size_t LikePattern::matchOne(const Element& element, std::string_view text,
     case Kind::AnyChar:
         if (at >= text.size())
             return None;
-        return std::min(text.size(), at + utf8::charLength(static_cast<unsigned char>(text[at])));
+        return std::min(text.size(), at + utf8::CharLength(static_cast<unsigned char>(text[at])));
     case Kind::Digit:
         return at < text.size() && unsigned(text[at] - '0') < 10u ? at + 1 : None;
     case Kind::List: {
         if (at >= text.size())
             return None;
         std::size_t next = at;
-        const char32_t c = utf8::next(text, next);
+        const char32_t c = utf8::Next(text, next);
         return element.listHolds(c) != element.negated ? next : None;
     }
     case Kind::Star:
@@ -400,7 +400,7 @@ std::size_t LikePattern::find(const Segment& segment, std::string_view text, std
     if (segment.end - segment.begin == 1) {
         const Element& element = m_elements[segment.begin];
         for (std::size_t at = from; at < limit;) {
-            if (accepts(element, utf8::next(text, at)))
+            if (accepts(element, utf8::Next(text, at)))
                 return at <= limit ? at : None;
         }
         return None;
@@ -423,7 +423,7 @@ std::size_t LikePattern::find(const Segment& segment, std::string_view text, std
     const bool tabled = !segment.masks.empty();
 
     for (std::size_t at = from; at < limit;) {
-        const char32_t c = utf8::next(text, at);
+        const char32_t c = utf8::Next(text, at);
         const std::uint64_t* mask = scratch;
         if (!tabled) {
             maskOf(segment, c, scratch);
@@ -499,7 +499,7 @@ std::vector<LikePattern::Span> LikePattern::spansIn(std::string_view text) const
                 continue;
             }
         }
-        at += utf8::charLength(static_cast<unsigned char>(text[at]));
+        at += utf8::CharLength(static_cast<unsigned char>(text[at]));
     }
     return spans;
 }

@@ -45,7 +45,7 @@ public:
     // Folds text with the caller's buffer as scratch, then matches it.
     bool matches(std::string_view text, std::string& buffer) const;
     bool matches(std::string_view text) const;
-    // Matches text that foldForLike has already folded.
+    // Matches text that FoldForLike has already folded.
     bool matchesFolded(std::string_view folded) const;
 
     // The literal parts of the pattern, folded, in order: every match holds

@@ -66,7 +66,7 @@ public:
         } catch (const StoreFailure& failure) {
             record(failure.error());
         } catch (const std::bad_alloc&) {
-            record(errorFromSqlite(SQLITE_NOMEM, nullptr));
+            record(ErrorFromSqlite(SQLITE_NOMEM, nullptr));
         } catch (...) {
             record(std::current_exception());
         }

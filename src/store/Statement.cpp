@@ -88,7 +88,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const StoreError error = errorFromSqlite(rc, m_db);
+    const StoreError error = ErrorFromSqlite(rc, m_db);
     sqlite3_reset(m_stmt);
     throw StoreFailure(error);
 }

@@ -82,7 +82,7 @@ QString japaneseFor(int rc, const QString& engineText)
 
 } // namespace
 
-StoreError errorFromSqlite(int rc, sqlite3* db)
+StoreError ErrorFromSqlite(int rc, sqlite3* db)
 {
     int number = rc;
     QString engineText;
@@ -105,7 +105,7 @@ bool IsLockedByAnother(int number)
 
 void throwSqlite(int rc, sqlite3* db)
 {
-    throw StoreFailure(errorFromSqlite(rc, db));
+    throw StoreFailure(ErrorFromSqlite(rc, db));
 }
 
 } // namespace hmr

@@ -53,7 +53,7 @@ constexpr int TooBig = 18;
 constexpr int NotADatabase = 26;
 constexpr int ConstraintCheck = 19 | (1 << 8);
 
-constexpr int primaryOf(int number)
+constexpr int PrimaryOf(int number)
 {
     return number & 0xff;
 }
@@ -79,13 +79,13 @@ private:
 
 // The error of the last failed call on db (or of rc alone when db is null),
 // with a Japanese description for the failures the program foresees.
-StoreError errorFromSqlite(int rc, sqlite3* db);
+StoreError ErrorFromSqlite(int rc, sqlite3* db);
 
 // Whether an error number says that another connection holds the store, so
 // that the same work may succeed when tried again later.
 bool IsLockedByAnother(int number);
 
-// Throws the failure errorFromSqlite describes.
+// Throws the failure ErrorFromSqlite describes.
 [[noreturn]] void throwSqlite(int rc, sqlite3* db);
 
 } // namespace hmr

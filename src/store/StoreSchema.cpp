@@ -43,13 +43,13 @@ constexpr const char* CategoryTableSql =
 
 } // namespace
 
-void createLogTable(Database& database)
+void CreateLogTable(Database& database)
 {
     database.exec(LogTableSql);
     database.exec(FileIndexSql);
 }
 
-void createCategoryTable(Database& database)
+void CreateCategoryTable(Database& database)
 {
     database.exec(CategoryTableSql);
 }
@@ -60,7 +60,7 @@ bool CreateStore(const QString& path)
         auto database = Database::open(path, Database::OpenMode::CreateIfMissing);
         Workspace workspace(*database);
         Transaction transaction(workspace);
-        createLogTable(*database);
+        CreateLogTable(*database);
         transaction.commit();
         return true;
     } catch (const StoreFailure&) {
@@ -86,9 +86,9 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
         Workspace workspace(*database);
         Transaction transaction(workspace);
         if (needsLog)
-            createLogTable(*database);
+            CreateLogTable(*database);
         if (needsCat)
-            createCategoryTable(*database);
+            CreateCategoryTable(*database);
         if (needsFileIndex)
             database->exec(FileIndexSql);
         transaction.commit();

@@ -31,7 +31,7 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes,
                          StoreAccess access = StoreAccess::ReadWrite);
 
 // The statements that make each table, in the program's field order.
-void createLogTable(Database& database);
-void createCategoryTable(Database& database);
+void CreateLogTable(Database& database);
+void CreateCategoryTable(Database& database);
 
 } // namespace hmr

@@ -42,7 +42,7 @@ bool StoreWritable(const QString& storePath)
 
 StoreError ReadOnlyStoreError()
 {
-    return errorFromSqlite(SQLITE_READONLY, nullptr);
+    return ErrorFromSqlite(SQLITE_READONLY, nullptr);
 }
 
 } // namespace hmr

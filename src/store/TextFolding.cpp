@@ -72,7 +72,7 @@ void foldSignVariants(std::string& out, std::size_t from)
             const char32_t sign = FoldSignVariant(c);
             if (sign != c) {
                 std::string bytes;
-                utf8::append(bytes, sign);
+                utf8::Append(bytes, sign);
                 out.replace(to, bytes.size(), bytes);
                 to += bytes.size();
                 at += 3;
@@ -142,7 +142,7 @@ private:
         if (!mayChange.contains(UChar32(c)))
             return Stays;
         std::string raw;
-        utf8::append(raw, c);
+        utf8::Append(raw, c);
         std::string bytes;
         if (!appendIcuFolded(n, raw, bytes))
             return Joins; // left to ICU at every sight
@@ -328,7 +328,7 @@ private:
             if (U_IS_SURROGATE(r))
                 continue;
             std::string raw;
-            utf8::append(raw, char32_t(r));
+            utf8::Append(raw, char32_t(r));
             std::string folded;
             if (!appendIcuFolded(fold, raw, folded))
                 continue;
@@ -374,7 +374,7 @@ char32_t FoldSignVariant(char32_t c)
     return c;
 }
 
-std::string_view foldForLike(std::string_view text, std::string& buffer)
+std::string_view FoldForLike(std::string_view text, std::string& buffer)
 {
     const icu::Normalizer2* n = folding();
     const FoldTable* table = foldTable();
@@ -388,7 +388,7 @@ std::string_view foldForLike(std::string_view text, std::string& buffer)
 
     // Bad UTF-8: each bad sequence reads as U+FFFD, then the repaired text
     // folds as any other.
-    const std::string repaired = utf8::repaired(text);
+    const std::string repaired = utf8::Repaired(text);
     if (repaired.size() < INT32_MAX && foldByTable(*table, *n, repaired, buffer, changed))
         return changed ? std::string_view(buffer) : std::string_view(buffer.assign(repaired));
     buffer.assign(repaired);
@@ -396,22 +396,22 @@ std::string_view foldForLike(std::string_view text, std::string& buffer)
 }
 
 // The one character a single character folds to, if it folds to exactly one.
-std::optional<char32_t> foldedChar(char32_t c)
+std::optional<char32_t> FoldedChar(char32_t c)
 {
     std::string raw;
-    utf8::append(raw, c);
+    utf8::Append(raw, c);
     std::string buffer;
-    const std::string_view folded = foldForLike(raw, buffer);
+    const std::string_view folded = FoldForLike(raw, buffer);
     std::size_t at = 0;
     if (folded.empty())
         return std::nullopt;
-    const char32_t first = utf8::next(folded, at);
+    const char32_t first = utf8::Next(folded, at);
     if (at != folded.size())
         return std::nullopt;
     return first;
 }
 
-std::optional<std::vector<char32_t>> rawFormsOf(char32_t c)
+std::optional<std::vector<char32_t>> RawFormsOf(char32_t c)
 {
     const FoldSources* sources = foldSources();
     UErrorCode status = U_ZERO_ERROR;

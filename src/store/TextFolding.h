@@ -14,7 +14,7 @@ namespace hmr {
 // write as different characters made one (FoldSignVariant). Text that
 // folding leaves unchanged comes back as it is; otherwise the result is
 // written to buffer.
-std::string_view foldForLike(std::string_view text, std::string& buffer);
+std::string_view FoldForLike(std::string_view text, std::string& buffer);
 
 // The sign that c stands for after NFKC with case folding, where encoders of
 // code page 932 and of JIS write one sign as different characters: 〜 U+301C
@@ -24,17 +24,17 @@ std::string_view foldForLike(std::string_view text, std::string& buffer);
 // full-width forms already fold together.)
 char32_t FoldSignVariant(char32_t c);
 
-// Changes whenever foldForLike gives another result for some text, so that
+// Changes whenever FoldForLike gives another result for some text, so that
 // what was built from folded text (the trigram index) is made again.
 constexpr int FoldingVersion = 2;
 
 // The one character c folds to, when it folds to exactly one.
-std::optional<char32_t> foldedChar(char32_t c);
+std::optional<char32_t> FoldedChar(char32_t c);
 
 // The raw characters whose folded text may hold c: c itself and those whose
 // folded form holds it, decomposed. Nothing for a character that has a
 // canonical decomposition (folding composes it from others), for U+FFFD
 // (bad bytes read as it) and when ICU's data is missing.
-std::optional<std::vector<char32_t>> rawFormsOf(char32_t c);
+std::optional<std::vector<char32_t>> RawFormsOf(char32_t c);
 
 } // namespace hmr

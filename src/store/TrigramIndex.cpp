@@ -85,7 +85,7 @@ qint64 single(Database& database, const char* sql)
 // that lists the messages added inside the indexed part: without it,
 // deletions could leave the indexed part reaching past the last message, and
 // the messages numbered there later were taken as indexed though the index
-// lacks them. And it must have folded the contents as foldForLike does now.
+// lacks them. And it must have folded the contents as FoldForLike does now.
 bool isCurrent(Database& database)
 {
     if (single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
@@ -148,7 +148,7 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
         if (!text)
             continue; // no content, nothing to index
-        const std::string_view folded = foldForLike(
+        const std::string_view folded = FoldForLike(
             std::string_view(text, std::size_t(sqlite3_column_bytes(rows.handle(), 1))), buffer);
         sqlite3_bind_int64(add, 1, upTo);
         sqlite3_bind_text64(add, 2, folded.data(), folded.size(), SQLITE_STATIC, SQLITE_UTF8);

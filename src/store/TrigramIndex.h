@@ -10,7 +10,7 @@ namespace hmr {
 class Database;
 
 // An index of every three-character sequence of the messages' folded
-// contents (foldForLike), which tells an extraction which messages may hold
+// contents (FoldForLike), which tells an extraction which messages may hold
 // a phrase, so that it reads those instead of every message.
 //
 // The index lives in the store beside LOG and is made after the import, in

@@ -12,7 +12,7 @@ namespace hmr::utf8 {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-inline void append(std::string& out, char32_t c)
+inline void Append(std::string& out, char32_t c)
 {
     char bytes[U8_MAX_LENGTH];
     int32_t length = 0;
@@ -26,7 +26,7 @@ inline void append(std::string& out, char32_t c)
 }
 
 // The next character of text, read leniently: a bad sequence reads as U+FFFD.
-inline char32_t next(std::string_view text, std::size_t& at)
+inline char32_t Next(std::string_view text, std::size_t& at)
 {
     int32_t i = int32_t(at);
     UChar32 c = 0;
@@ -35,7 +35,7 @@ inline char32_t next(std::string_view text, std::size_t& at)
     return c < 0 ? Replacement : char32_t(c);
 }
 
-inline bool isValid(std::string_view text)
+inline bool IsValid(std::string_view text)
 {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -53,19 +53,19 @@ inline bool isValid(std::string_view text)
     return true;
 }
 
-inline std::string repaired(std::string_view text)
+inline std::string Repaired(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + 8);
     std::size_t at = 0;
     while (at < text.size())
-        append(out, next(text, at));
+        Append(out, Next(text, at));
     return out;
 }
 
 // Folded text is valid UTF-8, so the length of a character follows from its
 // first byte.
-inline std::size_t charLength(unsigned char lead)
+inline std::size_t CharLength(unsigned char lead)
 {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }

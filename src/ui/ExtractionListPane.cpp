@@ -108,7 +108,7 @@ void ExtractionListPane::ShowExtraction()
     // 1: the selected text is offered as the condition.
     const QString selection = m_host.messageSelection();
     if (!selection.isEmpty())
-        dialog.setFilter(trimConditionSpaces(selection));
+        dialog.setFilter(TrimConditionSpaces(selection));
 
     // 2: cancelled, nothing changes.
     const QString statement = dialog.ShowEx(m_host.ownerWindow());

@@ -103,7 +103,7 @@ protected:
                 }
             }
         });
-        return runViewer(*qApp, arguments, m_boxes, settings());
+        return RunViewer(*qApp, arguments, m_boxes, settings());
     }
     // A store holding a message, so that no question comes at start-up.
     void makeStore() const
@@ -262,7 +262,7 @@ TEST_F(ViewerTest, AStoreThatCannotBeWrittenOpensReadOnly)
                     main->close();
                 }
             });
-            status = runViewer(*qApp, {}, m_boxes, settings());
+            status = RunViewer(*qApp, {}, m_boxes, settings());
         }
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         ::chmod(QFile::encodeName(storePath).constData(), 0644);
@@ -304,7 +304,7 @@ TEST_F(ViewerTest, SignalsToEndCloseTheWindowAndSaveTheSettings)
                 std::raise(signal);
             }
         });
-        EXPECT_EQ(runViewer(*qApp, {}, m_boxes, settings()), 0);
+        EXPECT_EQ(RunViewer(*qApp, {}, m_boxes, settings()), 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(shownWindow(), nullptr);
         EXPECT_TRUE(m_boxes.shown().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
@@ -348,7 +348,7 @@ TEST_F(ViewerTest, ASignalDuringAnImportAbortsItBeforeTheWindowCloses)
             main->mnuF_Click(0);
         }
     });
-    EXPECT_EQ(runViewer(*qApp, {}, m_boxes, settings()), 0);
+    EXPECT_EQ(RunViewer(*qApp, {}, m_boxes, settings()), 0);
     probe.stop();
     ASSERT_TRUE(raised);
     EXPECT_EQ(shownWindow(), nullptr);

@@ -69,7 +69,7 @@ protected:
     }
     ExtractionResult extract(const char* condition, ExtractionField field = ExtractionField::Title)
     {
-        return RunExtraction(db(), buildExtractionStatement(u8(condition), field));
+        return RunExtraction(db(), BuildExtractionStatement(u8(condition), field));
     }
     static QStringList keysOf(const ExtractionResult& result)
     {

@@ -114,11 +114,11 @@ QStringList hitTexts(const MessageRow& row, const ConditionPhrases& phrases)
 TEST(MessageHits, PhrasesComeFromTheStatementWithoutTheStarsAroundThem)
 {
     const ConditionPhrases content = StatementPhrases(
-        buildExtractionStatement(u8("(foo OR b*r) and it's  two"), ExtractionField::Content));
+        BuildExtractionStatement(u8("(foo OR b*r) and it's  two"), ExtractionField::Content));
     EXPECT_TRUE(content.title.isEmpty());
     EXPECT_EQ(content.content, QStringList({u8("foo"), u8("b*r"), u8("it's  two")}));
     const ConditionPhrases title =
-        StatementPhrases(buildExtractionStatement(u8("*x*"), ExtractionField::Title));
+        StatementPhrases(BuildExtractionStatement(u8("*x*"), ExtractionField::Title));
     EXPECT_EQ(title.title, QStringList({u8("*x*")}));
     EXPECT_TRUE(StatementPhrases(u8("SELECT * FROM LOG WHERE LNO = 1 ORDER BY LNO")).isEmpty());
 }
@@ -130,7 +130,7 @@ TEST(MessageHits, TitleExtractionMarksTheTitleValueAndContentExtractionTheBody)
     row.user = u8("パソコン");
     row.content = u8("😀パソコンとＰＣ\r\npc-98\r\n");
     const auto phrases = [](const char* condition, ExtractionField field) {
-        return StatementPhrases(buildExtractionStatement(u8(condition), field));
+        return StatementPhrases(BuildExtractionStatement(u8(condition), field));
     };
     const ConditionPhrases title = phrases("パソコン OR pc", ExtractionField::Title);
     EXPECT_EQ(hitTexts(row, title), QStringList{u8("ﾊﾟｿｺﾝ")});

@@ -56,7 +56,7 @@ TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
     for (const char* typed : {"abc def", "(foo OR bar) and baz", "it's", "a  b　c", "x OR", ")",
                               "a AND AND b", "[*]?#"}) {
         for (const ExtractionField field : {ExtractionField::Title, ExtractionField::Content})
-            EXPECT_TRUE(RowwiseCondition(buildExtractionStatement(u8(typed), field))) << typed;
+            EXPECT_TRUE(RowwiseCondition(BuildExtractionStatement(u8(typed), field))) << typed;
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
     };
     int compared = 0;
     for (const auto& [typed, field] : conditions) {
-        const QString statement = buildExtractionStatement(u8(typed), field);
+        const QString statement = BuildExtractionStatement(u8(typed), field);
         const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
         ASSERT_FALSE(whole.error) << typed;
         for (const ExtractionScanOptions& options :
@@ -144,7 +144,7 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
     }
     EXPECT_EQ(compared, 24);
     // The conditions find rows, in folded forms too.
-    EXPECT_GT(RunExtraction(db(), buildExtractionStatement(u8("window"), ExtractionField::Content),
+    EXPECT_GT(RunExtraction(db(), BuildExtractionStatement(u8("window"), ExtractionField::Content),
                             inParts(4, 9))
                   .rows.size(),
               50u);
@@ -153,7 +153,7 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
 TEST_F(PartedExtraction, RefusedStatementGivesTheStoresErrorAndNoRows)
 {
     for (const char* typed : {"(abc", "abc )", "abc ) OR ( x"}) {
-        const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Title);
+        const QString statement = BuildExtractionStatement(u8(typed), ExtractionField::Title);
         const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
         const ExtractionResult parted = RunExtraction(db(), statement, inParts(4, 9));
         ASSERT_TRUE(whole.error) << typed;

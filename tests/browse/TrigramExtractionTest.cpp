@@ -166,7 +166,7 @@ protected:
     {
         for (const char* typed :
              {"よろしく", "window", "ABC OR 携帯電話", "今日は AND x", "it's", "dow", "no such"}) {
-            const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Content);
+            const QString statement = BuildExtractionStatement(u8(typed), ExtractionField::Content);
             const ExtractionResult plain = RunExtraction(db(), statement, options(false));
             const ExtractionResult indexed = RunExtraction(db(), statement, options(true));
             ASSERT_FALSE(plain.error) << when << ": " << typed;
@@ -186,7 +186,7 @@ protected:
 TEST_F(TrigramExtraction, IndexNamesTheMessagesItIsAskedFor)
 {
     indexAll();
-    const QString statement = buildExtractionStatement(u8("よろしく"), ExtractionField::Content);
+    const QString statement = BuildExtractionStatement(u8("よろしく"), ExtractionField::Content);
     const auto found = keysOf(RunExtraction(db(), statement, options(true)));
     ASSERT_FALSE(found.isEmpty());
     ASSERT_EQ(found, keysOf(RunExtraction(db(), statement, options(false))));
@@ -200,7 +200,7 @@ TEST_F(TrigramExtraction, IndexNamesTheMessagesItIsAskedFor)
     const std::string content = victim.text(1).toStdString();
     db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
         .bind(1, std::int64_t{victim.int64(0)})
-        .bind(2, QString::fromStdString(std::string(foldForLike(content, buffer))))
+        .bind(2, QString::fromStdString(std::string(FoldForLike(content, buffer))))
         .run();
     EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))).size(), found.size() - 1);
 }
@@ -221,7 +221,7 @@ TEST_F(TrigramExtraction, VariantSignsFindEachOtherThroughTheIndex)
     indexAll();
     for (const auto& pair : pairs) {
         for (const char* typed : pair) {
-            const QString statement = buildExtractionStatement(u8(typed), ExtractionField::Content);
+            const QString statement = BuildExtractionStatement(u8(typed), ExtractionField::Content);
             ASSERT_TRUE(ContentTrigramQuery(RowwiseCondition(statement).value_or(QString())))
                 << typed;
             // Both members, whichever was typed.
@@ -259,7 +259,7 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
         std::string buffer;
         db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
             .bind(1, std::int64_t{rowid})
-            .bind(2, QString::fromStdString(std::string(foldForLike(content, buffer))))
+            .bind(2, QString::fromStdString(std::string(FoldForLike(content, buffer))))
             .run();
         db().cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)")
             .bind(1, std::int64_t{rowid})
@@ -277,7 +277,7 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
                       "INSERT INTO LOGTRIGRAMSTATE SELECT * FROM OLDSTATE; DROP TABLE OLDSTATE;");
         }
     };
-    const QString statement = buildExtractionStatement(u8("10～20"), ExtractionField::Content);
+    const QString statement = BuildExtractionStatement(u8("10～20"), ExtractionField::Content);
     for (const bool withFoldingColumn : {false, true}) {
         for (const bool atStartUp : {false, true}) {
             SCOPED_TRACE(withFoldingColumn ? "an older folding" : "no folding recorded");
@@ -475,7 +475,7 @@ protected:
     int found(const char* phrase, const ExtractionScanOptions& options)
     {
         const ExtractionResult result = RunExtraction(
-            db(), buildExtractionStatement(u8(phrase), ExtractionField::Content), options);
+            db(), BuildExtractionStatement(u8(phrase), ExtractionField::Content), options);
         EXPECT_FALSE(result.error) << phrase;
         return int(result.rows.size());
     }

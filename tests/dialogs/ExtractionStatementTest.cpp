@@ -20,7 +20,7 @@ QString where(const char* condition)
 
 QString build(const char* condition, ExtractionField field = ExtractionField::Title)
 {
-    return buildExtractionStatement(QString::fromUtf8(condition), field);
+    return BuildExtractionStatement(QString::fromUtf8(condition), field);
 }
 
 } // namespace
@@ -81,19 +81,19 @@ TEST(ExtractionStatement, EmptyConditionIsRefused)
 {
     for (const char* condition : {"", " ", "   ", "　", " 　 "}) {
         SCOPED_TRACE(condition);
-        EXPECT_TRUE(isEmptyCondition(QString::fromUtf8(condition)));
+        EXPECT_TRUE(IsEmptyCondition(QString::fromUtf8(condition)));
         EXPECT_TRUE(build(condition).isEmpty());
     }
-    EXPECT_FALSE(isEmptyCondition(QStringLiteral(" a ")));
-    EXPECT_FALSE(isEmptyCondition(QStringLiteral("AND")));
-    EXPECT_EQ(emptyConditionMessage(), QStringLiteral("条件入力して下さい"));
+    EXPECT_FALSE(IsEmptyCondition(QStringLiteral(" a ")));
+    EXPECT_FALSE(IsEmptyCondition(QStringLiteral("AND")));
+    EXPECT_EQ(EmptyConditionMessage(), QStringLiteral("条件入力して下さい"));
 }
 
 TEST(ExtractionStatement, StoreRunsOrRefusesEveryStatement)
 {
     TempStore store;
     auto db = Database::open(store.storePath(), Database::OpenMode::CreateIfMissing);
-    createLogTable(*db);
+    CreateLogTable(*db);
     db->exec("INSERT INTO LOG (CAT, LNO, TITLE, CONTENT) VALUES"
              " ('c', 1, 'it''s fine', 'x'), ('c', 2, 'plain', 'y'), ('c', 3, '50% off', 'z');");
 
@@ -141,7 +141,7 @@ TEST(ExtractionStatement, StoreRunsOrRefusesEveryStatement)
     for (const QString& condition : conditions) {
         SCOPED_TRACE(condition.left(40).toStdString());
         for (const ExtractionField field : {ExtractionField::Title, ExtractionField::Content}) {
-            const QString sql = buildExtractionStatement(condition, field);
+            const QString sql = BuildExtractionStatement(condition, field);
             try {
                 Statement query = db->prepare(sql);
                 while (query.step()) {

@@ -450,7 +450,7 @@ TEST_F(ImportFaultTest, RunningOutOfMemoryFailsTheFileWithTheStoresBox)
     ASSERT_EQ(errors().size(), 1) << errors().join(u'\n').toStdString();
     const auto& box = boxes.shown()[0];
     EXPECT_EQ(box.title, QString::number(EngineError::NoMemory));
-    EXPECT_EQ(box.text, errorFromSqlite(EngineError::NoMemory, nullptr).description +
+    EXPECT_EQ(box.text, ErrorFromSqlite(EngineError::NoMemory, nullptr).description +
                             q(u"\r\nファイル名：") + first + q(u"\r\n行：3\r\n内容:") +
                             logText(1, 1).split(q(u"\r\n"))[1]);
     EXPECT_TRUE(box.text.startsWith(q(u"メモリが不足しています。")));

@@ -245,7 +245,7 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
          }) {
         std::string folded;
         EXPECT_EQ(LikePattern(pattern).matches(text),
-                  LikePattern(pattern).matchesFolded(foldForLike(text, folded)))
+                  LikePattern(pattern).matchesFolded(FoldForLike(text, folded)))
             << pattern << " " << text;
     }
     EXPECT_TRUE(LikePattern("*よ*").matches("ゟ"));
@@ -271,7 +271,7 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
             for (int i = length(random); i > 0; --i)
                 text += pieces[piece(random)];
             std::string folded;
-            if (pattern.matches(text) != pattern.matchesFolded(foldForLike(text, folded)) &&
+            if (pattern.matches(text) != pattern.matchesFolded(FoldForLike(text, folded)) &&
                 ++mismatches < 10)
                 ADD_FAILURE() << source << " on " << text;
         }

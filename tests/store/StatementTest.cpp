@@ -159,7 +159,7 @@ TEST(Database, WatchersHearStatementsAndRowsAndMayInterrupt)
         query.step();
         ADD_FAILURE() << "the interrupted statement went on";
     } catch (const StoreFailure& failure) {
-        EXPECT_EQ(EngineError::primaryOf(failure.number()), EngineError::Interrupt);
+        EXPECT_EQ(EngineError::PrimaryOf(failure.number()), EngineError::Interrupt);
     }
 
     db->watchStatements({});

@@ -98,7 +98,7 @@ TEST(StoreCompaction, FailureIsReportedAndLeavesStoreWhole)
 
     const CompactionOutcome outcome = CompactStore(store.directory());
     ASSERT_FALSE(outcome.completed());
-    EXPECT_EQ(EngineError::primaryOf(outcome.failure->number), EngineError::CantOpen);
+    EXPECT_EQ(EngineError::PrimaryOf(outcome.failure->number), EngineError::CantOpen);
     EXPECT_TRUE(outcome.failure->description.startsWith(
         QStringLiteral("データベースファイルを開けません。")))
         << outcome.failure->description.toStdString();

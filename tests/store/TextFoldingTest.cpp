@@ -64,7 +64,7 @@ TEST(TextFolding, ShortcutsFoldAsIcuDoes)
         const std::string one = QString::fromUcs4(&c, 1).toStdString();
         for (const std::string& text : {one, "Aか" + one + "b", one + one}) {
             std::string buffer;
-            if (std::string(foldForLike(text, buffer)) != icuFolded(text) && ++mismatches < 10)
+            if (std::string(FoldForLike(text, buffer)) != icuFolded(text) && ++mismatches < 10)
                 ADD_FAILURE() << "U+" << std::hex << unsigned(c);
         }
     }
@@ -87,7 +87,7 @@ TEST(TextFolding, FoldingFromTheFirstChangeCombinesWithWhatPrecedes)
              "Abc\u0301Ｄ\u0302e\u0303", // several changes one after another
          }) {
         std::string buffer;
-        EXPECT_EQ(std::string(foldForLike(text, buffer)), icuFolded(text)) << text;
+        EXPECT_EQ(std::string(FoldForLike(text, buffer)), icuFolded(text)) << text;
     }
 }
 
@@ -113,7 +113,7 @@ TEST(TextFolding, BadUtf8AfterTheShortcutsReadsAsIcuWould)
         for (const std::string head : {"", "abc", "Ａbc", "abcＡ", "かなＡ", "xe\u0301"}) {
             const std::string text = head + tail + "Zz";
             std::string buffer;
-            EXPECT_EQ(std::string(foldForLike(text, buffer)), icuFoldedRepaired(text)) << text;
+            EXPECT_EQ(std::string(FoldForLike(text, buffer)), icuFoldedRepaired(text)) << text;
         }
     }
 }
@@ -141,7 +141,7 @@ TEST(TextFolding, FoldingAgreesWithIcuOnMixedTexts)
         for (int i = length(random); i > 0; --i)
             text += pieces[piece(random)];
         std::string buffer;
-        if (std::string(foldForLike(text, buffer)) != icuFoldedRepaired(text) && ++mismatches < 10)
+        if (std::string(FoldForLike(text, buffer)) != icuFoldedRepaired(text) && ++mismatches < 10)
             ADD_FAILURE() << text;
     }
     EXPECT_EQ(mismatches, 0);
@@ -156,11 +156,11 @@ TEST(TextFolding, VariantSignsOfJapaneseEncodersFoldTogether)
         {"¢", "￠"},       {"£", "￡"},      {"¬", "￢"}};
     for (const std::vector<std::string>& family : families) {
         std::string first;
-        const std::string folded(foldForLike("a" + family[0] + "b", first));
+        const std::string folded(FoldForLike("a" + family[0] + "b", first));
         for (const std::string& member : family) {
             std::string buffer;
-            EXPECT_EQ(std::string(foldForLike("a" + member + "b", buffer)), folded) << member;
-            EXPECT_EQ(foldedChar(QString::fromStdString(member).toUcs4().front()),
+            EXPECT_EQ(std::string(FoldForLike("a" + member + "b", buffer)), folded) << member;
+            EXPECT_EQ(FoldedChar(QString::fromStdString(member).toUcs4().front()),
                       QString::fromStdString(folded).toUcs4().at(1))
                 << member;
         }
@@ -168,14 +168,14 @@ TEST(TextFolding, VariantSignsOfJapaneseEncodersFoldTogether)
     // Through ICU's own segments too: a sign before a combining mark, and a
     // superscript minus that ICU folds to −.
     std::string buffer;
-    EXPECT_EQ(std::string(foldForLike("x\u2014\u0301〜", buffer)), "x\u2015\u0301~");
-    EXPECT_EQ(std::string(foldForLike("\u207B1", buffer)), "-1");
+    EXPECT_EQ(std::string(FoldForLike("x\u2014\u0301〜", buffer)), "x\u2015\u0301~");
+    EXPECT_EQ(std::string(FoldForLike("\u207B1", buffer)), "-1");
 }
 
 TEST(TextFolding, RawFormsOfASignHoldEveryVariant)
 {
     const auto holds = [](char32_t folded, char32_t raw) {
-        const auto forms = rawFormsOf(folded);
+        const auto forms = RawFormsOf(folded);
         return forms && std::find(forms->begin(), forms->end(), raw) != forms->end();
     };
     EXPECT_TRUE(holds(U'~', 0x301C));

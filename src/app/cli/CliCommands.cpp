@@ -211,13 +211,13 @@ private:
 
 } // namespace
 
-int runWhere(const CliContext& context)
+int RunWhere(const CliContext& context)
 {
-    writeOut(QDir(context.storeDirectory).absoluteFilePath(StoreFileName()) + u'\n');
+    WriteOut(QDir(context.storeDirectory).absoluteFilePath(StoreFileName()) + u'\n');
     return 0;
 }
 
-int runDump(const CliContext& context)
+int RunDump(const CliContext& context)
 {
     return withStore(context, [&] {
         static const char* const names[] = {"CAT",  "LNO",  "TITLE", "HP",      "MAIL",
@@ -235,33 +235,33 @@ int runDump(const CliContext& context)
                         jsonValue(rows, column, column == 1 || column == 7);
             }
             line += QStringLiteral("}\n");
-            writeOut(line);
+            WriteOut(line);
         }
         return 0;
     });
 }
 
-int runCategories(const CliContext& context)
+int RunCategories(const CliContext& context)
 {
     return withStore(context, Registry::Read, [&] {
         Statement rows =
             StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
         while (rows.step()) {
             const QString name = rows.text(0);
-            writeOut(name + u'\t' + GetCategoryAlias(*StoreDatabase, name) + u'\n');
+            WriteOut(name + u'\t' + GetCategoryAlias(*StoreDatabase, name) + u'\n');
         }
         return 0;
     });
 }
 
-int runTree(const CliContext& context, const QString& key)
+int RunTree(const CliContext& context, const QString& key)
 {
     return withStore(context, Registry::Read, [&] {
         // Each line is written as it is read, so memory does not grow with
         // the number of children.
         if (!StreamTreeLines(*StoreDatabase, key,
-                             [](const QString& line) { writeOut(line + u'\n'); })) {
-            writeErr(QStringLiteral("no such node: ") + key + u'\n');
+                             [](const QString& line) { WriteOut(line + u'\n'); })) {
+            WriteErr(QStringLiteral("no such node: ") + key + u'\n');
             return 1;
         }
         return 0;
@@ -272,10 +272,10 @@ int runTree(const CliContext& context, const QString& key)
 const QString HitStart = QStringLiteral("\x1b[1;31m");
 const QString HitEnd = QStringLiteral("\x1b[0m");
 
-int runShow(const CliContext& context, const ShowOptions& options)
+int RunShow(const CliContext& context, const ShowOptions& options)
 {
-    if (options.condition && isEmptyCondition(options.condition->text)) {
-        context.boxes.show(emptyConditionMessage(), MessageBoxes::applicationTitle(),
+    if (options.condition && IsEmptyCondition(options.condition->text)) {
+        context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
                            MessageIcon::Exclamation, MessageButtons::Ok);
         return 1;
     }
@@ -284,7 +284,7 @@ int runShow(const CliContext& context, const ShowOptions& options)
                               (options.colour == ShowColour::Auto && outIsTerminal()));
     return withStore(context, [&] {
         if (!colour) {
-            writeOut(MessageText(*StoreDatabase, options.category, options.number));
+            WriteOut(MessageText(*StoreDatabase, options.category, options.number));
             return 0;
         }
         const std::optional<MessageRow> row =
@@ -293,7 +293,7 @@ int runShow(const CliContext& context, const ShowOptions& options)
             return 0;
         const QString text = ComposeMessageText(*row);
         const ConditionPhrases phrases = StatementPhrases(
-            buildExtractionStatement(options.condition->text, options.condition->field));
+            BuildExtractionStatement(options.condition->text, options.condition->field));
         QString marked;
         qsizetype at = 0;
         for (const PaneSpan& hit : MessageHits(*row, phrases)) {
@@ -304,7 +304,7 @@ int runShow(const CliContext& context, const ShowOptions& options)
             at = hit.start + hit.length;
         }
         marked += QStringView(text).mid(at);
-        writeOut(marked);
+        WriteOut(marked);
         return 0;
     });
 }
@@ -347,17 +347,17 @@ std::optional<ShowOptions> showOptions(QStringList args)
     return options;
 }
 
-int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
+int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly)
 {
-    if (isEmptyCondition(condition)) {
-        context.boxes.show(emptyConditionMessage(), MessageBoxes::applicationTitle(),
+    if (IsEmptyCondition(condition)) {
+        context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
                            MessageIcon::Exclamation, MessageButtons::Ok);
         return 1;
     }
-    const QString statement = buildExtractionStatement(condition, field);
+    const QString statement = BuildExtractionStatement(condition, field);
     if (statementOnly) {
-        writeOut(statement + u'\n');
+        WriteOut(statement + u'\n');
         return 0;
     }
     return withStore(context, Registry::Read, [&] {
@@ -374,14 +374,14 @@ int runExtract(const CliContext& context, const QString& condition, ExtractionFi
     });
 }
 
-int runAlias(const CliContext& context, const QString& category, const QString& alias)
+int RunAlias(const CliContext& context, const QString& category, const QString& alias)
 {
     return withStore(context, Registry::Read, [&] {
         switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
         case AliasResult::Set:
             return 0;
         case AliasResult::NoSuchCategory:
-            writeErr(QStringLiteral("no such category: ") + category + u'\n');
+            WriteErr(QStringLiteral("no such category: ") + category + u'\n');
             return 1;
         case AliasResult::Failed:
             break;
@@ -390,7 +390,7 @@ int runAlias(const CliContext& context, const QString& category, const QString& 
     });
 }
 
-int runDelete(const CliContext& context, const QStringList& files)
+int RunDelete(const CliContext& context, const QStringList& files)
 {
     return withStore(context, [&] {
         // Every file's messages go in one transaction. A path stands for its
@@ -420,7 +420,7 @@ int runDelete(const CliContext& context, const QStringList& files)
     });
 }
 
-int runCompact(const CliContext& context)
+int RunCompact(const CliContext& context)
 {
     if (!openStore(context))
         return 1;
@@ -433,14 +433,14 @@ int runCompact(const CliContext& context)
     return 0;
 }
 
-int runIndex(const CliContext& context, bool drop)
+int RunIndex(const CliContext& context, bool drop)
 {
     return withStore(context, [&] {
         if (drop) {
             DropTrigramIndex(*StoreDatabase);
             return 0;
         }
-        const bool showProgress = errIsTerminal();
+        const bool showProgress = ErrIsTerminal();
         int batch = IndexFirstBatch;
         QElapsedTimer locked;
         for (;;) {
@@ -462,7 +462,7 @@ int runIndex(const CliContext& context, bool drop)
             locked.invalidate();
             const qint64 took = std::max<qint64>(1, step.elapsed());
             if (showProgress)
-                writeErr(QStringLiteral("\rindexed %1 of %2")
+                WriteErr(QStringLiteral("\rindexed %1 of %2")
                              .arg(progress.indexedUpTo)
                              .arg(progress.lastRowid));
             if (progress.complete())
@@ -474,12 +474,12 @@ int runIndex(const CliContext& context, bool drop)
             std::this_thread::sleep_for(std::chrono::milliseconds(IndexPauseMs));
         }
         if (showProgress)
-            writeErr(QStringLiteral("\n"));
+            WriteErr(QStringLiteral("\n"));
         return 0;
     });
 }
 
-int runImport(const CliContext& context, const QStringList& files, bool reimport)
+int RunImport(const CliContext& context, const QStringList& files, bool reimport)
 {
     if (!openStore(context))
         return 1;
@@ -512,14 +512,14 @@ int runCommand(const QStringList& arguments)
         args = args.mid(2);
     }
     if (args.size() == 1 && args[0] == u"--version") {
-        writeOut(QStringLiteral("hmr-cli %1.%2.%3\n")
+        WriteOut(QStringLiteral("hmr-cli %1.%2.%3\n")
                      .arg(HMR_VERSION_MAJOR)
                      .arg(HMR_VERSION_MINOR)
                      .arg(HMR_VERSION_PATCH));
         return 0;
     }
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
-        writeOut(usage());
+        WriteOut(usage());
         return args.isEmpty() ? 2 : 0;
     }
     if (!home.isEmpty()) {
@@ -530,29 +530,29 @@ int runCommand(const QStringList& arguments)
     const QString command = args.takeFirst();
 
     if (command == u"where" && args.isEmpty())
-        return runWhere(context);
+        return RunWhere(context);
     if (command == u"dump" && args.isEmpty())
-        return runDump(context);
+        return RunDump(context);
     if (command == u"tree" && args.size() <= 1)
-        return runTree(context, args.value(0));
+        return RunTree(context, args.value(0));
     if (command == u"show") {
         if (const std::optional<ShowOptions> options = showOptions(args))
-            return runShow(context, *options);
+            return RunShow(context, *options);
     }
     if (command == u"alias" && args.size() == 2)
-        return runAlias(context, args[0], args[1]);
+        return RunAlias(context, args[0], args[1]);
     if (command == u"delete" && !args.isEmpty()) {
         // A name given in bytes that are not UTF-8 is the name as text, as
         // its import stored it in FILE.
         QStringList names;
         for (const QString& name : arguments.mid(arguments.size() - args.size()))
             names.append(DecodedPath(name));
-        return runDelete(context, names);
+        return RunDelete(context, names);
     }
     if (command == u"compact" && args.isEmpty())
-        return runCompact(context);
+        return RunCompact(context);
     if (command == u"index" && (args.isEmpty() || args == QStringList{QStringLiteral("--drop")}))
-        return runIndex(context, !args.isEmpty());
+        return RunIndex(context, !args.isEmpty());
     if (command == u"extract") {
         const bool statementOnly = !args.isEmpty() && args[0] == u"--statement";
         if (statementOnly)
@@ -560,32 +560,32 @@ int runCommand(const QStringList& arguments)
         if (args.size() == 2 && (args[0] == u"--title" || args[0] == u"--content")) {
             const ExtractionField field =
                 args[0] == u"--title" ? ExtractionField::Title : ExtractionField::Content;
-            return runExtract(context, args[1], field, statementOnly);
+            return RunExtract(context, args[1], field, statementOnly);
         }
     }
     if (command == u"categories" && args.isEmpty())
-        return runCategories(context);
+        return RunCategories(context);
     if (command == u"import") {
         const bool reimport = !args.isEmpty() && args[0] == u"--reimport";
         if (reimport)
             args.removeFirst();
         if (!args.isEmpty())
-            return runImport(context, arguments.mid(arguments.size() - args.size()), reimport);
+            return RunImport(context, arguments.mid(arguments.size() - args.size()), reimport);
     }
-    writeErr(usage());
+    WriteErr(usage());
     return 2;
 }
 
 } // namespace
 
-int runCli(const QStringList& arguments)
+int RunCli(const QStringList& arguments)
 {
     try {
         const int status = runCommand(arguments);
-        finishOut();
+        FinishOut();
         return status;
     } catch (const OutputFailure& failure) {
-        writeErr(failure.message() + u'\n');
+        WriteErr(failure.message() + u'\n');
         return 1;
     }
 }

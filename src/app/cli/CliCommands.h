@@ -18,10 +18,10 @@ struct CliContext
     CliMessageBoxes& boxes;
 };
 
-int runWhere(const CliContext& context);
-int runDump(const CliContext& context);
-int runCategories(const CliContext& context);
-int runTree(const CliContext& context, const QString& key);
+int RunWhere(const CliContext& context);
+int RunDump(const CliContext& context);
+int RunCategories(const CliContext& context);
+int RunTree(const CliContext& context, const QString& key);
 // show: the message (category, number) as the pane shows it; with a
 // condition and colour, each hit the pane would highlight wrapped in SGR
 // sequences. Auto colours when standard output is a terminal.
@@ -43,15 +43,15 @@ struct ShowOptions
     ShowColour colour = ShowColour::Auto;
     std::optional<ShowCondition> condition;
 };
-int runShow(const CliContext& context, const ShowOptions& options);
-int runExtract(const CliContext& context, const QString& condition, ExtractionField field,
+int RunShow(const CliContext& context, const ShowOptions& options);
+int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly);
-int runAlias(const CliContext& context, const QString& category, const QString& alias);
-int runDelete(const CliContext& context, const QStringList& fileNames);
-int runCompact(const CliContext& context);
-int runImport(const CliContext& context, const QStringList& files, bool reimport);
+int RunAlias(const CliContext& context, const QString& category, const QString& alias);
+int RunDelete(const CliContext& context, const QStringList& fileNames);
+int RunCompact(const CliContext& context);
+int RunImport(const CliContext& context, const QStringList& files, bool reimport);
 
 // Parses the command line and runs the command; the exit status.
-int runCli(const QStringList& arguments);
+int RunCli(const QStringList& arguments);
 
 } // namespace hmr::cli

@@ -11,8 +11,8 @@ MessageAnswer CliMessageBoxes::show(const QString& text, const QString& title, M
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // An error box carries its number as the title; keep it with the text.
     if (icon == MessageIcon::Critical && title != applicationTitle())
-        writeErr(QStringLiteral("[%1] ").arg(title));
-    writeErr(lines + u'\n');
+        WriteErr(QStringLiteral("[%1] ").arg(title));
+    WriteErr(lines + u'\n');
     return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
 }
 

@@ -20,7 +20,7 @@ QString OutputFailure::message() const
     return QStringLiteral("標準出力に書き込めません。（%1）").arg(m_reason);
 }
 
-void writeOut(const QString& text)
+void WriteOut(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     writeOutUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
@@ -36,14 +36,14 @@ void writeOutUtf8(std::string_view bytes)
         throwOutputFailure(errno);
 }
 
-void finishOut()
+void FinishOut()
 {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         throwOutputFailure(errno);
 }
 
-void writeErr(const QString& text)
+void WriteErr(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
@@ -54,7 +54,7 @@ bool outIsTerminal()
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
-bool errIsTerminal()
+bool ErrIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
 }

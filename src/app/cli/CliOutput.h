@@ -8,7 +8,7 @@ namespace hmr::cli {
 
 // The command line's two streams, written as UTF-8. Standard output carries a
 // command's result, so a write to it that fails (a full disk, /dev/full, a
-// closed descriptor) ends the command: writeOut and finishOut throw
+// closed descriptor) ends the command: WriteOut and FinishOut throw
 // OutputFailure with the system's reason. Standard error carries messages;
 // a failure there has nowhere to be told and is let go.
 
@@ -24,17 +24,17 @@ private:
     QString m_reason;
 };
 
-void writeOut(const QString& text);
+void WriteOut(const QString& text);
 // Writes bytes that are UTF-8 already as they stand.
 void writeOutUtf8(std::string_view bytes);
 // Flushes standard output and checks that everything written reached it.
-void finishOut();
+void FinishOut();
 
 // Whether standard output is a terminal (show's --color=auto colours then).
 bool outIsTerminal();
 
-void writeErr(const QString& text);
+void WriteErr(const QString& text);
 // Whether standard error is a terminal (progress lines go there only then).
-bool errIsTerminal();
+bool ErrIsTerminal();
 
 } // namespace hmr::cli

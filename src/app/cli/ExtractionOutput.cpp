@@ -31,7 +31,7 @@ void appendFixedWidth(std::string& out, qint64 number)
 // way a QString reads it.
 void appendText(std::string& out, std::string_view text)
 {
-    if (utf8::isValid(text)) {
+    if (utf8::IsValid(text)) {
         out += text;
         return;
     }

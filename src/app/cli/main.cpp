@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(hmr::LocalPathFromBytes(argv[i]));
-    return hmr::cli::runCli(arguments);
+    return hmr::cli::RunCli(arguments);
 }

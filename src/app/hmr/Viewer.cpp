@@ -15,7 +15,7 @@
 
 namespace hmr {
 
-int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
+int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
               std::unique_ptr<QSettings> settings)
 {
     // Every label in one Japanese family, digits and Latin letters included.

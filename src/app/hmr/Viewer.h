@@ -15,7 +15,7 @@ class MessageBoxes;
 // runs the event loop until it closes. arguments is the command line without
 // the program; settings is the per-user settings store (the viewer's own when
 // null). Returns the program's exit status.
-int runViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
+int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
               std::unique_ptr<QSettings> settings = nullptr);
 
 } // namespace hmr

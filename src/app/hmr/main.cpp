@@ -27,5 +27,5 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
-    return hmr::runViewer(app, arguments, boxes);
+    return hmr::RunViewer(app, arguments, boxes);
 }
