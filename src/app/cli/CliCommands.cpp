@@ -281,7 +281,7 @@ int RunShow(const CliContext& context, const ShowOptions& options)
     }
     const bool colour =
         options.condition && (options.colour == ShowColour::Always ||
-                              (options.colour == ShowColour::Auto && outIsTerminal()));
+                              (options.colour == ShowColour::Auto && OutIsTerminal()));
     return withStore(context, [&] {
         if (!colour) {
             WriteOut(MessageText(*StoreDatabase, options.category, options.number));

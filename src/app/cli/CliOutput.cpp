@@ -23,10 +23,10 @@ QString OutputFailure::message() const
 void WriteOut(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    writeOutUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    WriteOutUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-void writeOutUtf8(std::string_view bytes)
+void WriteOutUtf8(std::string_view bytes)
 {
     errno = 0;
     const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -49,7 +49,7 @@ void WriteErr(const QString& text)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
 }
 
-bool outIsTerminal()
+bool OutIsTerminal()
 {
     return ::isatty(STDOUT_FILENO) == 1;
 }

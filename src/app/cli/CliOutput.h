@@ -26,12 +26,12 @@ private:
 
 void WriteOut(const QString& text);
 // Writes bytes that are UTF-8 already as they stand.
-void writeOutUtf8(std::string_view bytes);
+void WriteOutUtf8(std::string_view bytes);
 // Flushes standard output and checks that everything written reached it.
 void FinishOut();
 
 // Whether standard output is a terminal (show's --color=auto colours then).
-bool outIsTerminal();
+bool OutIsTerminal();
 
 void WriteErr(const QString& text);
 // Whether standard error is a terminal (progress lines go there only then).

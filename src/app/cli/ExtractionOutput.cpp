@@ -64,11 +64,11 @@ void WriteExtractionRows(const ExtractionRows& rows)
     for (std::size_t row = 0; row < rows.size(); ++row) {
         AppendExtractionLine(rows, row, buffer);
         if (buffer.size() >= WriteBytes) {
-            writeOutUtf8(buffer);
+            WriteOutUtf8(buffer);
             buffer.clear();
         }
     }
-    writeOutUtf8(buffer);
+    WriteOutUtf8(buffer);
 }
 
 } // namespace hmr::cli

@@ -12,7 +12,7 @@ namespace hmr::cli {
 // The rows of an extraction as hmr-cli extract prints them: one line a row,
 // the six columns' texts as the list shows them, joined by tabs, in UTF-8.
 // The lines are made in a buffer and written to standard output a large
-// piece at a time (writeOutUtf8). Throws OutputFailure.
+// piece at a time (WriteOutUtf8). Throws OutputFailure.
 void WriteExtractionRows(const ExtractionRows& rows);
 
 // The line of one row, appended to out.
