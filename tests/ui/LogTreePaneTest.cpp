@@ -485,21 +485,6 @@ TEST_F(LogTreePaneTest, CtrlEExpandsBelowTheSelectedNodeOnlyWhileTheTreeHasTheFo
     EXPECT_EQ(childCount(node(*w, u8("abc@3"))), 0);
 }
 
-TEST_F(LogTreePaneTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer)
-{
-    addMessage(u8("abc"), 1, 0);
-    addMessage(u8("xyz"), 1, 0);
-    auto w = window();
-    w->Load();
-    EXPECT_EQ(w->logTree().model().rowCount(), 2);
-    EXPECT_TRUE(m_boxes.shown().isEmpty()); // a tree with nodes is offered no import
-    Statement names = StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
-    QStringList registered;
-    while (names.step())
-        registered << names.text(0);
-    EXPECT_EQ(registered, (QStringList{u8("abc"), u8("xyz")}));
-}
-
 TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
 {
     addMessage(u8("abc"), 1, 0);

@@ -266,6 +266,20 @@ TEST_F(frmHMRTest, NoQuestionWhenTheTreeHoldsANodeAndNoImportOnNo)
     EXPECT_EQ(w->logTree().model().rowCount(), 1);
 }
 
+TEST_F(frmHMRTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer)
+{
+    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('abc', 1, 0), ('xyz', 1, 0)");
+    auto w = window();
+    w->Load();
+    EXPECT_EQ(w->logTree().model().rowCount(), 2);
+    EXPECT_TRUE(m_boxes.shown().isEmpty()); // a tree with nodes is offered no import
+    Statement names = StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
+    QStringList registered;
+    while (names.step())
+        registered << names.text(0);
+    EXPECT_EQ(registered, (QStringList{u8("abc"), u8("xyz")}));
+}
+
 TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)
 {
     struct Case
