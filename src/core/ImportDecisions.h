@@ -1,8 +1,41 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
 
 namespace hmr {
+
+// The counts of one file's conversion, as the import report gives them.
+struct FileImportCounts
+{
+    qint64 messages = 0;    // rows written: added + overwritten
+    qint64 added = 0;       // rows of numbers the store did not hold
+    qint64 overwritten = 0; // writes over a row already there, one of the same file included
+    qint64 undecodable = 0; // invalid or truncated byte sequences read as U+FFFD
+    // Why the file may not be what it seems (no message at all, another
+    // encoding than code page 932); empty when nothing is amiss.
+    QString warning;
+
+    friend bool operator==(const FileImportCounts&, const FileImportCounts&) = default;
+};
+
+// What became of one file of a run. A skipped or failed file has no counts
+// but may keep a warning.
+struct FileImportReport
+{
+    enum class Status
+    {
+        Imported,
+        Skipped,
+        Failed
+    };
+    QString path; // as the run was given it
+    Status status = Status::Failed;
+    FileImportCounts counts;
+
+    friend bool operator==(const FileImportReport&, const FileImportReport&) = default;
+};
 
 // What became of the files of one import run.
 struct ImportSummary
@@ -15,6 +48,8 @@ struct ImportSummary
     int failed = 0;
     // The run ended before its last file (an abort, or no to going on).
     bool stopped = false;
+    // One for each file the run came to, in its order.
+    QList<FileImportReport> reports;
 
     friend bool operator==(const ImportSummary&, const ImportSummary&) = default;
 };

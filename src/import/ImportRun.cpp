@@ -77,9 +77,12 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
     for (qsizetype i = 0; i < count; ++i) {
         host.setFileCount(QString::number(i + 1) + u'/' + QString::number(count));
         host.yield();
+        FileImportReport& report = summary.reports.emplace_back();
+        report.path = files[i];
         switch (checkName(database, boxes, decisions, files[i])) {
         case NameCheck::Declined:
             ++summary.skipped;
+            report.status = FileImportReport::Status::Skipped;
             continue;
         case NameCheck::Failed:
             ++summary.failed;
@@ -88,10 +91,16 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
         case NameCheck::Again:
             break;
         }
-        if (convert(files[i])) {
+        FileConversion conversion = convert(files[i]);
+        if (conversion.committed) {
             ++summary.imported;
+            report.status = FileImportReport::Status::Imported;
+            report.counts = std::move(conversion.counts);
             continue;
         }
+        // Nothing of a failed file stays; what was seen of it may still
+        // explain the failure.
+        report.counts.warning = conversion.counts.warning;
         ++summary.failed;
         if (i + 1 == count)
             break;
@@ -104,6 +113,26 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
     decisions.runFinished(summary);
     host.setImportRunning(false);
     return summary;
+}
+
+QString ImportSummaryText(const ImportSummary& summary)
+{
+    FileImportCounts total;
+    for (const FileImportReport& report : summary.reports) {
+        total.messages += report.counts.messages;
+        total.added += report.counts.added;
+        total.overwritten += report.counts.overwritten;
+        total.undecodable += report.counts.undecodable;
+    }
+    return QStringLiteral("%1ファイル：%2件読込（新規%3件、上書き%4件）、"
+                          "スキップ%5件、失敗%6件、変換できないバイト列%7個")
+        .arg(summary.files)
+        .arg(total.messages)
+        .arg(total.added)
+        .arg(total.overwritten)
+        .arg(summary.skipped)
+        .arg(summary.failed)
+        .arg(total.undecodable);
 }
 
 QStringList DroppedLogFiles(const QStringList& paths)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace hmr {
 
@@ -39,8 +40,26 @@ QString ImportEndNotice();  // "読込終了"
 bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
                       const QString& path);
 
-// Converts one file into the store; true when its rows were committed.
-using ConvertLogFile = std::function<bool(const QString& path)>;
+// The outcome of converting one file: whether its rows were committed, and
+// what the import report counts of it. A conversion known only by its
+// outcome counts nothing.
+struct FileConversion
+{
+    FileConversion(bool committed) : committed(committed) {}
+    FileConversion(bool committed, FileImportCounts counts)
+        : committed(committed), counts(std::move(counts))
+    {}
+
+    bool committed;
+    FileImportCounts counts;
+};
+
+// Converts one file into the store.
+using ConvertLogFile = std::function<FileConversion(const QString& path)>;
+
+// The run summed up for the Info panel after its closing notice: files,
+// messages, new, overwritten, skipped, failed, undecodable.
+QString ImportSummaryText(const ImportSummary& summary);
 
 // Imports the files in their order: for each, "i/n" in the FileCount panel,
 // one turn of the event loop, the duplicate check and the conversion; after

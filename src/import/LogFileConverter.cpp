@@ -27,6 +27,10 @@ constexpr const char* UpsertMessageSql =
     " DATE = excluded.DATE, RES = excluded.RES, CONTENT = excluded.CONTENT,"
     " FILE = excluded.FILE";
 
+// The rows of a category: counted before and after a file, the difference
+// is the rows it added (every row of a file has the file's category).
+constexpr const char* CategoryRowsSql = "SELECT count(*) FROM LOG WHERE CAT = ?1";
+
 constexpr qint64 InfoEveryLines = 100;
 
 // Without a turn on every line, the clock is read only every few lines, or
@@ -101,11 +105,16 @@ class Conversion
 public:
     // path: the file's name as text (DecodedPath).
     Conversion(Database& database, const QString& path, const ValueBounds& bounds)
-        : m_upsert(database.cachedStatement(UpsertMessageSql)), m_category(CategoryOfLogFile(path)),
-          m_fileName(FileNameOf(path)), m_bounds(bounds)
+        : m_database(database), m_upsert(database.cachedStatement(UpsertMessageSql)),
+          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds),
+          m_rowsBefore(categoryRows())
     {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
+
+    qint64 messages() const { return m_messages; }
+    // The rows of the file's category the file has added so far.
+    qint64 added() const { return categoryRows() - m_rowsBefore; }
 
     void handleLine(const QString& text)
     {
@@ -133,6 +142,16 @@ public:
     }
 
 private:
+    qint64 categoryRows() const
+    {
+        Statement& count = m_database.cached(CategoryRowsSql);
+        count.bind(1, m_category);
+        count.step();
+        const qint64 rows = count.int64(0);
+        count.reset();
+        return rows;
+    }
+
     // Fails at once when the content, with text and a line end added, could
     // no longer be stored, so that a block that never ends is not gathered
     // without bound. Its UTF-8 size is counted only once it may matter.
@@ -198,14 +217,18 @@ private:
             .bindView(10, m_fileName)
             .run();
         m_upsert->reset();
+        ++m_messages;
     }
 
+    Database& m_database;
     // Reset when the conversion ends, so that no binding outlives the texts
     // it points to.
     CachedStatement m_upsert;
     const QString m_category;
     const QString m_fileName;
     const ValueBounds m_bounds;
+    const qint64 m_rowsBefore;
+    qint64 m_messages = 0;
     Message m_message;
     // The UTF-8 size of the content's first m_contentBytesCounted units.
     qint64 m_contentBytes = 0;
@@ -230,6 +253,29 @@ LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, Pro
 
 bool LogFileConverter::convert(const QString& o_LogFile)
 {
+    return convertCounted(o_LogFile).committed;
+}
+
+QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
+{
+    QStringList parts;
+    switch (encoding) {
+    case ForeignEncoding::Utf8:
+        parts << QStringLiteral("UTF-8 のファイルのようです（シフトJISとして読み込みました）。");
+        break;
+    case ForeignEncoding::Utf16:
+        parts << QStringLiteral("UTF-16 のファイルのようです（シフトJISとして読み込みました）。");
+        break;
+    case ForeignEncoding::None:
+        break;
+    }
+    if (messages == 0)
+        parts << QStringLiteral("メッセージが一つもありません。");
+    return parts.join(QString());
+}
+
+FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
+{
     BusyPointer busy(m_host);
     // The file is opened by the bytes of its path; the messages, the category
     // and FILE take its name as text.
@@ -240,6 +286,8 @@ bool LogFileConverter::convert(const QString& o_LogFile)
     StoreError error;
     bool outOfMemory = false;
     bool result = false;
+    FileImportCounts counts;
+    ForeignEncoding encoding = ForeignEncoding::None;
     try {
         // A line that no field could hold fails before more of it is read.
         const ValueBounds bounds(m_database);
@@ -273,11 +321,17 @@ bool LogFileConverter::convert(const QString& o_LogFile)
             }
 
             if (reader.atEnd()) {
+                counts.messages = conversion.messages();
+                counts.added = conversion.added();
+                counts.overwritten = counts.messages - counts.added;
+                counts.undecodable = qint64(reader.undecodable());
                 transaction.commit();
                 result = true;
                 break;
             }
             reader.readLine(line);
+            if (lineCounter == 1) // the first chunk read: the head is there
+                encoding = ForeignEncodingOf(reader.head());
             charsSinceClock += line.size();
             conversion.handleLine(line);
         }
@@ -305,7 +359,10 @@ bool LogFileConverter::convert(const QString& o_LogFile)
         }
     }
     m_host.setInfo(QString());
-    return result;
+    if (!result) // nothing of the file stays; what its bytes look like may explain why
+        return {false, {.warning = WarningOf(1, encoding)}};
+    counts.warning = WarningOf(counts.messages, encoding);
+    return {true, std::move(counts)};
 }
 
 } // namespace hmr

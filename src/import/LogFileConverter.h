@@ -1,5 +1,8 @@
 #pragma once
 
+#include "import/ForeignEncoding.h"
+#include "import/ImportRun.h"
+
 #include <QString>
 
 namespace hmr {
@@ -44,6 +47,15 @@ public:
     // was aborted, in which case nothing of it stays in the store and the box
     // has been shown.
     bool convert(const QString& o_LogFile);
+    // The same, with what the import report counts of the file: the rows
+    // written, added and overwritten (zeros when the file failed), the byte
+    // sequences read as U+FFFD anywhere in it, and a warning when it gave no
+    // message at all or looks like UTF-8 or UTF-16.
+    FileConversion convertCounted(const QString& o_LogFile);
+
+    // The warning of the import report for a file that gave messages
+    // messages and whose first bytes look like encoding.
+    static QString WarningOf(qint64 messages, ForeignEncoding encoding);
 
 private:
     Database& m_database;

@@ -29,12 +29,14 @@ namespace {
 // ICU's own substitute for a single bad byte of this code page is U+001A,
 // and an unassigned code gives no U+FFFD either; every undecodable sequence
 // becomes U+FFFD here.
-void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*,
+void substituteReplacementCharacter(const void* context, UConverterToUnicodeArgs* args, const char*,
                                     int32_t, UConverterCallbackReason reason, UErrorCode* status)
 {
     if (reason > UCNV_IRREGULAR)
         return; // reset, close, clone: nothing to write
     static constexpr UChar Replacement = 0xFFFD;
+    if (context) // a reader's count of the sequences replaced
+        ++*static_cast<std::size_t*>(const_cast<void*>(context));
     *status = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &Replacement, 1, 0, status);
 }
@@ -117,6 +119,11 @@ PastLogReader::PastLogReader(std::size_t chunkBytes, std::size_t maxLineUnits)
       m_converter(openWindows31J())
 {
     m_bytes = std::make_unique_for_overwrite<char[]>(m_chunkBytes);
+    if (m_converter) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(m_converter, substituteReplacementCharacter, &m_undecodable, nullptr,
+                            nullptr, &status);
+    }
 }
 
 QString PastLogReader::decode(QByteArrayView bytes)
@@ -179,6 +186,8 @@ void PastLogReader::open(const QString& path)
     }
     m_fd = fd;
     ucnv_resetToUnicode(m_converter);
+    m_undecodable = 0;
+    m_head.clear();
     m_flushed = false;
     m_size = 0;
     m_pos = 0;
@@ -231,6 +240,8 @@ bool PastLogReader::fill()
         failRead();
     m_bytesRead += got;
     const bool last = got == 0;
+    if (m_head.size() < HeadBytes)
+        m_head.append(m_bytes.get(), std::min<qsizetype>(got, HeadBytes - m_head.size()));
 
     const char* source = m_bytes.get();
     const char* const sourceLimit = source + got;

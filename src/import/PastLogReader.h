@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <cstddef>
@@ -53,6 +54,13 @@ public:
     // at most one chunk), for a progress display.
     qint64 bytesRead() const { return m_bytesRead; }
 
+    // The invalid or truncated byte sequences of the file read so far that
+    // became U+FFFD.
+    std::size_t undecodable() const { return m_undecodable; }
+    // The file's first bytes (up to HeadBytes) read so far, as they are.
+    static constexpr qsizetype HeadBytes = 64 * 1024;
+    QByteArrayView head() const { return m_head; }
+
     // Bytes of the code page decoded as a whole file would be, for short
     // texts such as file names.
     static QString decode(QByteArrayView bytes);
@@ -76,6 +84,8 @@ private:
     qint64 m_bytesRead = 0;
     UConverter* m_converter = nullptr;
     bool m_flushed = false;
+    std::size_t m_undecodable = 0;
+    QByteArray m_head;
 
     std::unique_ptr<char[]> m_bytes;
     // Decoded text, m_size units of m_capacity; from m_pos on not yet returned.

@@ -41,7 +41,19 @@ protected:
 
     static ImportSummary summaryOf(int files, int imported, int skipped, int failed, bool stopped)
     {
-        return {files, imported, skipped, failed, stopped};
+        return {files, imported, skipped, failed, stopped, {}};
+    }
+    // Summaries without their files' reports, which these cases leave aside.
+    static ImportSummary countsOf(ImportSummary summary)
+    {
+        summary.reports.clear();
+        return summary;
+    }
+    static QList<ImportSummary> countsOf(QList<ImportSummary> summaries)
+    {
+        for (ImportSummary& summary : summaries)
+            summary.reports.clear();
+        return summaries;
     }
 
     TempStore m_store;
@@ -58,7 +70,7 @@ TEST_F(ImportRunTest, OneFileThatFailsAsksNothingAndFinishesTheRun)
     EXPECT_EQ(run({"/a/x_1.txt"}, {"/a/x_1.txt"}), QStringList{"/a/x_1.txt"});
     EXPECT_TRUE(decisions.asked.isEmpty());
     EXPECT_TRUE(boxes.shown().isEmpty());
-    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(1, 0, 0, 1, false)});
+    EXPECT_EQ(countsOf(decisions.summaries), QList<ImportSummary>{summaryOf(1, 0, 0, 1, false)});
     EXPECT_EQ(summary, decisions.summaries.value(0));
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
 }
@@ -69,7 +81,7 @@ TEST_F(ImportRunTest, SecondOfThreeFailsAndNoLeavesTheThirdUntouched)
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {"/a/2.txt"}),
               (QStringList{"/a/1.txt", "/a/2.txt"}));
     EXPECT_EQ(decisions.asked, QStringList{"continue /a/2.txt"});
-    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(3, 1, 0, 1, true)});
+    EXPECT_EQ(countsOf(decisions.summaries), QList<ImportSummary>{summaryOf(3, 1, 0, 1, true)});
     EXPECT_EQ(host.fileCounts, (QStringList{"1/3", "2/3", ""}));
 }
 
@@ -77,7 +89,7 @@ TEST_F(ImportRunTest, YesGoesOnAndEveryFileCountIsShownThenCleared)
 {
     decisions.queueAnswer(true);
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {"/a/2.txt"}).size(), 3);
-    EXPECT_EQ(summary, summaryOf(3, 2, 0, 1, false));
+    EXPECT_EQ(countsOf(summary), summaryOf(3, 2, 0, 1, false));
     EXPECT_EQ(host.fileCounts, (QStringList{"1/3", "2/3", "3/3", ""}));
     EXPECT_EQ(host.yields, 3);
 }
@@ -86,7 +98,7 @@ TEST_F(ImportRunTest, CancelDuringTheFirstEndsTheRunWithoutTheQuestion)
 {
     EXPECT_EQ(run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {}, {"/a/1.txt"}), QStringList{"/a/1.txt"});
     EXPECT_TRUE(decisions.asked.isEmpty());
-    EXPECT_EQ(decisions.summaries, QList<ImportSummary>{summaryOf(3, 0, 0, 1, true)});
+    EXPECT_EQ(countsOf(decisions.summaries), QList<ImportSummary>{summaryOf(3, 0, 0, 1, true)});
     EXPECT_EQ(host.runningStates.last(), false);
 }
 
@@ -100,7 +112,7 @@ TEST_F(ImportRunTest, NameImportedFromAnotherFolderIsQuestionedOnlyByName)
     EXPECT_EQ(converted, (QStringList{"/x/it's_1.txt", "/x/new_1.txt"}));
     EXPECT_EQ(decisions.asked,
               (QStringList{"reimport /other/free_1.txt", "reimport /x/it's_1.txt"}));
-    EXPECT_EQ(summary, summaryOf(3, 2, 1, 0, false));
+    EXPECT_EQ(countsOf(summary), summaryOf(3, 2, 1, 0, false));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
@@ -114,7 +126,7 @@ TEST_F(ImportRunTest, StoreFailureInTheDuplicateCheckSkipsThatFileAndGoesOn)
     EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
     EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Critical);
     EXPECT_TRUE(decisions.asked.isEmpty());
-    EXPECT_EQ(summary, summaryOf(2, 0, 0, 2, false));
+    EXPECT_EQ(countsOf(summary), summaryOf(2, 0, 0, 2, false));
 }
 
 TEST(DroppedLogFiles, KeepsTxtInAnyCaseInDropOrder)

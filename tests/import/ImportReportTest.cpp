@@ -1,0 +1,140 @@
+// What the import report counts of a file, and the encodings it warns of.
+#include "import/ForeignEncoding.h"
+#include "import/ImportRun.h"
+#include "import/LogFileConverter.h"
+#include "store/Database.h"
+#include "store/StoreHandles.h"
+#include "support/Cp932.h"
+#include "support/PastLogText.h"
+#include "support/RecordingHost.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempStore.h"
+
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using namespace hmr;
+using hmr::test::messageBlock;
+using hmr::test::RecordingHost;
+using hmr::test::ScriptedMessageBoxes;
+using hmr::test::TempStore;
+using hmr::test::toCp932;
+
+namespace {
+
+class ImportReportTest : public testing::Test
+{
+protected:
+    void SetUp() override { store.open(); }
+
+    FileConversion convert(const QString& path)
+    {
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, 0);
+        return converter.convertCounted(path);
+    }
+
+    TempStore store;
+    ScriptedMessageBoxes boxes;
+    RecordingHost host;
+};
+
+} // namespace
+
+TEST_F(ImportReportTest, CountsRowsNewAndOverwrittenAndUndecodableBytes)
+{
+    // free/3 is in the store already; the file writes 1 twice, 2 and 3.
+    ASSERT_TRUE(convert(store.writeFile(
+                            QStringLiteral("free_0.txt"),
+                            toCp932(messageBlock(3, QStringLiteral("前"), QStringLiteral("x")))))
+                    .committed);
+    QByteArray bytes = toCp932(messageBlock(1, QStringLiteral("一"), QStringLiteral("a")));
+    bytes += toCp932(messageBlock(2, QStringLiteral("二"), QStringLiteral("b")));
+    // Invalid bytes in a body: a lone 0x80 and a lead byte with a bad trail.
+    bytes += toCp932(QStringLiteral("||番号||#1\r\n本文")) + "\x80\x81\x20" + "\r\n";
+    bytes += toCp932(hmr::test::separatorLine() + QStringLiteral("\r\n"));
+    bytes += toCp932(messageBlock(3, QStringLiteral("三"), QStringLiteral("c")));
+    // An unterminated block with a bad byte, and a lead byte cut off at the end.
+    bytes += toCp932(QStringLiteral("||番号||#9\r\n")) + "\xFF" + "\r\n" + "\x82";
+
+    const FileConversion conversion = convert(store.writeFile(QStringLiteral("free_1.txt"), bytes));
+    ASSERT_TRUE(conversion.committed);
+    const FileImportCounts expected{4, 2, 2, 4, QString()};
+    EXPECT_EQ(conversion.counts, expected);
+    Statement rows = StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM LOG"));
+    rows.step();
+    EXPECT_EQ(rows.int64(0), 3);
+}
+
+TEST_F(ImportReportTest, AFailedFileCountsNothingAndAnEmptyOneWarns)
+{
+    const FileConversion failed = convert(store.writeFile(
+        QStringLiteral("bad_1.txt"), toCp932(messageBlock(1, QStringLiteral("t"), QString()) +
+                                             QStringLiteral("||番号||#x\r\n"))));
+    EXPECT_FALSE(failed.committed);
+    EXPECT_EQ(failed.counts, FileImportCounts{});
+
+    const FileConversion empty = convert(store.writeFile(QStringLiteral("empty_1.txt"), {}));
+    EXPECT_TRUE(empty.committed);
+    EXPECT_EQ(empty.counts.messages, 0);
+    EXPECT_EQ(empty.counts.warning, QStringLiteral("メッセージが一つもありません。"));
+}
+
+TEST_F(ImportReportTest, FilesInUtf8OrUtf16AreWarnedOf)
+{
+    const QString text = messageBlock(1, QStringLiteral("こんにちは、みなさん"),
+                                      QStringLiteral("今日は良い天気ですね。散歩に行きました。"));
+    const QByteArray utf16 = QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+    const QByteArray utf8 = text.toUtf8();
+
+    const FileConversion sixteen =
+        convert(store.writeFile(QStringLiteral("u16_1.txt"), "\xFF\xFE" + utf16));
+    EXPECT_TRUE(sixteen.committed);
+    EXPECT_EQ(sixteen.counts.messages, 0);
+    EXPECT_EQ(sixteen.counts.warning,
+              QStringLiteral("UTF-16 のファイルのようです（シフトJISとして読み込みました）。"
+                             "メッセージが一つもありません。"));
+    const FileConversion eight = convert(store.writeFile(QStringLiteral("u8_1.txt"), utf8));
+    EXPECT_TRUE(eight.committed);
+    EXPECT_EQ(eight.counts.messages, 1);
+    EXPECT_EQ(eight.counts.warning,
+              QStringLiteral("UTF-8 のファイルのようです（シフトJISとして読み込みました）。"));
+}
+
+TEST(ForeignEncoding, TellsUtf8AndUtf16FromCodePage932)
+{
+    const QString japanese = QStringLiteral(
+        "||題名||新しいパソコンを買いました\r\nついに買い替えました。メモリは"
+        "６４ＭＢ、ﾊﾟｿｺﾝ通信もやります。漢字かな交じりの文章がしばらく続きます。\r\n");
+    const struct
+    {
+        const char* label;
+        QByteArray head;
+        ForeignEncoding expected;
+    } cases[] = {
+        {"code page 932", toCp932(japanese.repeated(20)), ForeignEncoding::None},
+        {"ASCII", QByteArray("||番号||#1\r\nhello\r\n"), ForeignEncoding::None},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBFx"), ForeignEncoding::Utf8},
+        {"UTF-8 Japanese", japanese.toUtf8(), ForeignEncoding::Utf8},
+        {"a short run of UTF-8", QStringLiteral("abc あいう def").toUtf8(), ForeignEncoding::None},
+        {"UTF-16LE with its mark", QByteArray("\xFF\xFEx\0", 4), ForeignEncoding::Utf16},
+        {"UTF-16BE with its mark", QByteArray("\xFE\xFF\0x", 4), ForeignEncoding::Utf16},
+        {"UTF-16 without a mark", QStringEncoder(QStringEncoder::Utf16BE).encode(japanese),
+         ForeignEncoding::Utf16},
+        {"one stray NUL", QByteArray("ab\0cd", 5), ForeignEncoding::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ForeignEncodingOf(c.head), c.expected) << c.label;
+}
+
+TEST(ImportSummaryText, SumsTheRunsFiles)
+{
+    ImportSummary summary{3, 1, 1, 1, false, {}};
+    summary.reports = {
+        {QStringLiteral("a"), FileImportReport::Status::Imported, {5, 3, 2, 1, QString()}},
+        {QStringLiteral("b"), FileImportReport::Status::Skipped, {}},
+        {QStringLiteral("c"), FileImportReport::Status::Failed, {}},
+    };
+    EXPECT_EQ(ImportSummaryText(summary),
+              QStringLiteral("3ファイル：5件読込（新規3件、上書き2件）、スキップ1件、失敗1件、"
+                             "変換できないバイト列1個"));
+}
