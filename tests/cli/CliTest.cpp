@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,6 +146,67 @@ TEST_F(CliTest, ReimportNeedsTheFlagAndAFailedFileDoesNotStopTheOthers)
     EXPECT_EQ(forced.exitCode, 0);
     EXPECT_TRUE(forced.err.isEmpty()) << forced.err.toStdString();
     EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 2);
+}
+
+// One JSON line per file on standard output, in the order of the arguments;
+// standard error and the exit status as without it.
+TEST_F(CliTest, ImportReportsEachFileInTheOrderGiven)
+{
+    const QString known = writeLog(QStringLiteral("chat_1.txt"),
+                                   block(1, QStringLiteral("a"), 0, QStringLiteral("x")));
+    ASSERT_EQ(cli({QStringLiteral("import"), known}).out,
+              QStringLiteral("{\"file\":\"") + known +
+                  QStringLiteral("\",\"status\":\"imported\",\"messages\":1,\"new\":1,"
+                                 "\"overwritten\":0,\"undecodable\":0}\n"));
+
+    // 7 twice, 8 once; a bad byte in a body and a lead byte cut off at the end.
+    QByteArray bytes = hmr::test::toCp932(block(7, QStringLiteral("a"), 0, QStringLiteral("x")) +
+                                          block(8, QStringLiteral("b"), 0, QStringLiteral("y")) +
+                                          QStringLiteral("||番号||#7\r\n"));
+    bytes += "\x80\r\n" + hmr::test::toCp932(Separator + QStringLiteral("\r\n")) + "\x82";
+    const QString dup = m_files.filePath(QStringLiteral("free_1.txt"));
+    {
+        QFile file(dup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString bad =
+        writeLog(QStringLiteral("pc_1.txt"), QStringLiteral("||番号||#abc\r\n") + Separator);
+    const QString utf16 = m_files.filePath(QStringLiteral("wide_1.txt"));
+    {
+        QFile file(utf16);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xFE") +
+                   QStringEncoder(QStringEncoder::Utf16LE)
+                       .encode(block(1, QStringLiteral("a"), 0, QStringLiteral("x"))));
+    }
+
+    const CliRun run = cli({QStringLiteral("import"), dup, known, bad, utf16});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("は読込済みの可能性があります")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ファイル名：") + bad));
+    const QString zeros =
+        QStringLiteral("\"messages\":0,\"new\":0,\"overwritten\":0,\"undecodable\":0");
+    const QStringList lines = run.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("{\"file\":\"") + dup +
+                            QStringLiteral("\",\"status\":\"imported\",\"messages\":3,"
+                                           "\"new\":2,\"overwritten\":1,\"undecodable\":2}"));
+    EXPECT_EQ(lines[1], QStringLiteral("{\"file\":\"") + known +
+                            QStringLiteral("\",\"status\":\"skipped\",") + zeros + u'}');
+    EXPECT_EQ(lines[2], QStringLiteral("{\"file\":\"") + bad +
+                            QStringLiteral("\",\"status\":\"failed\",") + zeros + u'}');
+    // The UTF-16 file's bytes partly read as U+FFFD; it gave no message.
+    EXPECT_TRUE(
+        lines[3].startsWith(QStringLiteral("{\"file\":\"") + utf16 +
+                            QStringLiteral("\",\"status\":\"imported\",\"messages\":0,\"new\":0,"
+                                           "\"overwritten\":0,\"undecodable\":")))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(
+        ",\"warning\":\"UTF-16 のファイルのようです（シフトJISとして読み込みました）。"
+        "メッセージが一つもありません。\"}")))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].isEmpty());
 }
 
 TEST_F(CliTest, WhereNamesTheStoreInTheHomeFolderAndUsageErrorsFail)

@@ -58,7 +58,8 @@ const char* const Usage =
     "Usage: hmr-cli [--home DIR] COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  import [--reimport] FILE...   import past-log files, one transaction a file\n"
+    "  import [--reimport] FILE...   import past-log files, one transaction a file; one\n"
+    "                                JSON report line per file on standard output\n"
     "  dump                          every message as one JSON object per line\n"
     "  tree [KEY]                    the nodes under KEY once expanded (no KEY: categories)\n"
     "  show [--color=auto|always|never] [--title COND | --content COND] CATEGORY NUMBER\n"
@@ -209,6 +210,35 @@ private:
     bool m_reimport;
 };
 
+// The import report's line of one file: a JSON object with its path as
+// given, what became of it and its counts, and a warning where one applies.
+QString importReportLine(const QString& file, const FileImportReport& report)
+{
+    const auto status = [&] {
+        switch (report.status) {
+        case FileImportReport::Status::Imported:
+            return QStringLiteral("imported");
+        case FileImportReport::Status::Skipped:
+            return QStringLiteral("skipped");
+        case FileImportReport::Status::Failed:
+            break;
+        }
+        return QStringLiteral("failed");
+    };
+    const FileImportCounts& counts = report.counts;
+    QString line = QStringLiteral("{\"file\":") + jsonString(file) +
+                   QStringLiteral(",\"status\":") + jsonString(status()) +
+                   QStringLiteral(",\"messages\":%1,\"new\":%2,\"overwritten\":%3,"
+                                  "\"undecodable\":%4")
+                       .arg(counts.messages)
+                       .arg(counts.added)
+                       .arg(counts.overwritten)
+                       .arg(counts.undecodable);
+    if (!counts.warning.isEmpty())
+        line += QStringLiteral(",\"warning\":") + jsonString(counts.warning);
+    return line + QStringLiteral("}\n");
+}
+
 } // namespace
 
 int RunWhere(const CliContext& context)
@@ -309,6 +339,8 @@ int RunShow(const CliContext& context, const ShowOptions& options)
     });
 }
 
+namespace {
+
 // show's arguments: [--color=WHEN] [--title COND | --content COND] CATEGORY
 // NUMBER; nothing when they are not of that form.
 std::optional<ShowOptions> showOptions(QStringList args)
@@ -346,6 +378,8 @@ std::optional<ShowOptions> showOptions(QStringList args)
     options.category = args[0];
     return options;
 }
+
+} // namespace
 
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly)
@@ -491,7 +525,11 @@ int RunImport(const CliContext& context, const QStringList& files, bool reimport
         paths.append(AbsoluteLocalPath(file));
     const ImportSummary summary =
         ImportLogFiles(paths, *StoreDatabase, host, context.boxes, decisions,
-                       [&](const QString& path) { return converter.convert(path); });
+                       [&](const QString& path) { return converter.convertCounted(path); });
+    // One line per file in the order given; the run reaches every file, as
+    // it goes on after a failure.
+    for (qsizetype i = 0; i < files.size(); ++i)
+        WriteOut(importReportLine(DecodedPath(files[i]), summary.reports.value(i)));
     const bool registered = RegisterCategories(*StoreWorkspace, context.boxes);
     return summary.failed == 0 && registered ? 0 : 1;
 }
