@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -260,6 +261,11 @@ private:
     void buildPanes();
     void buildExtraction();
     void buildHitCommands();
+    // LogFileConv with the import report's counts of the file.
+    FileConversion convertLogFile(const QString& path);
+    // The last run's summary in the Info panel, once the tree is rebuilt
+    // (which empties the panel).
+    void showImportSummary();
     // The message in the pane, its hits marked when phrases are given.
     void showMessageMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);
     void placeDesignRectangles();
@@ -289,6 +295,7 @@ private:
     // Imports under way (one, or one nested in a yield); a close asked for
     // meanwhile waits until they have rolled back and returned.
     int m_importDepth = 0;
+    std::optional<ImportSummary> m_importSummary;
     // Extractions under way (the dialog, the query and the filling of the list).
     int m_extractionDepth = 0;
     // Store work off the window's thread under way.

@@ -120,6 +120,7 @@ void frmHMR::ReadCommand(bool fromToolbar)
     if (ChooseLogFiles()) {
         BuildCategoryNodes();
         RegisterCategories();
+        showImportSummary();
     }
     if (fromToolbar)
         RegisterCategories();
@@ -158,20 +159,21 @@ void frmHMR::ImportLogFiles(const QStringList& files)
     m_importProgress->show();
     qsizetype next = 0;
     ++m_importDepth;
-    hmr::ImportLogFiles(files, *StoreDatabase, *this, boxes, decisions, [&](const QString& path) {
-        const qsizetype index = files.indexOf(path, next);
-        if (index >= 0) {
-            m_importBytesDone = before[std::size_t(index)];
-            next = index + 1;
-        }
-        setFileBytesRead(0);
-        const bool converted = LogFileConv(path);
-        // The file is passed, whatever became of it.
-        if (index >= 0)
-            m_importBytesDone = before[std::size_t(index)] + fileBytes(path);
-        setFileBytesRead(0);
-        return converted;
-    });
+    m_importSummary = hmr::ImportLogFiles(
+        files, *StoreDatabase, *this, boxes, decisions, [&](const QString& path) {
+            const qsizetype index = files.indexOf(path, next);
+            if (index >= 0) {
+                m_importBytesDone = before[std::size_t(index)];
+                next = index + 1;
+            }
+            setFileBytesRead(0);
+            FileConversion converted = convertLogFile(path);
+            // The file is passed, whatever became of it.
+            if (index >= 0)
+                m_importBytesDone = before[std::size_t(index)] + fileBytes(path);
+            setFileBytesRead(0);
+            return converted;
+        });
     --m_importDepth;
     m_importProgress->hide();
     m_importBytes = 0;
@@ -183,11 +185,23 @@ void frmHMR::ImportLogFiles(const QStringList& files)
 
 bool frmHMR::LogFileConv(const QString& o_LogFile)
 {
+    return convertLogFile(o_LogFile).committed;
+}
+
+FileConversion frmHMR::convertLogFile(const QString& path)
+{
     if (!StoreDatabase)
         return false;
     ClosingBoxes boxes(m_boxes, m_closePending);
     LogFileConverter converter(*StoreDatabase, *StoreWorkspace, *this, boxes);
-    return converter.convert(o_LogFile);
+    return converter.convertCounted(path);
+}
+
+void frmHMR::showImportSummary()
+{
+    if (m_importSummary)
+        m_info->setText(ImportSummaryText(*m_importSummary));
+    m_importSummary.reset();
 }
 
 bool frmHMR::ConfirmNotLoaded(const QString& path)
@@ -211,6 +225,7 @@ void frmHMR::DropLogFiles(const QStringList& paths)
     ImportLogFiles(kept);
     BuildCategoryNodes();
     RegisterCategories();
+    showImportSummary();
 }
 
 bool frmHMR::treeDropEvent(QEvent* event)

@@ -838,7 +838,10 @@ TEST_F(frmHMRCommandsTest, PanelsAreEmptiedWithTheList)
              m_window->mnuT_Click(0);
          },
          QString()},
-        {"rebuild after an import", [&] { m_window->DropLogFiles({file}); }, QString()},
+        // The run's summary follows the rebuild.
+        {"rebuild after an import", [&] { m_window->DropLogFiles({file}); },
+         QStringLiteral("1ファイル：1件読込（新規1件、上書き0件）、スキップ0件、失敗0件、"
+                        "変換できないバイト列0個")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
