@@ -34,8 +34,11 @@ bool holdsForm(std::string_view text, std::string_view form)
     return false;
 }
 
-// A prefilter is worth its searches only when a character has few raw forms.
+// A prefilter is worth its searches only when a character has few raw forms
+// (a search each, with memchr): folding the text costs less than more.
 constexpr std::size_t MaxPrefilterForms = 4;
+// It checks at most this many characters, each a search of the text at worst.
+constexpr std::size_t MaxPrefilterChars = 3;
 
 } // namespace
 
@@ -108,33 +111,44 @@ std::vector<std::string_view> LikePattern::literals() const
     return parts;
 }
 
+LikePattern::RawFormSet::RawFormSet(const std::vector<char32_t>& forms)
+{
+    for (const char32_t form : forms) {
+        std::string bytes;
+        utf8::Append(bytes, form);
+        m_forms.push_back(std::move(bytes));
+    }
+}
+
+bool LikePattern::RawFormSet::heldBy(std::string_view text) const
+{
+    return std::any_of(m_forms.begin(), m_forms.end(),
+                       [text](const std::string& form) { return holdsForm(text, form); });
+}
+
 void LikePattern::choosePrefilter()
 {
-    // The character of the literals with the fewest raw forms; among equals
+    // The characters of the literals with the fewest raw forms; among equals
     // the latest in code point order, where the rarer characters are.
-    std::optional<char32_t> best;
-    std::vector<char32_t> bestForms;
+    std::vector<std::pair<char32_t, std::vector<char32_t>>> chosen;
     for (const std::string_view literal : literals()) {
         std::size_t at = 0;
         while (at < literal.size()) {
             const char32_t c = utf8::Next(literal, at);
-            std::optional<std::vector<char32_t>> forms = RawFormsOf(c);
-            if (!forms)
+            if (std::any_of(chosen.begin(), chosen.end(),
+                            [c](const auto& entry) { return entry.first == c; }))
                 continue;
-            if (!best || forms->size() < bestForms.size() ||
-                (forms->size() == bestForms.size() && c > *best)) {
-                best = c;
-                bestForms = std::move(*forms);
-            }
+            std::optional<std::vector<char32_t>> forms = RawFormsOf(c);
+            if (forms && forms->size() <= MaxPrefilterForms)
+                chosen.emplace_back(c, std::move(*forms));
         }
     }
-    if (!best || bestForms.size() > MaxPrefilterForms)
-        return;
-    for (const char32_t form : bestForms) {
-        std::string bytes;
-        utf8::Append(bytes, form);
-        m_prefilter.push_back(std::move(bytes));
-    }
+    std::sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
+        return a.second.size() != b.second.size() ? a.second.size() < b.second.size()
+                                                  : a.first > b.first;
+    });
+    for (std::size_t i = 0; i < chosen.size() && i < MaxPrefilterChars; ++i)
+        m_prefilter.emplace_back(chosen[i].second);
 }
 
 void LikePattern::addLiteral(std::string_view raw)
@@ -322,11 +336,8 @@ void LikePattern::maskOf(const Segment& segment, char32_t c, std::uint64_t* mask
 
 bool LikePattern::matches(std::string_view text, std::string& buffer) const
 {
-    if (!m_prefilter.empty()) {
-        const bool holdsAForm =
-            std::any_of(m_prefilter.begin(), m_prefilter.end(),
-                        [text](const std::string& form) { return holdsForm(text, form); });
-        if (!holdsAForm)
+    for (const RawFormSet& forms : m_prefilter) {
+        if (!forms.heldBy(text))
             return false;
     }
     return matchesFolded(FoldForLike(text, buffer));

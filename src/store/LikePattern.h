@@ -123,10 +123,20 @@ private:
     std::vector<Element> m_elements;
     std::vector<Segment> m_segments; // one more than the stars
     std::size_t m_minimumChars = 0;  // the characters every match takes
-    // The raw forms of one character that every match holds in its folded
-    // text: a text that holds none of them cannot match and is not folded.
-    // Empty when no character of the literals has few enough such forms.
-    std::vector<std::string> m_prefilter;
+    // The raw forms of a character that every match holds in its folded
+    // text (RawFormsOf): a text that holds none of them cannot match.
+    class RawFormSet
+    {
+    public:
+        explicit RawFormSet(const std::vector<char32_t>& forms);
+        bool heldBy(std::string_view text) const;
+
+    private:
+        std::vector<std::string> m_forms; // each a character's UTF-8
+    };
+    // Such sets for a few characters of the literals, those with the fewest
+    // raw forms first: a text that misses one of the sets is not folded.
+    std::vector<RawFormSet> m_prefilter;
 };
 
 } // namespace hmr

@@ -253,13 +253,14 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
 
     // Random texts of those forms and their neighbours against random
     // patterns: skipping never changes a result.
-    const std::vector<std::string> pieces = {"よ",   "ゟ", "り", "日", "㊐", "㏠", "⽇", "今", "か",
-                                             "が",   "゙",   "̣",   "ｶ",  "ﾞ",  "カ", "ろ", "し", "く",
-                                             "ｸ",    "w",  "W",  "ｗ", "𝐖",  "é",  "e",  "́",   "ÿ",
-                                             "ã", "a",  " ",  "1",  "１", "ⅰ",  "i"};
+    const std::vector<std::string> pieces = {
+        "よ", "ゟ",   "り", "日", "㊐", "㏠", "⽇", "今", "か", "が", "゙",  "̣",  "ｶ",
+        "ﾞ",  "カ",   "ろ", "し", "く", "ｸ",  "w",  "W",  "ｗ", "𝐖",  "é", "e", "́",
+        "ÿ",  "ã", "a",  " ",  "1",  "１", "ⅰ",  "i",  "〜", "～", "~", "−", "-"};
     const std::vector<std::string> patterns = {
-        "*よ*", "*日*",    "*今日*", "*がか*", "*か*", "*ろし*", "*く*", "*w*", "*é*",
-        "?よ*", "*か?日*", "*[か]*", "*ｸ*",    "*1*",  "*i*",    "よ",   "*り"};
+        "*よ*", "*日*", "*今日*",  "*がか*", "*か*", "*ろし*", "*く*", "*w*",
+        "*é*",  "?よ*", "*か?日*", "*[か]*", "*ｸ*",  "*1*",    "*i*",  "よ",
+        "*り",  "*wi*", "*a1*",    "*ie*",   "*~*",  "*-1*"};
     std::mt19937 random(99);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 8);
