@@ -48,6 +48,7 @@ std::vector<PaneSpan> MessageHitMarks::documentSpans(const QString& text,
 void MessageHitMarks::mark(const QString& text, const std::vector<PaneSpan>& hits)
 {
     m_spans = documentSpans(text, hits);
+    m_marks.clear();
     m_current = m_spans.empty() ? -1 : 0;
     m_active = true;
     apply();
@@ -78,19 +79,29 @@ void MessageHitMarks::toLast()
 
 void MessageHitMarks::apply()
 {
-    QList<QTextEdit::ExtraSelection> marks;
-    marks.reserve(qsizetype(m_spans.size()));
-    for (std::size_t i = 0; i < m_spans.size(); ++i) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(m_pane->document());
-        mark.cursor.setPosition(int(m_spans[i].start));
-        mark.cursor.setPosition(int(m_spans[i].start + m_spans[i].length), QTextCursor::KeepAnchor);
-        mark.format.setBackground(int(i) == m_current ? CurrentGround : HitGround);
-        mark.format.setForeground(HitText);
-        marks.append(mark);
+    // The marks are made once a message; a step changes the ground of the
+    // two hits it leaves and reaches.
+    if (m_marks.size() != qsizetype(m_spans.size())) {
+        m_marks.clear();
+        m_marks.reserve(qsizetype(m_spans.size()));
+        for (const PaneSpan& span : m_spans) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_pane->document());
+            mark.cursor.setPosition(int(span.start));
+            mark.cursor.setPosition(int(span.start + span.length), QTextCursor::KeepAnchor);
+            mark.format.setBackground(HitGround);
+            mark.format.setForeground(HitText);
+            m_marks.append(mark);
+        }
+        m_marked = -1;
     }
+    if (m_marked >= 0 && m_marked < m_marks.size())
+        m_marks[m_marked].format.setBackground(HitGround);
+    if (m_current >= 0)
+        m_marks[m_current].format.setBackground(CurrentGround);
+    m_marked = m_current;
     m_applying = true;
-    m_pane->setExtraSelections(marks);
+    m_pane->setExtraSelections(m_marks);
     if (m_current >= 0) {
         // The caret goes to the hit, with nothing selected, and the pane
         // scrolls so that the whole hit shows.
@@ -109,6 +120,8 @@ void MessageHitMarks::apply()
 void MessageHitMarks::forget()
 {
     m_spans.clear();
+    m_marks.clear();
+    m_marked = -1;
     m_current = -1;
     m_active = false;
     if (!m_pane->extraSelections().isEmpty())

@@ -2,11 +2,11 @@
 
 #include "browse/MessageView.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTextEdit>
 #include <vector>
-
-class QTextEdit;
 
 namespace hmr {
 
@@ -52,7 +52,9 @@ private:
     void forget();
 
     QTextEdit* m_pane;
-    std::vector<PaneSpan> m_spans; // in the document's characters
+    std::vector<PaneSpan> m_spans;            // in the document's characters
+    QList<QTextEdit::ExtraSelection> m_marks; // one for each span, once made
+    qsizetype m_marked = -1;                  // the mark drawn as current
     int m_current = -1;
     bool m_active = false;
     bool m_applying = false;
