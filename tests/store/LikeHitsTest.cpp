@@ -63,3 +63,20 @@ TEST(LikeHits, OffsetsStayThoseOfTextWithBadBytes)
     EXPECT_EQ(hits[0].end, text.size());
     EXPECT_EQ(LikeHits("x\xffy", {"?y"}), (std::vector<TextSpan>{{1, 3}}));
 }
+
+// Japanese encoders write these signs as either member of a pair; a phrase
+// with one highlights the other in the text, both ways.
+TEST(LikeHits, EitherMemberOfAVariantSignPairHitsTheOther)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"〜", "～"}, {"−", "－"}, {"‖", "∥"}, {"—", "―"}, {"¢", "￠"}, {"£", "￡"}, {"¬", "￢"},
+    };
+    for (const auto& [a, b] : pairs) {
+        for (const auto& [typed, written] : {std::pair(a, b), std::pair(b, a)}) {
+            SCOPED_TRACE(std::string(typed) + " finds " + written);
+            const std::string text = std::string("9時") + written + "17時";
+            EXPECT_EQ(hitTexts(text, {std::string("時") + typed + "1"}),
+                      std::vector<std::string>{std::string("時") + written + "1"});
+        }
+    }
+}
