@@ -3,11 +3,13 @@
 #include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
+#include "core/DeferredMessageBoxes.h"
 #include "core/MessageBoxes.h"
 #include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
+#include "store/Workspace.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/LogTreePane.h"
@@ -443,14 +445,21 @@ void frmHMR::Unload()
 
 void frmHMR::closeEvent(QCloseEvent* event)
 {
+    // Store work runs on another thread, inside its transaction or with the
+    // handles released: a close the system asked for, or one already let
+    // through (the Quit command during an import), happens once it has
+    // ended.
+    if (storeWorkRunning() && (m_closePending || m_sessionEnding)) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
     if (m_busy && !m_sessionEnding) {
         m_boxes.notice(QStringLiteral("処理中です。終了できません"), MessageIcon::Exclamation);
         event->ignore();
         return;
     }
     if (storeWorkRunning()) {
-        // Store work runs on another thread, inside its transaction or with
-        // the handles released: the window closes once it has ended.
         m_closePending = true;
         event->ignore();
         return;
@@ -694,8 +703,22 @@ void frmHMR::RegisterCategories()
     if (!StoreHandlesOpen() || StoreDatabase->isReadOnly())
         return;
     const IndexerPause pause(m_indexer);
-    // It shows its own error; the result is of no further use here.
-    hmr::RegisterCategories(*StoreWorkspace, m_boxes, *this);
+    // Before the window is shown (at Load) nothing waits on it to repaint,
+    // and no event may run ahead of the Load's own steps.
+    if (!isVisible()) {
+        hmr::RegisterCategories(*StoreWorkspace, m_boxes, *this);
+        return;
+    }
+    // The registration runs off the window's thread under the hourglass;
+    // its error box comes up afterwards, with the normal pointer, once the
+    // transaction has been rolled back. The result is of no further use.
+    DeferredMessageBoxes deferred;
+    {
+        const BusyPointer busy(*this);
+        Workspace& workspace = *StoreWorkspace;
+        RunStoreWork([&] { hmr::RegisterCategories(workspace, deferred); });
+    }
+    deferred.replay(m_boxes);
 }
 
 void frmHMR::ExpandCategoryNode(const QModelIndex& node)
