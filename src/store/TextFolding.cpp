@@ -327,6 +327,10 @@ private:
         for (UChar32 r = first; r <= last; ++r) {
             if (U_IS_SURROGATE(r))
                 continue;
+            if (r >= HangulFirst && r <= HangulLast) {
+                addHangul(r);
+                continue;
+            }
             std::string raw;
             utf8::Append(raw, char32_t(r));
             std::string folded;
@@ -344,6 +348,22 @@ private:
                     m_pairs.emplace_back(char32_t(c), char32_t(r));
             }
         }
+    }
+
+    // A Hangul syllable folds to itself and decomposes into its leading
+    // consonant, its vowel and its trailing consonant if any, by the
+    // arithmetic of the syllables' order (the same as ICU's NFD, and many
+    // times faster for the 11,172 of them).
+    static constexpr UChar32 HangulFirst = 0xAC00;
+    static constexpr UChar32 HangulLast = 0xD7A3;
+    void addHangul(UChar32 syllable)
+    {
+        const int index = syllable - HangulFirst;
+        const auto r = char32_t(syllable);
+        m_pairs.emplace_back(char32_t(0x1100 + index / 588), r);
+        m_pairs.emplace_back(char32_t(0x1161 + index % 588 / 28), r);
+        if (index % 28 != 0)
+            m_pairs.emplace_back(char32_t(0x11A7 + index % 28), r);
     }
 
     std::vector<std::pair<char32_t, char32_t>> m_pairs;
