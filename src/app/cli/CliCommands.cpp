@@ -513,19 +513,93 @@ int RunIndex(const CliContext& context, bool drop)
     });
 }
 
+namespace {
+
+// An import's progress on a terminal: the file's number of how many and the
+// megabytes of it read, one line of standard error rewritten in place and
+// ended before anything else is written. Nothing when standard error is not
+// a terminal.
+class TerminalImportProgress : public ImportRunHost
+{
+public:
+    TerminalImportProgress() : m_shown(ErrIsTerminal()) {}
+    ~TerminalImportProgress() override { end(); }
+    TerminalImportProgress(const TerminalImportProgress&) = delete;
+    TerminalImportProgress& operator=(const TerminalImportProgress&) = delete;
+
+    void setFileCount(const QString& text) override
+    {
+        m_count = text;
+        if (text.isEmpty())
+            end();
+    }
+    void setFileBytesRead(qint64 bytes) override
+    {
+        if (!m_shown || m_count.isEmpty())
+            return;
+        WriteErr(QStringLiteral("\r%1 %2 MB").arg(m_count).arg(double(bytes) / 1e6, 0, 'f', 1));
+        m_open = true;
+    }
+    // Ends the line, so that a box or report starts on a line of its own.
+    void end()
+    {
+        if (m_open)
+            WriteErr(QStringLiteral("\n"));
+        m_open = false;
+    }
+
+private:
+    const bool m_shown;
+    bool m_open = false;
+    QString m_count;
+};
+
+// The boxes of a run with a progress line: the line is ended first.
+class ProgressEndingBoxes : public MessageBoxes
+{
+public:
+    ProgressEndingBoxes(MessageBoxes& boxes, TerminalImportProgress& progress)
+        : m_boxes(boxes), m_progress(progress)
+    {}
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        m_progress.end();
+        return m_boxes.show(text, title, icon, buttons);
+    }
+    MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
+                               MessageIcon icon, MessageButtons buttons) override
+    {
+        m_progress.end();
+        return m_boxes.showDetailed(text, detail, title, icon, buttons);
+    }
+    QStringList chooseFiles(const QString& title, const QString& filter) override
+    {
+        return m_boxes.chooseFiles(title, filter);
+    }
+
+private:
+    MessageBoxes& m_boxes;
+    TerminalImportProgress& m_progress;
+};
+
+} // namespace
+
 int RunImport(const CliContext& context, const QStringList& files, bool reimport)
 {
     if (!openStore(context))
         return 1;
-    OptionDecisions decisions(context.boxes, reimport);
-    ImportRunHost host;
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, context.boxes);
+    TerminalImportProgress host;
+    ProgressEndingBoxes boxes(context.boxes, host);
+    OptionDecisions decisions(boxes, reimport);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
     QStringList paths;
     for (const QString& file : files)
         paths.append(AbsoluteLocalPath(file));
     const ImportSummary summary =
-        ImportLogFiles(paths, *StoreDatabase, host, context.boxes, decisions,
+        ImportLogFiles(paths, *StoreDatabase, host, boxes, decisions,
                        [&](const QString& path) { return converter.convertCounted(path); });
+    host.end();
     // One line per file in the order given; the run reaches every file, as
     // it goes on after a failure.
     for (qsizetype i = 0; i < files.size(); ++i)
