@@ -243,6 +243,20 @@ bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_
             segment = at++; // ASCII that stays: the most common case by far
             continue;
         }
+        if ((lead & 0xF0) == 0xE0 && size - at >= 3) {
+            // Three bytes, as kana and kanji take: a character that stays
+            // (most of Japanese text) is passed over here, without the
+            // general decoding. A surrogate is never one that stays.
+            const unsigned char b1 = bytes[at + 1];
+            const unsigned char b2 = bytes[at + 2];
+            const char32_t c = char32_t(lead & 0x0F) << 12 | char32_t(b1 & 0x3F) << 6 | (b2 & 0x3F);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && c >= 0x800 &&
+                table.kind(c) == FoldTable::Stays) {
+                segment = at;
+                at += 3;
+                continue;
+            }
+        }
         const Decoded d = decodeAt(bytes, size, at);
         if (d.length == 0)
             return false;
