@@ -129,7 +129,9 @@ void ExtractionListPane::ShowExtraction()
     // 5: the rows read before an error stay in the list.
     std::optional<StoreError> error;
     if (StoreDatabase) {
-        ExtractionResult result = RunExtraction(*StoreDatabase, statement);
+        ExtractionResult result;
+        Database& database = *StoreDatabase;
+        m_host.runStoreWork([&] { result = RunExtraction(database, statement); });
         SetRows(std::move(result.rows));
         error = std::move(result.error);
     }

@@ -50,6 +50,9 @@ public:
     virtual void setWaitPanelVisible(bool visible) = 0;
     // Lets the pending events of the event loop run once.
     virtual void yieldToEvents() = 0;
+    // Runs the store read of an extraction and returns when it has ended;
+    // the window runs it off its thread while it repaints.
+    virtual void runStoreWork(const std::function<void()>& work) { work(); }
 
     virtual bool isBusy() const = 0;
     virtual bool isSyncOn() const = 0;

@@ -777,26 +777,30 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
 
 void frmHMR::RunStoreWork(const std::function<void()>& work)
 {
-    // The wait panel and an indeterminate bar say that work is under way.
-    const bool barShown = m_importProgress->isVisible();
-    const int maximum = m_importProgress->maximum();
-    const int value = m_importProgress->value();
+    // The wait panel and an indeterminate bar say that work is under way;
+    // both are put back as they were afterwards, on every path.
+    ++m_storeWorkDepth;
+    struct Shown
+    {
+        frmHMR& w;
+        const bool barShown = w.m_importProgress->isVisible();
+        const int maximum = w.m_importProgress->maximum();
+        const int value = w.m_importProgress->value();
+        const bool waitShown = w.m_picWait->isVisible();
+        ~Shown()
+        {
+            --w.m_storeWorkDepth;
+            w.m_picWait->setVisible(waitShown);
+            w.m_importProgress->setRange(0, maximum);
+            w.m_importProgress->setValue(value);
+            w.m_importProgress->setVisible(barShown);
+        }
+    } shown{*this};
     m_importProgress->setRange(0, 0);
     m_importProgress->show();
     m_picWait->show();
-    ++m_storeWorkDepth;
-    try {
-        RunOffThread(work);
-    } catch (...) {
-        --m_storeWorkDepth;
-        throw;
-    }
-    --m_storeWorkDepth;
-    m_picWait->hide();
-    m_importProgress->setRange(0, maximum);
-    m_importProgress->setValue(value);
-    m_importProgress->setVisible(barShown);
-    if (m_storeWorkDepth == 0 && m_closePending && !importRunning())
+    RunOffThread(work);
+    if (m_storeWorkDepth == 1 && m_closePending && !importRunning())
         QTimer::singleShot(0, this, &QWidget::close);
 }
 

@@ -55,6 +55,7 @@ public:
         // Repainting the window does not repaint a child it has just shown.
         w.m_picWait->repaint();
     }
+    void runStoreWork(const std::function<void()>& work) override { w.RunStoreWork(work); }
     void yieldToEvents() override { QCoreApplication::processEvents(); }
     bool isBusy() const override { return w.m_busy || w.operationRunning(); }
     bool isSyncOn() const override { return w.m_sync; }
