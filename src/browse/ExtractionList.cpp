@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace hmr {
@@ -152,7 +153,11 @@ std::optional<TrigramCandidates> usefulCandidates(Database& database, const Para
     const std::optional<QString> query = ContentTrigramQuery(condition);
     if (!query)
         return std::nullopt;
-    std::optional<TrigramCandidates> candidates = FindTrigramCandidates(database, *query);
+    // More candidates than the scan's messages divided by the cost are not
+    // worth reading one by one; the index stops being read there.
+    const qint64 enough =
+        lookupCost > 0 ? scan.rowidSpan() / lookupCost : std::numeric_limits<qint64>::max();
+    std::optional<TrigramCandidates> candidates = FindTrigramCandidates(database, *query, enough);
     if (candidates && lookupCost > 0 &&
         qint64(candidates->rowids.size()) * lookupCost >=
             std::min(scan.rowidSpan(), candidates->indexedUpTo))

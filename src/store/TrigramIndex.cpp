@@ -192,7 +192,8 @@ void DropTrigramIndex(Database& database)
     transaction.commit();
 }
 
-std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery)
+std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery,
+                                                       qint64 maxRowids)
 {
     if (!HasTrigramIndex(database) || !isCurrent(database))
         return std::nullopt;
@@ -205,8 +206,11 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
             QStringLiteral("SELECT rowid FROM LOGTRIGRAM WHERE LOGTRIGRAM MATCH ?1 AND rowid <= ?2"
                            " ORDER BY rowid"));
         query.bind(1, ftsQuery).bind(2, std::int64_t{candidates.indexedUpTo});
-        while (query.step())
+        while (query.step()) {
+            if (qint64(hits.size()) >= maxRowids)
+                return std::nullopt;
             hits.push_back(query.int64(0));
+        }
     }
     std::vector<qint64> stale;
     {
@@ -214,8 +218,11 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
             database.cached("SELECT ID FROM LOGTRIGRAMSTALE WHERE ID <= ?1 ORDER BY ID");
         ResetOnExit done(query);
         query.bind(1, std::int64_t{candidates.indexedUpTo});
-        while (query.step())
+        while (query.step()) {
+            if (qint64(hits.size() + stale.size()) >= maxRowids)
+                return std::nullopt;
             stale.push_back(query.int64(0));
+        }
     }
     candidates.rowids.reserve(hits.size() + stale.size());
     std::set_union(hits.begin(), hits.end(), stale.begin(), stale.end(),

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -61,14 +62,19 @@ void DropTrigramIndex(Database& database);
 // index (ftsQuery, as TrigramQuery makes it), with the stale messages of the
 // indexed part, in rowid order; and the last rowid of the indexed part.
 // Every message after it must be read. Nothing when the store has no index
-// or one that cannot be trusted (RepairTrigramIndex).
+// or one that cannot be trusted (RepairTrigramIndex), and nothing once the
+// messages the index names and the stale ones come to more than maxRowids:
+// the index is read only as far as needed to tell (a frequent phrase would
+// have it read at length for messages the extraction then scans anyway).
 // To be read in the transaction that reads the messages. Throws StoreFailure.
 struct TrigramCandidates
 {
     qint64 indexedUpTo = 0;
     std::vector<qint64> rowids;
 };
-std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const QString& ftsQuery);
+std::optional<TrigramCandidates>
+FindTrigramCandidates(Database& database, const QString& ftsQuery,
+                      qint64 maxRowids = std::numeric_limits<qint64>::max());
 
 // The FTS5 query that names the messages whose folded content may hold
 // every literal part of a LIKE pattern: each part of three characters or

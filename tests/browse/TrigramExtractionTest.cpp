@@ -301,6 +301,23 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
     }
 }
 
+TEST_F(TrigramExtraction, CandidatesPastTheirLimitAreNone)
+{
+    indexAll();
+    const QString query = u8(R"("よろし" AND "ろしく")");
+    const std::optional<TrigramCandidates> all = FindTrigramCandidates(db(), query);
+    ASSERT_TRUE(all);
+    const auto named = qint64(all->rowids.size());
+    ASSERT_GT(named, 1);
+    const std::optional<TrigramCandidates> limited = FindTrigramCandidates(db(), query, named);
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->rowids, all->rowids);
+    EXPECT_FALSE(FindTrigramCandidates(db(), query, named - 1));
+    // Stale messages count too.
+    db().exec("UPDATE LOG SET CONTENT = 'x' WHERE rowid = 1");
+    EXPECT_FALSE(FindTrigramCandidates(db(), query, named));
+}
+
 TEST_F(TrigramExtraction, ExtractionsStayExactAsTheStoreChanges)
 {
     try {
