@@ -179,19 +179,39 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     // A message is shown once: a child that has a node already (only
     // possible through a broken store) is left out.
     const bool replies = node.parent().isValid();
+    // A category's threads may be many: they are read off the window's
+    // thread while the window repaints. Replies are few, and ExpandBelow
+    // fills thousands of nodes in a row, so those are read in the call.
+    const bool offThread = !replies && !m_deferred;
     LogTreeModel::Children children;
-    const std::optional<StoreError> error = VisitNodeChildren(
-        *StoreDatabase, nodeKey(node),
-        [&](qint32 number, std::string_view title) {
-            if (!replies || !m_model->holds(node, number))
-                children.add(number, title);
-        },
-        [&](int) {
-            marks += u'|';
-            fileCount->setText(marks);
-        },
-        ChildOrder::Any);
-    children.sort();
+    std::optional<StoreError> error;
+    const QString key = nodeKey(node);
+    const auto read = [&] {
+        error = VisitNodeChildren(
+            *StoreDatabase, key,
+            [&](qint32 number, std::string_view title) {
+                if (!replies || !m_model->holds(node, number))
+                    children.add(number, title);
+            },
+            [&](int) {
+                marks += u'|';
+                if (!offThread) {
+                    fileCount->setText(marks);
+                    return;
+                }
+                // The panel belongs to the window's thread: the marks reach
+                // it as a queued call.
+                QMetaObject::invokeMethod(
+                    fileCount, [fileCount, shown = marks] { fileCount->setText(shown); },
+                    Qt::QueuedConnection);
+            },
+            ChildOrder::Any);
+        children.sort();
+    };
+    if (offThread)
+        m_window.RunStoreWork(read);
+    else
+        read();
 
     // The children are added in one step, with the colours of the node they
     // hang under. The node keeps what was read and, having no placeholder,

@@ -27,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTreeView>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -76,7 +78,8 @@ class PaintCount : public QObject
 {
 public:
     explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
+    // Read by the store's watcher, which may run on the thread of a fill.
+    std::atomic<int> count = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -213,15 +216,20 @@ TEST_F(LogTreePaneTest, FirstFillMarksFileCountShowsTheWaitPanelAndHandsTheTextB
     QString marksWhileAdding;
     PaintCount panelPaints(w->picWait());
     StoreWatch watch;
+    QThread* queryThread = nullptr;
     watch.onStatement = [&] {
         panelDuringQuery = w->picWait()->isVisible();
         panelPaintedBeforeQuery = panelPaints.count > 0;
+        queryThread = QThread::currentThread();
     };
     QObject::connect(w->trvLog()->model(), &QAbstractItemModel::rowsInserted, w.get(),
                      [&] { marksWhileAdding = w->fileCountPanel()->text(); });
 
     QModelIndex big = node(*w, u8("big"));
     w->trvLog()->expand(big);
+    // A category's threads are read off the window's thread.
+    ASSERT_NE(queryThread, nullptr);
+    EXPECT_NE(queryThread, w->thread());
     EXPECT_EQ(childCount(big), 250);
     EXPECT_EQ(key(child(big, 249)), u8("big@250"));
     EXPECT_TRUE(panelDuringQuery);
