@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
 
@@ -171,14 +172,29 @@ std::optional<TrigramCandidates> usefulCandidates(Database& database, const Para
 // With the trigram index, the indexed part of LOG is read only at the
 // messages the index names, one at a time; the rest part by part.
 void readInParts(Database& database, ParallelScan& scan, const QString& condition,
-                 qint64 lookupCost, ExtractionResult& result)
+                 qint64 lookupCost, qint64 rowLimit, ExtractionResult& result)
 {
     std::vector<ExtractionRows> parts;
     // The fields in the order the statements below select them.
     constexpr FieldColumns columns{0, 1, 2, 3, 4, 5};
-    const auto readRows = [&columns](ExtractionRows& part, Statement& query) {
-        while (query.step())
+    // Rows held by every worker together, against the limit; once it is
+    // passed, every worker stops at its next row.
+    std::atomic<qint64> held = 0;
+    std::atomic<bool> overLimit = false;
+    const auto readRows = [&](ExtractionRows& part, Statement& query) {
+        while (!overLimit.load(std::memory_order_relaxed) && query.step()) {
+            if (rowLimit > 0 && held.fetch_add(1, std::memory_order_relaxed) >= rowLimit) {
+                overLimit = true;
+                return;
+            }
             readRow(query, columns, part);
+        }
+    };
+    const auto gaveUp = [&] {
+        if (!overLimit)
+            return false;
+        result.overLimit = true;
+        return true;
     };
     const QString select =
         QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG WHERE ");
@@ -200,7 +216,7 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
                                              query.reset();
                                          }
                                      });
-        if (result.error)
+        if (result.error || gaveUp())
             return;
         scan.startAt(candidates->indexedUpTo + 1);
     }
@@ -213,6 +229,8 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
                             });
     if (result.error)
         return; // the order of a part of the rows is not the statement's
+    if (gaveUp())
+        return;
 
     struct Entry
     {
@@ -246,7 +264,8 @@ ExtractionResult RunExtraction(Database& database, const QString& statement,
         if (const std::optional<QString> condition = RowwiseCondition(statement)) {
             ParallelScan scan(database, QStringLiteral("LOG"), options.scan);
             if (scan.rowidSpan() >= options.minimumRows) {
-                readInParts(database, scan, *condition, options.lookupCost, result);
+                readInParts(database, scan, *condition, options.lookupCost, options.rowLimit,
+                            result);
                 showAliases(database, result);
                 return result;
             }

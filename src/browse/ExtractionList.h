@@ -37,6 +37,8 @@ struct ExtractionResult
 {
     ExtractionRows rows;
     std::optional<StoreError> error;
+    // A read in parts gave up at the scan's row limit: no rows, no error.
+    bool overLimit = false;
 };
 
 // How RunExtraction reads a large store.
@@ -49,6 +51,10 @@ struct ExtractionScanOptions
     // trigram index's candidates are read one by one only when they are
     // fewer than the scan's messages divided by this. 0 always reads them.
     qint64 lookupCost = 10;
+    // A read in parts holds every matching row before it puts them in
+    // order; past this many it stops and says so (overLimit), for a caller
+    // that would rather read them in one pass than hold them. 0: no limit.
+    qint64 rowLimit = 0;
 };
 
 // Runs an extraction statement (every field of LOG for the matching rows) on

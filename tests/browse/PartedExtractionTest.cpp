@@ -164,4 +164,29 @@ TEST_F(PartedExtraction, RefusedStatementGivesTheStoresErrorAndNoRows)
     }
 }
 
+TEST_F(PartedExtraction, AReadInPartsGivesUpPastItsRowLimit)
+{
+    const QString statement = BuildExtractionStatement(u8("window"), ExtractionField::Content);
+    const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+    ASSERT_FALSE(whole.error);
+    const qint64 found = qint64(whole.rows.size());
+    ASSERT_GT(found, 50);
+    for (const qint64 limit : {found - 1, qint64(1)}) {
+        ExtractionScanOptions options = inParts(4, 9);
+        options.rowLimit = limit;
+        const ExtractionResult parted = RunExtraction(db(), statement, options);
+        EXPECT_TRUE(parted.overLimit) << limit;
+        EXPECT_FALSE(parted.error) << limit;
+        EXPECT_TRUE(parted.rows.empty()) << limit;
+    }
+    // At the limit the rows are all there.
+    ExtractionScanOptions options = inParts(4, 9);
+    options.rowLimit = found;
+    const ExtractionResult parted = RunExtraction(db(), statement, options);
+    EXPECT_FALSE(parted.overLimit);
+    ASSERT_EQ(parted.rows.size(), whole.rows.size());
+    for (std::size_t i = 0; i < whole.rows.size(); ++i)
+        EXPECT_EQ(parted.rows[i].key, whole.rows[i].key) << i;
+}
+
 } // namespace

@@ -1,10 +1,19 @@
 #include "cli/ExtractionOutput.h"
 
+#include "browse/ExtractionList.h"
 #include "browse/ExtractionRows.h"
+#include "dialogs/ExtractionStatement.h"
+#include "store/Database.h"
+#include "store/Statement.h"
+#include "store/StoreHandles.h"
+#include "support/TempStore.h"
 
 #include <QStringList>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 using namespace hmr;
 
@@ -26,4 +35,67 @@ TEST(ExtractionOutput, LinesAreTheListTextsJoinedByTabs)
         cli::AppendExtractionLine(rows, row, line);
         EXPECT_EQ(line, (texts.join(u'\t') + u'\n').toStdString()) << row;
     }
+}
+
+namespace {
+
+// What work writes to standard output.
+std::string standardOutputOf(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    std::FILE* file = std::tmpfile();
+    const int saved = ::dup(1);
+    ::dup2(::fileno(file), 1);
+    work();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    std::string written;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        written.append(buffer, n);
+    std::fclose(file);
+    return written;
+}
+
+} // namespace
+
+// An extraction too large to hold is written as it is read: the same lines,
+// the categories' display texts included, as from the rows held in memory.
+TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
+{
+    test::TempStore store;
+    store.open();
+    Database& db = *StoreDatabase;
+    db.exec("BEGIN");
+    // Three categories numbered alike, so that equal numbers keep their order.
+    const QString categories[] = {QStringLiteral("pc"), QStringLiteral("dog"),
+                                  QStringLiteral("cat")};
+    for (int n = 0; n < 300; ++n) {
+        Statement& insert = db.cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, USER, DATE, CONTENT)"
+                                      " VALUES (?1, ?2, ?3, ?4, 'u', '2001-02-03 04:05:06', ?5)");
+        insert.bind(1, categories[n / 100])
+            .bind(2, n % 100 + 1)
+            .bind(3, n % 5)
+            .bind(4, QStringLiteral("題%1").arg(n))
+            .bind(5, n % 4 ? QStringLiteral("ＰＣの話") : QStringLiteral("犬"))
+            .run();
+        insert.reset();
+    }
+    db.exec("INSERT INTO CAT (NAME, ALIAS) VALUES ('pc', 'パソコン')");
+    db.exec("COMMIT");
+
+    const QString statement =
+        BuildExtractionStatement(QStringLiteral("pc"), ExtractionField::Content);
+    const ExtractionResult held = RunExtraction(db, statement);
+    ASSERT_FALSE(held.error);
+    ASSERT_GT(held.rows.size(), 100u);
+    const std::string expected = standardOutputOf([&] { cli::WriteExtractionRows(held.rows); });
+    std::optional<StoreError> error;
+    const std::string streamed =
+        standardOutputOf([&] { error = cli::WriteStreamedExtraction(db, statement); });
+    EXPECT_FALSE(error);
+    EXPECT_EQ(streamed, expected);
+    EXPECT_NE(streamed.find("パソコン\t"), std::string::npos);
 }

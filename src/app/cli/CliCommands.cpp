@@ -381,6 +381,9 @@ std::optional<ShowOptions> showOptions(QStringList args)
 
 } // namespace
 
+// About 100 bytes a row.
+constexpr qint64 ExtractRowsHeldAtMost = 200000;
+
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly)
 {
@@ -396,10 +399,17 @@ int RunExtract(const CliContext& context, const QString& condition, ExtractionFi
     }
     return withStore(context, Registry::Read, [&] {
         // Read in parts on every processor, as the list reads it, the rows
-        // kept compact; then written in large pieces.
-        const ExtractionResult result = RunExtraction(*StoreDatabase, statement);
-        WriteExtractionRows(result.rows);
-        const std::optional<StoreError>& error = result.error;
+        // kept compact; then written in large pieces. An extraction that
+        // would hold more rows than that is worth is read again in one pass
+        // and written as it is read, so memory stays flat in the rows.
+        ExtractionScanOptions options;
+        options.rowLimit = ExtractRowsHeldAtMost;
+        const ExtractionResult result = RunExtraction(*StoreDatabase, statement, options);
+        std::optional<StoreError> error = result.error;
+        if (result.overLimit)
+            error = WriteStreamedExtraction(*StoreDatabase, statement);
+        else
+            WriteExtractionRows(result.rows);
         if (error) {
             showError(context, *error);
             return 1;

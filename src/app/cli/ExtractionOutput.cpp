@@ -1,5 +1,6 @@
 #include "cli/ExtractionOutput.h"
 
+#include "browse/ExtractionList.h"
 #include "browse/ExtractionRows.h"
 #include "cli/CliOutput.h"
 #include "store/Utf8.h"
@@ -69,6 +70,22 @@ void WriteExtractionRows(const ExtractionRows& rows)
         }
     }
     WriteOutUtf8(buffer);
+}
+
+std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement)
+{
+    std::string buffer;
+    buffer.reserve(WriteBytes + 4096);
+    const std::optional<StoreError> error =
+        StreamExtraction(database, statement, [&buffer](const ExtractionRows& rows) {
+            AppendExtractionLine(rows, 0, buffer);
+            if (buffer.size() >= WriteBytes) {
+                WriteOutUtf8(buffer);
+                buffer.clear();
+            }
+        });
+    WriteOutUtf8(buffer);
+    return error;
 }
 
 } // namespace hmr::cli

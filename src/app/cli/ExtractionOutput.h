@@ -1,11 +1,16 @@
 #pragma once
 
+#include "store/StoreError.h"
+
+#include <QString>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace hmr {
+class Database;
 class ExtractionRows;
-}
+} // namespace hmr
 
 namespace hmr::cli {
 
@@ -14,6 +19,12 @@ namespace hmr::cli {
 // The lines are made in a buffer and written to standard output a large
 // piece at a time (WriteOutUtf8). Throws OutputFailure.
 void WriteExtractionRows(const ExtractionRows& rows);
+
+// The same lines for the rows of statement read in one pass
+// (StreamExtraction), each line made as its row comes, so that memory does
+// not grow with the number of rows. The store error that stopped the
+// reading, if any, after the lines of the rows read before it.
+std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement);
 
 // The line of one row, appended to out.
 void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out);
