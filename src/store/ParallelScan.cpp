@@ -25,6 +25,12 @@ constexpr int PartsPerWorker = 8;
 constexpr qint64 MinRowsPerPart = 1024;
 constexpr qint64 MaxParts = 4096;
 
+// A worker reads each page of its parts once, so a page cache only takes
+// memory: and every page it adds grows the thread's heap by a page, a call
+// that takes the process's memory map lock, which the workers then contend
+// for. A small cache is filled once and then reused.
+constexpr const char* WorkerCacheSize = "PRAGMA cache_size = 16";
+
 __extension__ typedef __int128 Wide;
 
 int defaultWorkers()
@@ -210,6 +216,7 @@ ParallelScan::runParts(const QString& sql, int parts,
             threads.emplace_back([&] {
                 try {
                     const auto connection = Database::open(path, Database::OpenMode::ReadOnly);
+                    connection->exec(WorkerCacheSize);
                     readParts(*connection);
                 } catch (...) {
                     failure.recordCurrent();
