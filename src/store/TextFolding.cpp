@@ -334,6 +334,9 @@ public:
         return sources;
     }
 
+    // The raw characters that fold to nothing, in order.
+    const std::vector<char32_t>& vanishing() const { return m_vanishing; }
+
 private:
     void addRange(const icu::Normalizer2& fold, const icu::Normalizer2& nfd, UChar32 first,
                   UChar32 last)
@@ -350,6 +353,10 @@ private:
             std::string folded;
             if (!appendIcuFolded(fold, raw, folded))
                 continue;
+            if (folded.empty()) {
+                m_vanishing.push_back(char32_t(r));
+                continue;
+            }
             UErrorCode status = U_ZERO_ERROR;
             const icu::UnicodeString decomposed =
                 nfd.normalize(icu::UnicodeString::fromUTF8(folded), status);
@@ -381,6 +388,7 @@ private:
     }
 
     std::vector<std::pair<char32_t, char32_t>> m_pairs;
+    std::vector<char32_t> m_vanishing;
 };
 
 const FoldSources* foldSources()
@@ -457,6 +465,14 @@ std::optional<std::vector<char32_t>> RawFormsOf(char32_t c)
     std::vector<char32_t> forms = sources->sourcesOf(c);
     forms.push_back(c);
     return forms;
+}
+
+std::optional<std::vector<char32_t>> VanishingChars()
+{
+    const FoldSources* sources = foldSources();
+    if (!sources)
+        return std::nullopt;
+    return sources->vanishing();
 }
 
 } // namespace hmr

@@ -37,4 +37,10 @@ std::optional<char32_t> FoldedChar(char32_t c);
 // (bad bytes read as it) and when ICU's data is missing.
 std::optional<std::vector<char32_t>> RawFormsOf(char32_t c);
 
+// The raw characters that fold to nothing at all (the soft hyphen, joiners,
+// variation selectors), in code point order; they may stand between two
+// characters of a raw text that are neighbours in its folded text. Nothing
+// when ICU's data is missing.
+std::optional<std::vector<char32_t>> VanishingChars();
+
 } // namespace hmr

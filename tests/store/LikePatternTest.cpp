@@ -242,25 +242,45 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
              {"*か*", "が̣"}, // stays が: no か in the folded text
              {"*:*", "："},
              {"*ｗｉｎ*", "𝐖in"},
+             // Runs of ASCII, whose letters have many raw forms each.
+             {"*windows*", "WｉnDoWs"},      // full-width among ASCII
+             {"*windows*", "Win\u00ADdows"}, // a soft hyphen folds to nothing
+             {"*windows*", "Win\u200Ddows"}, // so does a joiner
+             {"*windows*", "Wi\u0301ndows"}, // the accent takes the i
+             {"*windows*", "Win\xff"
+                           "dows"}, // a bad byte stays a character
+             {"*windows*", "Win\xe3\x81"
+                           "dows"}, // a cut sequence too
+             {"*iii*", "Ⅲ"},        // folds to iii
+             {"*mw*", "㎽"},
+             {"*ks*", "Kſ"}, // the Kelvin sign, the long s
+             {"*file*", "ﬁle"},
+             {"*a-b*", "A−B"},
          }) {
         std::string folded;
         EXPECT_EQ(LikePattern(pattern).matches(text),
                   LikePattern(pattern).matchesFolded(FoldForLike(text, folded)))
             << pattern << " " << text;
     }
+    EXPECT_TRUE(LikePattern("*windows*").matches("WｉnDoWs"));
+    EXPECT_TRUE(LikePattern("*windows*").matches("Win\u00ADdows"));
+    EXPECT_FALSE(LikePattern("*windows*").matches("Wi\u0301ndows"));
     EXPECT_TRUE(LikePattern("*よ*").matches("ゟ"));
     EXPECT_TRUE(LikePattern("*日*").matches("㊐"));
 
     // Random texts of those forms and their neighbours against random
     // patterns: skipping never changes a result.
     const std::vector<std::string> pieces = {
-        "よ", "ゟ",   "り", "日", "㊐", "㏠", "⽇", "今", "か", "が", "゙",  "̣",  "ｶ",
-        "ﾞ",  "カ",   "ろ", "し", "く", "ｸ",  "w",  "W",  "ｗ", "𝐖",  "é", "e", "́",
-        "ÿ",  "ã", "a",  " ",  "1",  "１", "ⅰ",  "i",  "〜", "～", "~", "−", "-"};
+        "よ", "ゟ", "り", "日",   "㊐",     "㏠",       "⽇",  "今", "か", "が", "゙",   "̣",
+        "ｶ",  "ﾞ",  "カ", "ろ",   "し",     "く",       "ｸ",   "w",  "W",  "ｗ", "𝐖",  "é",
+        "e",  "́",   "ÿ",  "ã", "a",      " ",        "1",   "１", "ⅰ",  "i",  "〜", "～",
+        "~",  "−",  "-",  "Ⅲ",    "\u00AD", "\u200D",   "︀", "㎽", "m",  "K",  "k",  "ſ",
+        "s",  "ｓ", "ﬁ",  "f",    "\xff",   "\xe3\x81", "I",   "Ｉ"};
     const std::vector<std::string> patterns = {
-        "*よ*", "*日*", "*今日*",  "*がか*", "*か*", "*ろし*", "*く*", "*w*",
-        "*é*",  "?よ*", "*か?日*", "*[か]*", "*ｸ*",  "*1*",    "*i*",  "よ",
-        "*り",  "*wi*", "*a1*",    "*ie*",   "*~*",  "*-1*"};
+        "*よ*", "*日*", "*今日*",  "*がか*", "*か*", "*ろし*", "*く*",  "*w*",
+        "*é*",  "?よ*", "*か?日*", "*[か]*", "*ｸ*",  "*1*",    "*i*",   "よ",
+        "*り",  "*wi*", "*a1*",    "*ie*",   "*~*",  "*-1*",   "*iii*", "*mw*",
+        "*ks*", "*fi*", "*wiw*",   "*i-a*",  "*sk*", "*ii*",   "?ii*"};
     std::mt19937 random(99);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 8);
