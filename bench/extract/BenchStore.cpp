@@ -1,6 +1,8 @@
 #include "BenchStore.h"
 
 #include "BenchTiming.h"
+#include "store/Database.h"
+#include "store/Statement.h"
 #include "store/StorePath.h"
 
 #include <QDir>
@@ -44,6 +46,26 @@ QString benchStore(const QString& archive, const QString& storeDir)
     }
     std::printf("  store made in %.1f s\n", ms(start, Clock::now()) / 1000);
     return storePath;
+}
+
+double usedBytes(Database& db)
+{
+    Statement pages =
+        db.prepare(QStringLiteral("SELECT (SELECT page_count FROM pragma_page_count()) -"
+                                  " (SELECT freelist_count FROM pragma_freelist_count()),"
+                                  " (SELECT page_size FROM pragma_page_size())"));
+    pages.step();
+    return double(pages.int64(0)) * double(pages.int64(1));
+}
+
+qint64 takeOption(QStringList& args, const QString& name, qint64 fallback)
+{
+    const auto at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    const qint64 value = args[at + 1].toLongLong();
+    args.remove(at, 2);
+    return value;
 }
 
 } // namespace hmr::bench

@@ -58,6 +58,8 @@ using hmr::bench::ExtractCases;
 using hmr::bench::median;
 using hmr::bench::ms;
 using hmr::bench::ratio;
+using hmr::bench::takeOption;
+using hmr::bench::usedBytes;
 
 // The statement with SQLite's own pattern syntax: *phrase* becomes %phrase%.
 // The phrases of the cases hold no quote and no pattern character.
@@ -238,38 +240,15 @@ private:
     std::vector<Runs> m_instr;
 };
 
-// The pages in use, not the file's size: a dropped index leaves its pages
-// free in the file.
-double usedBytes(hmr::Database& db)
-{
-    hmr::Statement pages =
-        db.prepare(QStringLiteral("SELECT (SELECT page_count FROM pragma_page_count()) -"
-                                  " (SELECT freelist_count FROM pragma_freelist_count()),"
-                                  " (SELECT page_size FROM pragma_page_size())"));
-    pages.step();
-    return double(pages.int64(0)) * double(pages.int64(1));
-}
-
-// Takes "NAME VALUE" out of args; fallback when it is not there.
-int takeOption(QStringList& args, const QString& name, int fallback)
-{
-    const auto at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const int value = args[at + 1].toInt();
-    args.remove(at, 2);
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const int runs = takeOption(args, QStringLiteral("--runs"), 5);
+    const int runs = int(takeOption(args, QStringLiteral("--runs"), 5));
     // --scan N: only the program's scan of case N (from 0), for a profiler.
-    const int scanOnly = takeOption(args, QStringLiteral("--scan"), -1);
+    const int scanOnly = int(takeOption(args, QStringLiteral("--scan"), -1));
     if (args.size() != 2 || runs < 1 || scanOnly >= int(std::size(ExtractCases))) {
         std::fprintf(stderr, "usage: hmr-bench-extract ARCHIVE_DIR STORE_DIR [--runs N] "
                              "[--scan CASE]\n");

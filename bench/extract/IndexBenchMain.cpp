@@ -5,6 +5,7 @@
 // 20000) with no pause between them, as fast as IndexMoreMessages goes, and
 // prints the time it took and the store's pages in use before and after.
 
+#include "BenchStore.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -15,21 +16,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
-
-// The pages in use, not the file's size: a dropped index leaves its pages
-// free in the file.
-double usedBytes(hmr::Database& db)
-{
-    hmr::Statement pages =
-        db.prepare(QStringLiteral("SELECT (SELECT page_count FROM pragma_page_count()) -"
-                                  " (SELECT freelist_count FROM pragma_freelist_count()),"
-                                  " (SELECT page_size FROM pragma_page_size())"));
-    pages.step();
-    return double(pages.int64(0)) * double(pages.int64(1));
-}
-
-} // namespace
+using hmr::bench::usedBytes;
 
 int main(int argc, char** argv)
 {

@@ -34,6 +34,7 @@ using hmr::bench::Clock;
 using hmr::bench::median;
 using hmr::bench::ms;
 using hmr::bench::ratio;
+using hmr::bench::takeOption;
 
 class NoBoxes : public hmr::MessageBoxes
 {
@@ -174,17 +175,6 @@ bool largestResult(hmr::Database& db, hmr::ExtractionRows& rows)
             rows = std::move(result.rows);
     }
     return true;
-}
-
-// Takes "NAME VALUE" out of args; fallback when it is not there.
-qint64 takeOption(QStringList& args, const QString& name, qint64 fallback)
-{
-    const auto at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const qint64 value = args[at + 1].toLongLong();
-    args.remove(at, 2);
-    return value;
 }
 
 } // namespace

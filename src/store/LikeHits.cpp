@@ -5,20 +5,9 @@
 #include "store/Utf8.h"
 
 #include <algorithm>
-#include <unicode/normalizer2.h>
 
 namespace hmr {
 namespace {
-
-const icu::Normalizer2* folding()
-{
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFKCCasefoldInstance(status);
-        return U_SUCCESS(status) ? n : nullptr;
-    }();
-    return instance;
-}
 
 // The folded text and, for each piece of it, the part of the text it came
 // from. The text is cut at normalisation boundaries: a character with a
@@ -37,13 +26,12 @@ public:
             m_identity = true;
             return;
         }
-        const icu::Normalizer2* n = folding();
         std::size_t pieceStart = 0;
         std::size_t at = 0;
         while (at < text.size()) {
             std::size_t next = at;
             const char32_t c = utf8::Next(text, next);
-            if (at > pieceStart && (!n || n->hasBoundaryBefore(UChar32(c)))) {
+            if (at > pieceStart && FoldsApartBefore(c)) {
                 addPiece(text, pieceStart, at, buffer);
                 pieceStart = at;
             }

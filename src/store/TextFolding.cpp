@@ -416,6 +416,12 @@ char32_t FoldSignVariant(char32_t c)
     return c;
 }
 
+bool FoldsApartBefore(char32_t c)
+{
+    const icu::Normalizer2* n = folding();
+    return !n || n->hasBoundaryBefore(UChar32(c));
+}
+
 std::string_view FoldForLike(std::string_view text, std::string& buffer)
 {
     const icu::Normalizer2* n = folding();

@@ -24,6 +24,11 @@ std::string_view FoldForLike(std::string_view text, std::string& buffer);
 // full-width forms already fold together.)
 char32_t FoldSignVariant(char32_t c);
 
+// Whether folding never joins c with what precedes it (a normalisation
+// boundary before c): a text cut there folds piece by piece to its folded
+// whole.
+bool FoldsApartBefore(char32_t c);
+
 // Changes whenever FoldForLike gives another result for some text, so that
 // what was built from folded text (the trigram index) is made again.
 constexpr int FoldingVersion = 2;

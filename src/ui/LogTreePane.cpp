@@ -96,11 +96,6 @@ qint32 LogTreePane::nodeNumber(const QModelIndex& node)
     return node.data(NumberRole).toInt();
 }
 
-QString LogTreePane::nodeCategory(const QModelIndex& node)
-{
-    return node.data(CategoryRole).toString();
-}
-
 bool LogTreePane::isPlaceholder(const QModelIndex& node)
 {
     return node.isValid() && !node.data(NumberRole).isValid();

@@ -67,7 +67,6 @@ public:
 
     static QString nodeKey(const QModelIndex& node);
     static qint32 nodeNumber(const QModelIndex& node);
-    static QString nodeCategory(const QModelIndex& node);
     static bool isPlaceholder(const QModelIndex& node);
 
 protected:
