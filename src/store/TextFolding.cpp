@@ -36,6 +36,16 @@ const icu::UnicodeSet* foldingMayChange()
     return set.get();
 }
 
+// The precomposed Hangul syllables, which decompose and compose by
+// arithmetic on their order.
+constexpr UChar32 HangulFirst = 0xAC00;
+constexpr UChar32 HangulLast = 0xD7A3;
+
+bool isHangulSyllable(UChar32 c)
+{
+    return c >= HangulFirst && c <= HangulLast;
+}
+
 // One instance for the process; ICU owns it and it is safe to share.
 const icu::Normalizer2* folding()
 {
@@ -119,8 +129,22 @@ public:
 
     FoldTable(const icu::Normalizer2& n, const icu::UnicodeSet& mayChange)
     {
-        for (char32_t c = 0; c <= 0xFFFF; ++c)
-            setKind(c, kindFromIcu(n, mayChange, c));
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                setKind(c, Surrogate);
+            else if (!n.hasBoundaryBefore(UChar32(c)))
+                setKind(c, Joins);
+        }
+        // Only the characters of the set may fold to something else; a
+        // Hangul syllable is there for its canonical decomposition alone and
+        // is composed again at once, as itself.
+        for (int32_t range = 0; range < mayChange.getRangeCount(); ++range) {
+            const UChar32 last = std::min<UChar32>(mayChange.getRangeEnd(range), 0xFFFF);
+            for (UChar32 c = mayChange.getRangeStart(range); c <= last; ++c) {
+                if (kind(char32_t(c)) == Stays && !isHangulSyllable(c))
+                    setKind(char32_t(c), kindOfChange(n, char32_t(c)));
+            }
+        }
     }
 
     // Two bits a character, so that the whole plane's kinds (16 KB) stay in
@@ -133,14 +157,10 @@ public:
     }
 
 private:
-    Kind kindFromIcu(const icu::Normalizer2& n, const icu::UnicodeSet& mayChange, char32_t c)
+    // The kind of a character that has a boundary before it and that
+    // folding may change.
+    Kind kindOfChange(const icu::Normalizer2& n, char32_t c)
     {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return Surrogate;
-        if (!n.hasBoundaryBefore(UChar32(c)))
-            return Joins;
-        if (!mayChange.contains(UChar32(c)))
-            return Stays;
         std::string raw;
         utf8::Append(raw, c);
         std::string bytes;
@@ -313,13 +333,13 @@ bool foldByTable(const FoldTable& table, const icu::Normalizer2& n, std::string_
 class FoldSources
 {
 public:
-    FoldSources(const icu::Normalizer2& fold, const icu::Normalizer2& nfd,
-                const icu::UnicodeSet& mayChange)
+    explicit FoldSources(const icu::Normalizer2& fold, const icu::UnicodeSet& mayChange)
     {
-        // The other characters fold to themselves, decomposed or not.
+        // The other characters fold to themselves, decomposed or not. The
+        // ranges come in order, so the pairs are made in the order of r.
         for (int32_t range = 0; range < mayChange.getRangeCount(); ++range)
-            addRange(fold, nfd, mayChange.getRangeStart(range), mayChange.getRangeEnd(range));
-        std::sort(m_pairs.begin(), m_pairs.end());
+            addRange(fold, mayChange.getRangeStart(range), mayChange.getRangeEnd(range));
+        sortByFolded();
         m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
     }
 
@@ -338,45 +358,37 @@ public:
     const std::vector<char32_t>& vanishing() const { return m_vanishing; }
 
 private:
-    void addRange(const icu::Normalizer2& fold, const icu::Normalizer2& nfd, UChar32 first,
-                  UChar32 last)
+    // ICU's mapping of r under NFKC with case folding is its folded form,
+    // decomposed; a character without one folds to itself. The variant signs
+    // have no decomposition, so they are made one character by character.
+    void addRange(const icu::Normalizer2& fold, UChar32 first, UChar32 last)
     {
+        icu::UnicodeString mapping;
         for (UChar32 r = first; r <= last; ++r) {
             if (U_IS_SURROGATE(r))
                 continue;
-            if (r >= HangulFirst && r <= HangulLast) {
+            if (isHangulSyllable(r)) {
                 addHangul(r);
                 continue;
             }
-            std::string raw;
-            utf8::Append(raw, char32_t(r));
-            std::string folded;
-            if (!appendIcuFolded(fold, raw, folded))
-                continue;
-            if (folded.empty()) {
+            if (!fold.getDecomposition(r, mapping))
+                mapping.setTo(r);
+            if (mapping.isEmpty()) {
                 m_vanishing.push_back(char32_t(r));
                 continue;
             }
-            UErrorCode status = U_ZERO_ERROR;
-            const icu::UnicodeString decomposed =
-                nfd.normalize(icu::UnicodeString::fromUTF8(folded), status);
-            if (U_FAILURE(status))
-                continue;
-            for (int32_t i = 0; i < decomposed.length();) {
-                const UChar32 c = decomposed.char32At(i);
+            for (int32_t i = 0; i < mapping.length();) {
+                const UChar32 c = mapping.char32At(i);
                 i += U16_LENGTH(c);
-                if (c != r)
-                    m_pairs.emplace_back(char32_t(c), char32_t(r));
+                const char32_t sign = FoldSignVariant(char32_t(c));
+                if (sign != char32_t(r))
+                    m_pairs.emplace_back(sign, char32_t(r));
             }
         }
     }
 
     // A Hangul syllable folds to itself and decomposes into its leading
-    // consonant, its vowel and its trailing consonant if any, by the
-    // arithmetic of the syllables' order (the same as ICU's NFD, and many
-    // times faster for the 11,172 of them).
-    static constexpr UChar32 HangulFirst = 0xAC00;
-    static constexpr UChar32 HangulLast = 0xD7A3;
+    // consonant, its vowel and its trailing consonant if any.
     void addHangul(UChar32 syllable)
     {
         const int index = syllable - HangulFirst;
@@ -387,6 +399,25 @@ private:
             m_pairs.emplace_back(char32_t(0x11A7 + index % 28), r);
     }
 
+    // The pairs, made in the order of r, put in the order of the folded
+    // character and then r: a stable counting sort on the folded character
+    // (21 bits), its low 11 bits first and then the rest.
+    void sortByFolded()
+    {
+        std::vector<std::pair<char32_t, char32_t>> sorted(m_pairs.size());
+        for (const int shift : {0, 11}) {
+            constexpr char32_t Buckets = 1 << 11;
+            std::vector<std::size_t> start(Buckets + 1, 0);
+            for (const auto& pair : m_pairs)
+                ++start[(pair.first >> shift & (Buckets - 1)) + 1];
+            for (std::size_t b = 1; b <= Buckets; ++b)
+                start[b] += start[b - 1];
+            for (const auto& pair : m_pairs)
+                sorted[start[pair.first >> shift & (Buckets - 1)]++] = pair;
+            m_pairs.swap(sorted);
+        }
+    }
+
     std::vector<std::pair<char32_t, char32_t>> m_pairs;
     std::vector<char32_t> m_vanishing;
 };
@@ -394,13 +425,11 @@ private:
 const FoldSources* foldSources()
 {
     static const std::unique_ptr<FoldSources> sources = []() -> std::unique_ptr<FoldSources> {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
         const icu::Normalizer2* fold = folding();
         const icu::UnicodeSet* mayChange = foldingMayChange();
-        if (!fold || !nfd || !mayChange || U_FAILURE(status))
+        if (!fold || !mayChange)
             return nullptr;
-        return std::make_unique<FoldSources>(*fold, *nfd, *mayChange);
+        return std::make_unique<FoldSources>(*fold, *mayChange);
     }();
     return sources.get();
 }
