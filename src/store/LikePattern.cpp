@@ -100,6 +100,7 @@ LikePattern::LikePattern(std::string_view pattern)
     compileSegments();
     choosePrefilter();
     chooseAsciiRunFilter();
+    choosePhrase();
 }
 
 std::vector<std::string_view> LikePattern::literals() const
@@ -152,104 +153,6 @@ void LikePattern::choosePrefilter()
         m_prefilter.emplace_back(chosen[i].second);
 }
 
-namespace {
-
-// The code points up to U+10FFFF, a bit each.
-constexpr std::size_t CodePointWords = 0x110000 / 64;
-
-} // namespace
-
-LikePattern::AsciiRunFilter::AsciiRunFilter(std::string_view run,
-                                            const std::vector<std::vector<char32_t>>& forms,
-                                            const std::vector<char32_t>& vanishing)
-    : m_lastBit(std::uint64_t(1) << (run.size() - 1)), m_others(CodePointWords, 0)
-{
-    const auto add = [this](char32_t c) {
-        if (c < 0x110000)
-            m_others[c >> 6] |= std::uint64_t(1) << (c & 63);
-    };
-    for (const char32_t c : vanishing)
-        add(c);
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        for (const char32_t form : forms[i]) {
-            if (form < 0x80) {
-                m_masks[form] |= std::uint64_t(1) << i;
-                continue;
-            }
-            add(form);
-            // A form that folds to the run's character alone (Ｗ, ｗ, K) is
-            // read as the ASCII forms are.
-            if (FoldedChar(form) == char32_t(static_cast<unsigned char>(run[i])))
-                m_alike.push_back({form, std::uint64_t(1) << i});
-        }
-    }
-    std::sort(m_alike.begin(), m_alike.end(),
-              [](const Alike& a, const Alike& b) { return a.c < b.c; });
-    std::vector<Alike> joined;
-    for (const Alike& alike : m_alike) {
-        if (!joined.empty() && joined.back().c == alike.c)
-            joined.back().mask |= alike.mask;
-        else
-            joined.push_back(alike);
-    }
-    m_alike = std::move(joined);
-}
-
-// One pass over the bytes: ASCII bytes advance the Shift-And state, any
-// other byte clears it, and each multi-byte character is looked up in the
-// other forms: one that folds to a character of the run alone advances the
-// state as its ASCII form would, any other lets the text through. Its continuation bytes are taken
-// with it; a bad sequence ends at the first byte that is not one, which is then read as any other.
-// A bad sequence reads as U+FFFD, none of the other forms, so whatever code point its bytes give
-// here can only let a text through that then fails to match.
-bool LikePattern::AsciiRunFilter::mayMatch(std::string_view text) const
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::uint64_t state = 0;
-    std::size_t at = 0;
-    while (at < size) {
-        const unsigned char byte = bytes[at];
-        if (byte < 0x80) {
-            state = (state << 1 | 1) & m_masks[byte];
-            if (state & m_lastBit)
-                return true;
-            ++at;
-            continue;
-        }
-        const std::uint64_t before = state;
-        state = 0;
-        // The common case in Japanese text, a whole three-byte character.
-        if ((byte & 0xF0) == 0xE0 && size - at > 2 && (bytes[at + 1] & 0xC0) == 0x80 &&
-            (bytes[at + 2] & 0xC0) == 0x80) {
-            const char32_t c = char32_t(byte & 0x0F) << 12 | char32_t(bytes[at + 1] & 0x3F) << 6 |
-                               (bytes[at + 2] & 0x3F);
-            at += 3;
-            if ((m_others[c >> 6] >> (c & 63) & 1) == 0)
-                continue;
-            at -= 3; // read again below
-        }
-        const std::size_t start = at++;
-        if (byte < 0xC0)
-            continue; // a stray continuation byte
-        const std::size_t length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        char32_t c = byte & (0x7F >> length);
-        while (at < size && at - start < length && (bytes[at] & 0xC0) == 0x80)
-            c = c << 6 | (bytes[at++] & 0x3F);
-        if (at - start != length || c >= 0x110000 || (m_others[c >> 6] >> (c & 63) & 1) == 0)
-            continue;
-        const auto alike =
-            std::lower_bound(m_alike.begin(), m_alike.end(), c,
-                             [](const Alike& entry, char32_t value) { return entry.c < value; });
-        if (alike == m_alike.end() || alike->c != c)
-            return true; // it folds to more than the character, or to nothing
-        state = (before << 1 | 1) & alike->mask;
-        if (state & m_lastBit)
-            return true;
-    }
-    return false;
-}
-
 // The longest run of ASCII characters in the literals, its first 64 if
 // longer, when it is two characters or more.
 void LikePattern::chooseAsciiRunFilter()
@@ -281,6 +184,38 @@ void LikePattern::chooseAsciiRunFilter()
         forms.push_back(std::move(*raw));
     }
     m_asciiRun.emplace(best, forms, *vanishing);
+    m_runIsPattern = m_elements.size() == 3 && m_elements[0].kind == Kind::Star &&
+                     m_elements[2].kind == Kind::Star && m_elements[1].kind == Kind::Literal &&
+                     m_elements[1].literal.size() == best.size();
+}
+
+void LikePattern::choosePhrase()
+{
+    const bool starPhraseStar = m_elements.size() == 3 && m_elements[0].kind == Kind::Star &&
+                                m_elements[1].kind == Kind::Literal &&
+                                m_elements[2].kind == Kind::Star;
+    std::size_t at = 0;
+    if (!starPhraseStar || m_phraseJoined || m_phrase.empty() ||
+        !FoldsApartBefore(utf8::Next(m_phrase, at)))
+        m_phrase.clear();
+}
+
+// Each place the phrase starts has a boundary before it (its first
+// character has one wherever it stands); the place must have one after it.
+bool LikePattern::holdsPhrase(std::string_view text) const
+{
+    std::size_t from = 0;
+    while (text.size() - from >= m_phrase.size()) {
+        const void* hit =
+            memmem(text.data() + from, text.size() - from, m_phrase.data(), m_phrase.size());
+        if (!hit)
+            return false;
+        const std::size_t at = std::size_t(static_cast<const char*>(hit) - text.data());
+        if (FoldsApartAt(text, at + m_phrase.size()))
+            return true;
+        from = at + 1;
+    }
+    return false;
 }
 
 void LikePattern::addLiteral(std::string_view raw)
@@ -291,10 +226,13 @@ void LikePattern::addLiteral(std::string_view raw)
     const std::string_view folded = FoldForLike(raw, buffer);
     if (folded.empty())
         return;
-    if (!m_elements.empty() && m_elements.back().kind == Kind::Literal)
+    if (!m_elements.empty() && m_elements.back().kind == Kind::Literal) {
         m_elements.back().literal.append(folded);
-    else
+        m_phraseJoined = true;
+    } else {
         m_elements.push_back({Kind::Literal, std::string(folded), {}, false});
+        m_phrase.assign(raw);
+    }
 }
 
 void LikePattern::addElement(Element element)
@@ -472,8 +410,15 @@ bool LikePattern::matches(std::string_view text, std::string& buffer) const
         if (!forms.heldBy(text))
             return false;
     }
-    if (m_asciiRun && !m_asciiRun->mayMatch(text))
-        return false;
+    if (m_asciiRun) {
+        const AsciiRunFilter::Found found = m_asciiRun->find(text);
+        if (found == AsciiRunFilter::Found::No)
+            return false;
+        if (found == AsciiRunFilter::Found::Yes && m_runIsPattern)
+            return true;
+    }
+    if (!m_phrase.empty() && holdsPhrase(text))
+        return true;
     return matchesFolded(FoldForLike(text, buffer));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/AsciiRunFilter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -140,40 +142,18 @@ private:
     std::vector<RawFormSet> m_prefilter;
 
     // For a run of ASCII characters in a literal (Windows), whose letters
-    // have too many raw forms for the sets above. A text's folded form can
-    // hold the run only if the text holds it character after character in
-    // forms that each fold to that character alone (W, w, Ｗ, ｗ), or holds
-    // a raw form that folds to more than one character (Ⅲ) or a character
-    // that folds to nothing (which may stand between two of the run's):
-    // folding never makes an ASCII character out of its neighbours. Texts
-    // that hold neither are not folded.
-    class AsciiRunFilter
-    {
-    public:
-        // run: folded ASCII characters, at most 64, each with its raw forms.
-        AsciiRunFilter(std::string_view run, const std::vector<std::vector<char32_t>>& forms,
-                       const std::vector<char32_t>& vanishing);
-        bool mayMatch(std::string_view text) const;
-
-    private:
-        // Bit i of a byte's mask: the byte is an ASCII form of the run's
-        // i-th character (Shift-And over the bytes).
-        std::uint64_t m_masks[0x80] = {};
-        std::uint64_t m_lastBit = 0;
-        // A bit for each code point that is one of the other raw forms or
-        // folds to nothing.
-        std::vector<std::uint64_t> m_others;
-        // Those of them that fold to one character of the run, each with
-        // its mask as the ASCII bytes have, in code point order.
-        struct Alike
-        {
-            char32_t c;
-            std::uint64_t mask;
-        };
-        std::vector<Alike> m_alike;
-    };
+    // have too many raw forms for the sets above.
     void chooseAsciiRunFilter();
     std::optional<AsciiRunFilter> m_asciiRun;
+    bool m_runIsPattern = false; // the pattern is *run*
+
+    // For a pattern *phrase*: the phrase as written. A text that holds it
+    // where folding cuts the text before and after it holds its folded form,
+    // and matches without being folded.
+    void choosePhrase();
+    bool holdsPhrase(std::string_view text) const;
+    std::string m_phrase;
+    bool m_phraseJoined = false; // the literal was made of more than one run
 };
 
 } // namespace hmr

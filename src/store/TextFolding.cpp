@@ -451,6 +451,13 @@ bool FoldsApartBefore(char32_t c)
     return !n || n->hasBoundaryBefore(UChar32(c));
 }
 
+bool FoldsApartAt(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80)
+        return true;
+    return FoldsApartBefore(utf8::Next(text, at));
+}
+
 std::string_view FoldForLike(std::string_view text, std::string& buffer)
 {
     const icu::Normalizer2* n = folding();

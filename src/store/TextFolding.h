@@ -29,6 +29,11 @@ char32_t FoldSignVariant(char32_t c);
 // whole.
 bool FoldsApartBefore(char32_t c);
 
+// Whether folding never joins text from at on with what precedes it: at its
+// end, or where a character starts that folding never joins (an ASCII
+// character always; a bad sequence reads as U+FFFD, which it never joins).
+bool FoldsApartAt(std::string_view text, std::size_t at);
+
 // Changes whenever FoldForLike gives another result for some text, so that
 // what was built from folded text (the trigram index) is made again.
 constexpr int FoldingVersion = 2;

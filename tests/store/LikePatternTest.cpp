@@ -271,30 +271,40 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
     // Random texts of those forms and their neighbours against random
     // patterns: skipping never changes a result.
     const std::vector<std::string> pieces = {
-        "よ", "ゟ", "り", "日",   "㊐",     "㏠",       "⽇",  "今", "か", "が", "゙",   "̣",
-        "ｶ",  "ﾞ",  "カ", "ろ",   "し",     "く",       "ｸ",   "w",  "W",  "ｗ", "𝐖",  "é",
-        "e",  "́",   "ÿ",  "ã", "a",      " ",        "1",   "１", "ⅰ",  "i",  "〜", "～",
-        "~",  "−",  "-",  "Ⅲ",    "\u00AD", "\u200D",   "︀", "㎽", "m",  "K",  "k",  "ſ",
-        "s",  "ｓ", "ﬁ",  "f",    "\xff",   "\xe3\x81", "I",   "Ｉ"};
+        "よ", "ゟ", "り", "日", "㊐", "㏠", "⽇", "今", "か", "が", "゙", "̣", "ｶ", "ﾞ", "カ", "ろ",
+        "し", "く", "ｸ", "w", "W", "ｗ", "𝐖", "é", "e", "́", "ÿ", "ã", "a", " ", "1", "１", "ⅰ",
+        "i", "〜", "～", "~", "−", "-", "Ⅲ", "\u00AD", "\u200D", "︀", "㎽", "m", "K", "k", "ſ",
+        "s", "ｓ", "ﬁ", "f", "\xff", "\xe3\x81", "I", "Ｉ",
+        // Full-width and half-width forms, which the filter of ASCII runs
+        // tells apart by their last byte, and signs around them.
+        "！", "（", "ﾟ", "ｦ", "\uFFA0", "\uFEFF", "Ｗ", "ｎ", "N", "d", "O", "…", "ω"};
     const std::vector<std::string> patterns = {
-        "*よ*", "*日*", "*今日*",  "*がか*", "*か*", "*ろし*", "*く*",  "*w*",
-        "*é*",  "?よ*", "*か?日*", "*[か]*", "*ｸ*",  "*1*",    "*i*",   "よ",
-        "*り",  "*wi*", "*a1*",    "*ie*",   "*~*",  "*-1*",   "*iii*", "*mw*",
-        "*ks*", "*fi*", "*wiw*",   "*i-a*",  "*sk*", "*ii*",   "?ii*"};
+        "*よ*",  "*日*",   "*今日*",  "*がか*", "*か*",   "*ろし*", "*く*",  "*w*",
+        "*é*",   "?よ*",   "*か?日*", "*[か]*", "*ｸ*",    "*1*",    "*i*",   "よ",
+        "*り",   "*wi*",   "*a1*",    "*ie*",   "*~*",    "*-1*",   "*iii*", "*mw*",
+        "*ks*",  "*fi*",   "*wiw*",   "*i-a*",  "*sk*",   "*ii*",   "?ii*",  "*Wi*",
+        "*WIN*", "*wind*", "*今日*",  "*日よ*", "*かが*", "*よ*"};
     std::mt19937 random(99);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    // Long texts too, whose bytes the filter of ASCII runs reads 32 at a
+    // time where it can; each text both ways.
     std::uniform_int_distribution<int> length(0, 8);
+    std::uniform_int_distribution<int> longLength(9, 60);
     int mismatches = 0;
     for (const std::string& source : patterns) {
         const LikePattern pattern(source);
         for (int round = 0; round < 4000; ++round) {
             std::string text;
-            for (int i = length(random); i > 0; --i)
+            for (int i = round % 4 == 0 ? longLength(random) : length(random); i > 0; --i)
                 text += pieces[piece(random)];
             std::string folded;
-            if (pattern.matches(text) != pattern.matchesFolded(FoldForLike(text, folded)) &&
-                ++mismatches < 10)
-                ADD_FAILURE() << source << " on " << text;
+            const bool expected = pattern.matchesFolded(FoldForLike(text, folded));
+            for (const bool wide : {true, false}) {
+                AsciiRunFilter::allowWideFlags(wide);
+                if (pattern.matches(text) != expected && ++mismatches < 10)
+                    ADD_FAILURE() << source << " on " << text << (wide ? " (wide)" : "");
+            }
+            AsciiRunFilter::allowWideFlags(true);
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -1,0 +1,350 @@
+#include "store/AsciiRunFilter.h"
+
+#include "store/TextFolding.h"
+
+#include <algorithm>
+#include <atomic>
+#if HMR_WIDE_FLAGS
+#include <immintrin.h>
+#endif
+
+namespace hmr {
+namespace {
+
+// The code points up to U+10FFFF, a bit each.
+constexpr std::size_t CodePointWords = 0x110000 / 64;
+
+} // namespace
+
+AsciiRunFilter::AsciiRunFilter(std::string_view run,
+                               const std::vector<std::vector<char32_t>>& forms,
+                               const std::vector<char32_t>& vanishing)
+    : m_lastBit(std::uint64_t(1) << (run.size() - 1)), m_others(CodePointWords, 0)
+{
+    const auto add = [this](char32_t c) {
+        if (c < 0x110000)
+            m_others[c >> 6] |= std::uint64_t(1) << (c & 63);
+    };
+    for (const char32_t c : vanishing)
+        add(c);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        for (const char32_t form : forms[i]) {
+            if (form < 0x80) {
+                m_masks[form] |= std::uint64_t(1) << i;
+                continue;
+            }
+            add(form);
+            // A form that folds to the run's character alone (Ｗ, ｗ, K) is
+            // read as the ASCII forms are.
+            if (FoldedChar(form) == char32_t(static_cast<unsigned char>(run[i])))
+                m_alike.push_back({form, std::uint64_t(1) << i});
+        }
+    }
+    std::sort(m_alike.begin(), m_alike.end(),
+              [](const Alike& a, const Alike& b) { return a.c < b.c; });
+    std::vector<Alike> joined;
+    for (const Alike& alike : m_alike) {
+        if (!joined.empty() && joined.back().c == alike.c)
+            joined.back().mask |= alike.mask;
+        else
+            joined.push_back(alike);
+    }
+    m_alike = std::move(joined);
+    listStarts();
+}
+
+void AsciiRunFilter::listStarts()
+{
+    unsigned char lowest[16];
+    unsigned char highest[16];
+    std::fill(std::begin(lowest), std::end(lowest), 0xFF);
+    std::fill(std::begin(highest), std::end(highest), 0x00);
+    for (std::size_t word = 0; word < m_others.size(); ++word) {
+        if (m_others[word] == 0)
+            continue;
+        const auto c = char32_t(word << 6); // the block of 64 shares its leading bytes
+        if (c < 0x800) {
+            m_twoByteLeads = true;
+        } else if (c < 0x10000) {
+            const unsigned lead = c >> 12;
+            const auto second = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+            lowest[lead] = std::min(lowest[lead], second);
+            highest[lead] = std::max(highest[lead], second);
+        } else {
+            m_fourByteLeads = true;
+        }
+    }
+    for (unsigned lead = 0; lead < 16; ++lead) {
+        if (lowest[lead] <= highest[lead])
+            m_threeByteLeads.push_back(
+                {static_cast<unsigned char>(0xE0 | lead), lowest[lead], highest[lead]});
+    }
+
+    // The same for looking bytes up 32 at a time. A lead without other
+    // forms takes only a second byte of 0, which is never one.
+    WideTables& t = m_wide;
+    const auto addByte = [&t](unsigned byte) {
+        unsigned char* table = byte < 0x80 ? t.asciiLow : t.leadLow;
+        table[byte & 0x0F] = static_cast<unsigned char>(table[byte & 0x0F] | 1 << (byte >> 4 & 7));
+    };
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (m_masks[byte] != 0)
+            addByte(byte);
+    }
+    for (unsigned byte = 0xC2; m_twoByteLeads && byte <= 0xDF; ++byte)
+        addByte(byte);
+    for (unsigned byte = 0xF0; m_fourByteLeads && byte <= 0xF4; ++byte)
+        addByte(byte);
+    for (unsigned high = 0; high < 16; ++high)
+        t.highBit[high] = static_cast<unsigned char>(1 << (high & 7));
+    for (const ThreeByteLead& lead : m_threeByteLeads) {
+        t.lowest[lead.lead & 0x0F] = lead.lowest;
+        t.span[lead.lead & 0x0F] = static_cast<unsigned char>(lead.highest - lead.lowest);
+    }
+    // Japanese text is full of the full-width and half-width forms of
+    // U+FF00 to U+FFEF (EF BC to EF BF), few of which are forms of the run:
+    // after EF, each second byte takes the range of third bytes its forms
+    // take (none: only a third byte of 0, which is never one).
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+        const std::uint64_t thirds = m_others[0xF000 >> 6 | (second & 0x3F)];
+        if (thirds == 0)
+            continue;
+        const int lowest = __builtin_ctzll(thirds);
+        const int highest = 63 - __builtin_clzll(thirds);
+        const unsigned table = second >> 4 & 1;
+        t.efLowest[table][second & 0x0F] = static_cast<unsigned char>(0x80 | lowest);
+        t.efSpan[table][second & 0x0F] = static_cast<unsigned char>(highest - lowest);
+    }
+}
+
+// Whether the unit at at is one the scan must read: an ASCII form of the
+// run's characters, or the lead byte of a character that may be one of the
+// other forms. Every unit between two that it reads clears the run.
+bool AsciiRunFilter::mayStartAt(const unsigned char* bytes, std::size_t size, std::size_t at) const
+{
+    const unsigned char byte = bytes[at];
+    if (byte < 0x80)
+        return m_masks[byte] != 0;
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return m_twoByteLeads;
+    if (byte >= 0xF0 && byte <= 0xF4)
+        return m_fourByteLeads;
+    if ((byte & 0xF0) != 0xE0 || at + 1 >= size)
+        return false;
+    return std::any_of(m_threeByteLeads.begin(), m_threeByteLeads.end(),
+                       [byte, second = bytes[at + 1]](const ThreeByteLead& lead) {
+                           return lead.lead == byte && second >= lead.lowest &&
+                                  second <= lead.highest;
+                       });
+}
+
+#if HMR_WIDE_FLAGS
+namespace {
+
+std::atomic<bool> wideFlagsAllowed{true};
+
+bool useWideFlags()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && wideFlagsAllowed.load(std::memory_order_relaxed);
+}
+
+__attribute__((target("avx2"))) __m256i twice(const unsigned char (&table)[16])
+{
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+// For each of chunks runs of 32 bytes from bytes, a bit for each byte where
+// a unit may start that the scan must read (at least wherever mayStartAt
+// holds, but after EF only where the third byte may make a form); the two
+// bytes after each run are read as well. A byte is looked up by
+// its two halves: the table of its low half gives a bit for each high half
+// with which it is in the set.
+__attribute__((target("avx2"))) void flagChunks(const unsigned char* bytes, std::size_t chunks,
+                                                const AsciiRunFilter::WideTables& tables,
+                                                std::uint32_t* flags)
+{
+    const __m256i asciiLow = twice(tables.asciiLow);
+    const __m256i leadLow = twice(tables.leadLow);
+    const __m256i highBit = twice(tables.highBit);
+    const __m256i lowest = twice(tables.lowest);
+    const __m256i span = twice(tables.span);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i highNibbleE = _mm256_set1_epi8(char(0xE0));
+    const __m256i highNibbles = _mm256_set1_epi8(char(0xF0));
+    const __m256i efLowest0 = twice(tables.efLowest[0]);
+    const __m256i efLowest1 = twice(tables.efLowest[1]);
+    const __m256i efSpan0 = twice(tables.efSpan[0]);
+    const __m256i efSpan1 = twice(tables.efSpan[1]);
+    const __m256i leadEf = _mm256_set1_epi8(char(0xEF));
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const unsigned char* at = bytes + 32 * i;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        const __m256i low = _mm256_and_si256(v, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        // ASCII bytes (high bit clear) in the ASCII table, the others in the
+        // table of lead bytes.
+        const __m256i lowBits = _mm256_blendv_epi8(_mm256_shuffle_epi8(asciiLow, low),
+                                                   _mm256_shuffle_epi8(leadLow, low), v);
+        const __m256i member = _mm256_and_si256(lowBits, _mm256_shuffle_epi8(highBit, high));
+        const __m256i notMember = _mm256_cmpeq_epi8(member, zero);
+        // Three-byte leads by their low half, each with its range of second
+        // bytes.
+        const __m256i isThreeByteLead =
+            _mm256_cmpeq_epi8(_mm256_and_si256(v, highNibbles), highNibbleE);
+        const __m256i above = _mm256_sub_epi8(seconds, _mm256_shuffle_epi8(lowest, low));
+        const __m256i over = _mm256_subs_epu8(above, _mm256_shuffle_epi8(span, low));
+        __m256i threeBytes = _mm256_and_si256(isThreeByteLead, _mm256_cmpeq_epi8(over, zero));
+        // After EF, by the third byte as well: by the second byte's low
+        // half, in one table or the other by its bit 4 (moved to bit 7).
+        const __m256i thirds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+        const __m256i secondLow = _mm256_and_si256(seconds, nibble);
+        const __m256i byBit4 = _mm256_slli_epi16(seconds, 3);
+        const __m256i thirdLowest =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(efLowest0, secondLow),
+                               _mm256_shuffle_epi8(efLowest1, secondLow), byBit4);
+        const __m256i thirdSpan =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(efSpan0, secondLow),
+                               _mm256_shuffle_epi8(efSpan1, secondLow), byBit4);
+        const __m256i thirdOver = _mm256_subs_epu8(_mm256_sub_epi8(thirds, thirdLowest), thirdSpan);
+        const __m256i notEf = _mm256_xor_si256(_mm256_cmpeq_epi8(v, leadEf), _mm256_set1_epi8(-1));
+        threeBytes = _mm256_and_si256(threeBytes,
+                                      _mm256_or_si256(notEf, _mm256_cmpeq_epi8(thirdOver, zero)));
+        flags[i] = ~std::uint32_t(_mm256_movemask_epi8(notMember)) |
+                   std::uint32_t(_mm256_movemask_epi8(threeBytes));
+    }
+}
+
+} // namespace
+#endif
+
+// Reads the unit at at: an ASCII byte advances both Shift-And states, a
+// multi-byte character is looked up in the other forms (one that folds to a
+// character of the run alone advances the state as its ASCII form would, any
+// other lets the text through) and clears the state of ASCII bytes alone.
+// Continuation bytes are taken with their lead; a bad sequence ends at the
+// first byte that is not one. A bad sequence reads as U+FFFD, none of the
+// other forms, so whatever code point its bytes give here can only let a
+// text through that then fails to match.
+AsciiRunFilter::Step AsciiRunFilter::read(const unsigned char* bytes, std::size_t size,
+                                          std::size_t at, Scan& scan) const
+{
+    if (at != scan.next)
+        scan.state = scan.ascii = 0; // what came between took no part in the run
+    const unsigned char byte = bytes[at];
+    if (byte < 0x80) {
+        const std::uint64_t mask = m_masks[byte];
+        scan.state = (scan.state << 1 | 1) & mask;
+        scan.ascii = (scan.ascii << 1 | 1) & mask;
+        scan.next = at + 1;
+        if (scan.ascii & m_lastBit) {
+            const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+            return FoldsApartAt(text, at + 1) ? Step::Yes : Step::Maybe;
+        }
+        return scan.state & m_lastBit ? Step::Maybe : Step::On;
+    }
+    const std::uint64_t before = scan.state;
+    scan.state = scan.ascii = 0;
+    std::size_t next = at + 1;
+    scan.next = next;
+    if (byte < 0xC0)
+        return Step::On; // a stray continuation byte
+    const std::size_t length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    char32_t c = byte & (0x7F >> length);
+    while (next < size && next - at < length && (bytes[next] & 0xC0) == 0x80)
+        c = c << 6 | (bytes[next++] & 0x3F);
+    scan.next = next;
+    if (next - at != length || c >= 0x110000 || (m_others[c >> 6] >> (c & 63) & 1) == 0)
+        return Step::On;
+    const auto alike =
+        std::lower_bound(m_alike.begin(), m_alike.end(), c,
+                         [](const Alike& entry, char32_t value) { return entry.c < value; });
+    if (alike == m_alike.end() || alike->c != c)
+        return Step::Maybe; // it folds to more than the character, or to nothing
+    scan.state = (before << 1 | 1) & alike->mask;
+    return scan.state & m_lastBit ? Step::Maybe : Step::On;
+}
+
+// Whether a whole character of three bytes starts at at that is none of
+// the other forms: it clears the run, as every unit the scan passes over
+// does. Flagged by its first two bytes, it is told by its third here.
+inline bool AsciiRunFilter::isPlainThreeBytes(const unsigned char* bytes, std::size_t size,
+                                              std::size_t at) const
+{
+    const unsigned char lead = bytes[at];
+    if ((lead & 0xF0) != 0xE0 || size - at < 3 || (bytes[at + 1] & 0xC0) != 0x80 ||
+        (bytes[at + 2] & 0xC0) != 0x80)
+        return false;
+    const char32_t c =
+        char32_t(lead & 0x0F) << 12 | char32_t(bytes[at + 1] & 0x3F) << 6 | (bytes[at + 2] & 0x3F);
+    return (m_others[c >> 6] >> (c & 63) & 1) == 0;
+}
+
+void AsciiRunFilter::allowWideFlags(bool allow)
+{
+#if HMR_WIDE_FLAGS
+    wideFlagsAllowed.store(allow, std::memory_order_relaxed);
+#else
+    (void)allow;
+#endif
+}
+
+// Only the units that may matter are read: found 32 bytes at a time where
+// the processor can, the last bytes one by one.
+AsciiRunFilter::Found AsciiRunFilter::find(std::string_view text) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    Scan scan;
+    std::size_t at = 0;
+#if HMR_WIDE_FLAGS
+    if (useWideFlags()) {
+        // The text in runs of up to 64 chunks of 32 bytes, each chunk with
+        // the two bytes after it. The last bytes (one to 33 of them) are
+        // copied into zeros: a zero byte is never flagged, nor is a lead
+        // followed by one a form.
+        constexpr std::size_t Chunks = 64;
+        std::uint32_t flags[Chunks + 1];
+        while (at < size) {
+            const std::size_t whole = size - at >= 34 ? std::min(Chunks, (size - at - 2) / 32) : 0;
+            flagChunks(bytes + at, whole, m_wide, flags);
+            std::size_t chunks = whole;
+            if (whole < Chunks) {
+                unsigned char last[2 * 32 + 2] = {};
+                const std::size_t left = size - at - 32 * whole;
+                std::copy(bytes + at + 32 * whole, bytes + size, last);
+                const std::size_t tail = (left + 31) / 32;
+                flagChunks(last, tail, m_wide, flags + whole);
+                chunks = whole + tail;
+                if (left % 32 != 0)
+                    flags[chunks - 1] &= (std::uint32_t(1) << (left % 32)) - 1;
+            }
+            for (std::size_t i = 0; i < chunks; ++i) {
+                for (std::uint32_t bits = flags[i]; bits != 0; bits &= bits - 1) {
+                    const std::size_t unit = at + 32 * i + std::size_t(__builtin_ctz(bits));
+                    if (unit < scan.next || isPlainThreeBytes(bytes, size, unit))
+                        continue; // inside a character read already, or one that clears the run
+                    const Step step = read(bytes, size, unit, scan);
+                    if (step != Step::On)
+                        return step == Step::Yes ? Found::Yes : Found::Maybe;
+                }
+            }
+            at = std::min(size, at + 32 * chunks);
+        }
+        return Found::No;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (at < scan.next || !mayStartAt(bytes, size, at))
+            continue;
+        const Step step = read(bytes, size, at, scan);
+        if (step != Step::On)
+            return step == Step::Yes ? Found::Yes : Found::Maybe;
+    }
+    return Found::No;
+}
+
+} // namespace hmr
