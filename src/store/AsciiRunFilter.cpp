@@ -1,9 +1,11 @@
 #include "store/AsciiRunFilter.h"
 
 #include "store/TextFolding.h"
+#include "store/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #if HMR_WIDE_FLAGS
 #include <immintrin.h>
 #endif
@@ -34,22 +36,23 @@ AsciiRunFilter::AsciiRunFilter(std::string_view run,
                 continue;
             }
             add(form);
-            // A form that folds to the run's character alone (Ｗ, ｗ, K) is
-            // read as the ASCII forms are.
-            if (FoldedChar(form) == char32_t(static_cast<unsigned char>(run[i])))
-                m_alike.push_back({form, std::uint64_t(1) << i});
+            // A form that folds to ASCII alone (Ｗ, ｗ, K; Ⅲ to iii, ㎽ to
+            // mw) is read as its folded characters are.
+            std::string raw;
+            utf8::Append(raw, form);
+            std::string buffer;
+            const std::string_view folded = FoldForLike(raw, buffer);
+            if (!folded.empty() && std::all_of(folded.begin(), folded.end(), [](char byte) {
+                    return static_cast<unsigned char>(byte) < 0x80;
+                }))
+                m_alike.push_back({form, std::string(folded)});
         }
     }
     std::sort(m_alike.begin(), m_alike.end(),
               [](const Alike& a, const Alike& b) { return a.c < b.c; });
-    std::vector<Alike> joined;
-    for (const Alike& alike : m_alike) {
-        if (!joined.empty() && joined.back().c == alike.c)
-            joined.back().mask |= alike.mask;
-        else
-            joined.push_back(alike);
-    }
-    m_alike = std::move(joined);
+    m_alike.erase(std::unique(m_alike.begin(), m_alike.end(),
+                              [](const Alike& a, const Alike& b) { return a.c == b.c; }),
+                  m_alike.end());
     listStarts();
 }
 
@@ -222,9 +225,9 @@ __attribute__((target("avx2"))) void flagChunks(const unsigned char* bytes, std:
 #endif
 
 // Reads the unit at at: an ASCII byte advances both Shift-And states, a
-// multi-byte character is looked up in the other forms (one that folds to a
-// character of the run alone advances the state as its ASCII form would, any
-// other lets the text through) and clears the state of ASCII bytes alone.
+// multi-byte character is looked up in the other forms (one that folds to
+// ASCII alone advances the state as its folded characters would, any other
+// lets the text through) and clears the state of ASCII bytes alone.
 // Continuation bytes are taken with their lead; a bad sequence ends at the
 // first byte that is not one. A bad sequence reads as U+FFFD, none of the
 // other forms, so whatever code point its bytes give here can only let a
@@ -263,9 +266,14 @@ AsciiRunFilter::Step AsciiRunFilter::read(const unsigned char* bytes, std::size_
         std::lower_bound(m_alike.begin(), m_alike.end(), c,
                          [](const Alike& entry, char32_t value) { return entry.c < value; });
     if (alike == m_alike.end() || alike->c != c)
-        return Step::Maybe; // it folds to more than the character, or to nothing
-    scan.state = (before << 1 | 1) & alike->mask;
-    return scan.state & m_lastBit ? Step::Maybe : Step::On;
+        return Step::Maybe; // it folds to more than ASCII, or to nothing
+    scan.state = before;
+    for (const char folded : alike->folded) {
+        scan.state = (scan.state << 1 | 1) & m_masks[static_cast<unsigned char>(folded)];
+        if (scan.state & m_lastBit)
+            return Step::Maybe;
+    }
+    return Step::On;
 }
 
 // Whether a whole character of three bytes starts at at that is none of

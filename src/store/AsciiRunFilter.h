@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,11 @@ namespace hmr {
 // A test on raw text of whether its folded form holds a run of ASCII
 // characters (windows), for runs whose letters have too many raw forms to
 // search for each. A text's folded form can hold the run only if the text
-// holds it character after character in forms that each fold to that
-// character alone (W, w, Ｗ, ｗ), or holds a raw form that folds to more
-// than one character (Ⅲ) or a character that folds to nothing (which may
-// stand between two of the run's): folding never makes an ASCII character
-// out of its neighbours.
+// holds it character after character in forms that fold to ASCII alone (W,
+// w, Ｗ, ｗ; Ⅲ gives iii), or holds a raw form of its characters that folds
+// to more than ASCII, or a character that folds to nothing (which may stand
+// between two of the run's): folding never makes an ASCII character out of
+// its neighbours.
 class AsciiRunFilter
 {
 public:
@@ -68,12 +69,12 @@ private:
     // A bit for each code point that is one of the other raw forms or
     // folds to nothing.
     std::vector<std::uint64_t> m_others;
-    // Those of them that fold to one character of the run, each with its
-    // mask as the ASCII bytes have, in code point order.
+    // Those of them that fold to ASCII alone, with their folded text, in
+    // code point order.
     struct Alike
     {
         char32_t c;
-        std::uint64_t mask;
+        std::string folded;
     };
     std::vector<Alike> m_alike;
 

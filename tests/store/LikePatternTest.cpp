@@ -253,6 +253,8 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
                            "dows"}, // a cut sequence too
              {"*iii*", "Ⅲ"},        // folds to iii
              {"*mw*", "㎽"},
+             {"*dix*", "DⅨ"}, // Ⅸ folds to ix, read on from the D
+             {"*xiv*", "XⅢV"},
              {"*ks*", "Kſ"}, // the Kelvin sign, the long s
              {"*file*", "ﬁle"},
              {"*a-b*", "A−B"},
@@ -265,6 +267,8 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
     EXPECT_TRUE(LikePattern("*windows*").matches("WｉnDoWs"));
     EXPECT_TRUE(LikePattern("*windows*").matches("Win\u00ADdows"));
     EXPECT_FALSE(LikePattern("*windows*").matches("Wi\u0301ndows"));
+    EXPECT_TRUE(LikePattern("*dix*").matches("DⅨ"));
+    EXPECT_FALSE(LikePattern("*xiv*").matches("XⅢV"));
     EXPECT_TRUE(LikePattern("*よ*").matches("ゟ"));
     EXPECT_TRUE(LikePattern("*日*").matches("㊐"));
 
