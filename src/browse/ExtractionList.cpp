@@ -246,9 +246,24 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
     std::stable_sort(order.begin(), order.end(), [](const Entry& left, const Entry& right) {
         return left.number < right.number;
     });
-    result.rows.reserve(order.size());
-    for (const Entry& entry : order)
-        result.rows.append(parts[entry.part], entry.row);
+    // Each part's categories are looked up by name once, when their first
+    // row comes, so that they are numbered in the order of the rows.
+    constexpr quint32 NotYet = std::numeric_limits<quint32>::max();
+    std::size_t bytes = 0;
+    std::vector<std::vector<quint32>> categories(parts.size());
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        bytes += parts[p].textBytes();
+        categories[p].assign(std::size_t(parts[p].categoryCount()), NotYet);
+    }
+    result.rows.reserve(order.size(), bytes);
+    for (const Entry& entry : order) {
+        const ExtractionRows& part = parts[entry.part];
+        const int index = part.categoryIndex(entry.row);
+        quint32& category = categories[entry.part][std::size_t(index)];
+        if (category == NotYet)
+            category = result.rows.adoptCategory(part, index);
+        result.rows.append(part, entry.row, category);
+    }
 }
 
 } // namespace

@@ -83,9 +83,25 @@ void ExtractionRows::append(const ExtractionRows& other, std::size_t row)
                   other.date(row), other.res(row)});
 }
 
-void ExtractionRows::reserve(std::size_t rows)
+quint32 ExtractionRows::adoptCategory(const ExtractionRows& other, int index)
 {
-    m_rows.reserve(rows);
+    return categoryOf(other.m_categories[std::size_t(index)].nameUtf8);
+}
+
+void ExtractionRows::append(const ExtractionRows& other, std::size_t row, quint32 category)
+{
+    const Row& from = other.m_rows[row];
+    Row& to = m_rows.emplace_back(from);
+    to.category = category;
+    to.text = m_text.size();
+    m_text.append(other.m_text, std::size_t(from.text),
+                  std::size_t(from.titleSize) + from.userSize + from.dateSize);
+}
+
+void ExtractionRows::reserve(std::size_t rows, std::size_t bytes)
+{
+    m_rows.reserve(m_rows.size() + rows);
+    m_text.reserve(m_text.size() + bytes);
 }
 
 void ExtractionRows::truncate(std::size_t count)

@@ -55,7 +55,15 @@ public:
     void append(const Fields& fields);
     // Appends row of other, with its category's name (not its display text).
     void append(const ExtractionRows& other, std::size_t row);
-    void reserve(std::size_t rows);
+    // For appending many rows of other: the index here of other's category
+    // index (by name; added when missing, as append adds it), and a row
+    // appended with the index here of its category.
+    quint32 adoptCategory(const ExtractionRows& other, int index);
+    void append(const ExtractionRows& other, std::size_t row, quint32 category);
+    // Room for rows more rows and bytes more bytes of their texts.
+    void reserve(std::size_t rows, std::size_t bytes = 0);
+    // The bytes of the rows' texts.
+    std::size_t textBytes() const { return m_text.size(); }
     // Keeps the first count rows.
     void truncate(std::size_t count);
 
