@@ -69,14 +69,16 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     store.open();
     Database& db = *StoreDatabase;
     db.exec("BEGIN");
-    // Three categories numbered alike, so that equal numbers keep their order.
+    // Three categories numbered alike, so that equal numbers keep their order;
+    // enough rows to be read in parts and have their lines made in pieces.
     const QString categories[] = {QStringLiteral("pc"), QStringLiteral("dog"),
                                   QStringLiteral("cat")};
-    for (int n = 0; n < 300; ++n) {
+    constexpr int PerCategory = 10000;
+    for (int n = 0; n < 3 * PerCategory; ++n) {
         Statement& insert = db.cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, USER, DATE, CONTENT)"
                                       " VALUES (?1, ?2, ?3, ?4, 'u', '2001-02-03 04:05:06', ?5)");
-        insert.bind(1, categories[n / 100])
-            .bind(2, n % 100 + 1)
+        insert.bind(1, categories[n / PerCategory])
+            .bind(2, n % PerCategory + 1)
             .bind(3, n % 5)
             .bind(4, QStringLiteral("題%1").arg(n))
             .bind(5, n % 4 ? QStringLiteral("ＰＣの話") : QStringLiteral("犬"))
@@ -88,9 +90,11 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
 
     const QString statement =
         BuildExtractionStatement(QStringLiteral("pc"), ExtractionField::Content);
-    const ExtractionResult held = RunExtraction(db, statement);
+    ExtractionScanOptions inParts;
+    inParts.minimumRows = 1;
+    const ExtractionResult held = RunExtraction(db, statement, inParts);
     ASSERT_FALSE(held.error);
-    ASSERT_GT(held.rows.size(), 100u);
+    ASSERT_GT(held.rows.size(), 20000u);
     const std::string expected = standardOutputOf([&] { cli::WriteExtractionRows(held.rows); });
     std::optional<StoreError> error;
     const std::string streamed =
