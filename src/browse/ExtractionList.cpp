@@ -151,6 +151,10 @@ void readInOnePass(Statement& query, ExtractionResult& result)
 std::optional<TrigramCandidates> usefulCandidates(Database& database, const ParallelScan& scan,
                                                   const QString& condition, qint64 lookupCost)
 {
+    // Without an index the phrases are not worked out here: their patterns
+    // are first compiled on the workers, while the others start.
+    if (!HasTrigramIndex(database))
+        return std::nullopt;
     const std::optional<QString> query = ContentTrigramQuery(condition);
     if (!query)
         return std::nullopt;
