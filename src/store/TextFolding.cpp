@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uniset.h>
@@ -477,6 +479,19 @@ std::string_view FoldForLike(std::string_view text, std::string& buffer)
         return changed ? std::string_view(buffer) : std::string_view(buffer.assign(repaired));
     buffer.assign(repaired);
     return buffer;
+}
+
+void PrepareFolding()
+{
+    // The two tables share the set of characters that may change; each is
+    // built on the thread that asks first, the other waiting for it.
+    std::jthread sources;
+    try {
+        sources = std::jthread([] { foldSources(); });
+    } catch (const std::system_error&) {
+        foldSources(); // no thread to spare: one after the other
+    }
+    foldTable();
 }
 
 // The one character a single character folds to, if it folds to exactly one.

@@ -38,6 +38,12 @@ bool FoldsApartAt(std::string_view text, std::size_t at);
 // what was built from folded text (the trigram index) is made again.
 constexpr int FoldingVersion = 2;
 
+// Builds the tables that folding and the raw forms are worked out from,
+// once for the process, if not built yet (a few milliseconds). Called on a
+// thread of its own while something else goes on, it spares the first
+// pattern the wait; the tables are built whenever first needed otherwise.
+void PrepareFolding();
+
 // The one character c folds to, when it folds to exactly one.
 std::optional<char32_t> FoldedChar(char32_t c);
 

@@ -23,6 +23,7 @@
 #include "store/StorePath.h"
 #include "store/StoreSchema.h"
 #include "store/StoreStartup.h"
+#include "store/TextFolding.h"
 #include "store/TrigramIndex.h"
 #include "store/Workspace.h"
 
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace hmr::cli {
@@ -396,6 +398,13 @@ int RunExtract(const CliContext& context, const QString& condition, ExtractionFi
     if (statementOnly) {
         WriteOut(statement + u'\n');
         return 0;
+    }
+    // The folding tables are built while the store opens.
+    std::jthread folding;
+    try {
+        folding = std::jthread(PrepareFolding);
+    } catch (const std::system_error&) {
+        // built when the first pattern needs them
     }
     return withStore(context, Registry::Read, [&] {
         // Read in parts on every processor, as the list reads it, the rows
