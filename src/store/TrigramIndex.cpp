@@ -200,6 +200,13 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
     TrigramCandidates candidates;
     candidates.indexedUpTo = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
 
+    // The hits come in rowid order. Once they have covered a sixteenth of
+    // the indexed part, their rate there tells how many the whole part
+    // holds: a phrase that would pass maxRowids at that rate is not read
+    // on. (Near the limit, reading the messages one by one and scanning
+    // them cost about the same, so a wrong guess there costs little.)
+    const qint64 first = single(database, "SELECT min(rowid) FROM LOG");
+    const double indexed = double(candidates.indexedUpTo) - double(first) + 1;
     std::vector<qint64> hits;
     {
         Statement query = database.prepare(
@@ -209,7 +216,14 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
         while (query.step()) {
             if (qint64(hits.size()) >= maxRowids)
                 return std::nullopt;
-            hits.push_back(query.int64(0));
+            const qint64 rowid = query.int64(0);
+            hits.push_back(rowid);
+            if (hits.size() % 256 == 0) {
+                const double covered = double(rowid) - double(first) + 1;
+                if (covered * 16 >= indexed &&
+                    double(hits.size()) * indexed > double(maxRowids) * covered)
+                    return std::nullopt;
+            }
         }
     }
     std::vector<qint64> stale;

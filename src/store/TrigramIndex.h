@@ -65,7 +65,9 @@ void DropTrigramIndex(Database& database);
 // or one that cannot be trusted (RepairTrigramIndex), and nothing once the
 // messages the index names and the stale ones come to more than maxRowids:
 // the index is read only as far as needed to tell (a frequent phrase would
-// have it read at length for messages the extraction then scans anyway).
+// have it read at length for messages the extraction then scans anyway),
+// and no further than a sixteenth of the indexed part when the messages it
+// names there are already more than their share of maxRowids.
 // To be read in the transaction that reads the messages. Throws StoreFailure.
 struct TrigramCandidates
 {

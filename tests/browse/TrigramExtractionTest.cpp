@@ -318,6 +318,34 @@ TEST_F(TrigramExtraction, CandidatesPastTheirLimitAreNone)
     EXPECT_FALSE(FindTrigramCandidates(db(), query, named));
 }
 
+// A phrase whose hits in the first sixteenth of the index already pass their
+// share of the limit is given up there, before the limit is reached; one
+// spread evenly is read to the end.
+TEST_F(TrigramExtraction, ACommonPhraseIsToldFromTheStartOfTheIndex)
+{
+    db().exec("BEGIN");
+    for (int i = 0; i < 4096; ++i) {
+        db().cached(
+                "INSERT INTO LOG (CAT, LNO, RES, TITLE, CONTENT) VALUES ('many', ?1, 0, 't', ?2)")
+            .bind(1, i)
+            .bind(2,
+                  (i < 512 ? u8("頻出語") : QString()) + (i % 16 == 0 ? u8("稀な語") : QString()))
+            .run();
+    }
+    db().exec("COMMIT");
+    indexAll();
+    // 512 hits, all at the start: at their rate there, past 1,000.
+    const QString common = u8(R"("頻出語")");
+    EXPECT_FALSE(FindTrigramCandidates(db(), common, 1000));
+    const std::optional<TrigramCandidates> unlimited = FindTrigramCandidates(db(), common);
+    ASSERT_TRUE(unlimited);
+    EXPECT_EQ(unlimited->rowids.size(), 512u);
+    const std::optional<TrigramCandidates> rare =
+        FindTrigramCandidates(db(), u8(R"("稀な語")"), 300);
+    ASSERT_TRUE(rare);
+    EXPECT_EQ(rare->rowids.size(), 256u);
+}
+
 TEST_F(TrigramExtraction, ExtractionsStayExactAsTheStoreChanges)
 {
     try {
