@@ -61,7 +61,8 @@ TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
 }
 
 // A store large enough to be read in parts, with many numbers shared by
-// several categories, so that the order of equal numbers shows.
+// several categories, so that the order of equal numbers shows, and some at
+// the ends of the numbers' range.
 class PartedExtraction : public test::BrowseStore
 {
 protected:
@@ -80,7 +81,16 @@ protected:
                                "x",        "abc",  "ＡＢＣ", "質問",         "教えて", "Re:"};
         std::mt19937 random(7);
         std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
-        std::uniform_int_distribution<int> number(1, 40);
+        // Mostly a few small numbers; now and then one past 16 bits, or
+        // below 0, down to the least a number can be.
+        std::uniform_int_distribution<int> small(1, 40);
+        const int wide[] = {std::numeric_limits<qint32>::min(), -70000, -1, 0, 70000, (1 << 22) + 5,
+                            std::numeric_limits<qint32>::max()};
+        std::uniform_int_distribution<int> pick(0, 9 + int(std::size(wide)));
+        const auto number = [&](std::mt19937& random) {
+            const int which = pick(random) - 10;
+            return which < 0 ? small(random) : wide[which];
+        };
         db().exec("BEGIN");
         for (int i = 0; i < 600; ++i) {
             Statement& insert = db().cached("INSERT OR IGNORE INTO LOG (CAT, LNO, RES, TITLE, "
