@@ -110,12 +110,47 @@ void readRow(const Statement& query, const FieldColumns& columns, ExtractionRows
     rows.append(fields);
 }
 
+// The same for rows left in their parts: each name looked up once, when its
+// first row comes in the order of the rows; a failure drops the rows from
+// there on.
+void showAliasesInParts(Database& database, ExtractionResult& result)
+{
+    std::vector<std::vector<bool>> shown(result.parts.size());
+    for (std::size_t p = 0; p < result.parts.size(); ++p)
+        shown[p].assign(std::size_t(result.parts[p].categoryCount()), false);
+    QHash<QString, QString> aliases;
+    for (std::size_t i = 0; i < result.order.size(); ++i) {
+        ExtractionRows& part = result.parts[result.order[i].set];
+        const int index = part.categoryIndex(result.order[i].row);
+        if (shown[result.order[i].set][std::size_t(index)])
+            continue;
+        const QString name = part.categoryName(index);
+        auto alias = aliases.constFind(name);
+        if (alias == aliases.constEnd()) {
+            try {
+                alias = aliases.insert(name, GetCategoryAlias(database, name));
+            } catch (const StoreFailure& failure) {
+                result.order.resize(i);
+                if (!result.error)
+                    result.error = failure.error();
+                return;
+            }
+        }
+        part.setCategoryText(index, *alias);
+        shown[result.order[i].set][std::size_t(index)] = true;
+    }
+}
+
 // The category column of every row from the category's name to its display
 // text, looked up once per category. A failure drops the rows from the first
 // one of that category on: the categories are numbered in the order the rows
 // first name them.
 void showAliases(Database& database, ExtractionResult& result)
 {
+    if (!result.parts.empty()) {
+        showAliasesInParts(database, result);
+        return;
+    }
     ExtractionRows& rows = result.rows;
     for (int index = 0; index < rows.categoryCount(); ++index) {
         try {
@@ -199,7 +234,7 @@ template <class Entry> void sortByNumber(std::vector<Entry>& entries)
 // With the trigram index, the indexed part of LOG is read only at the
 // messages the index names, one at a time; the rest part by part.
 void readInParts(Database& database, ParallelScan& scan, const QString& condition,
-                 qint64 lookupCost, qint64 rowLimit, ExtractionResult& result)
+                 qint64 lookupCost, qint64 rowLimit, bool merge, ExtractionResult& result)
 {
     std::vector<ExtractionRows> parts;
     // The fields in the order the statements below select them.
@@ -271,6 +306,13 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
             order.push_back({parts[p].number(i), quint32(p), quint32(i)});
     }
     sortByNumber(order);
+    if (!merge) {
+        result.order.reserve(order.size());
+        for (const Entry& entry : order)
+            result.order.push_back({entry.part, entry.row});
+        result.parts = std::move(parts);
+        return;
+    }
     // Each part's categories are looked up by name once, when their first
     // row comes, so that they are numbered in the order of the rows.
     constexpr quint32 NotYet = std::numeric_limits<quint32>::max();
@@ -305,7 +347,7 @@ ExtractionResult RunExtraction(Database& database, const QString& statement,
             ParallelScan scan(database, QStringLiteral("LOG"), options.scan);
             if (scan.rowidSpan() >= options.minimumRows) {
                 readInParts(database, scan, *condition, options.lookupCost, options.rowLimit,
-                            result);
+                            options.mergeParts, result);
                 showAliases(database, result);
                 return result;
             }

@@ -39,6 +39,12 @@ struct ExtractionResult
     std::optional<StoreError> error;
     // A read in parts gave up at the scan's row limit: no rows, no error.
     bool overLimit = false;
+    // Without ExtractionScanOptions::mergeParts, a read in parts leaves the
+    // rows in the parts they were read in, their category columns the
+    // display texts, rows staying empty: order names them in the order of
+    // the statement, each a row of one part.
+    std::vector<ExtractionRows> parts;
+    std::vector<ExtractionRows::Source> order;
 };
 
 // How RunExtraction reads a large store.
@@ -55,6 +61,10 @@ struct ExtractionScanOptions
     // order; past this many it stops and says so (overLimit), for a caller
     // that would rather read them in one pass than hold them. 0: no limit.
     qint64 rowLimit = 0;
+    // Off, the parts of a read in parts are not put together into the
+    // result's rows (ExtractionResult::parts), for a caller that reads the
+    // rows through once.
+    bool mergeParts = true;
 };
 
 // Runs an extraction statement (every field of LOG for the matching rows) on

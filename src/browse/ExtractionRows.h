@@ -55,6 +55,13 @@ public:
     void append(const Fields& fields);
     // Appends row of other, with its category's name (not its display text).
     void append(const ExtractionRows& other, std::size_t row);
+    // A row of one of several sets of rows.
+    struct Source
+    {
+        quint32 set;
+        quint32 row;
+    };
+
     // For appending many rows of other: the index here of other's category
     // index (by name; added when missing, as append adds it), and a row
     // appended with the index here of its category.

@@ -61,8 +61,9 @@ std::string standardOutputOf(const std::function<void()>& work)
 
 } // namespace
 
-// An extraction too large to hold is written as it is read: the same lines,
-// the categories' display texts included, as from the rows held in memory.
+// An extraction too large to hold is written as it is read, and one read in
+// parts may be written from its parts: the same lines, the categories'
+// display texts included, as from the rows held in memory.
 TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
 {
     test::TempStore store;
@@ -102,4 +103,13 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     EXPECT_FALSE(error);
     EXPECT_EQ(streamed, expected);
     EXPECT_NE(streamed.find("パソコン\t"), std::string::npos);
+
+    // The rows left in their parts give the same lines.
+    inParts.mergeParts = false;
+    const ExtractionResult parted = RunExtraction(db, statement, inParts);
+    ASSERT_FALSE(parted.error);
+    EXPECT_TRUE(parted.rows.empty());
+    ASSERT_GT(parted.parts.size(), 1u);
+    EXPECT_EQ(standardOutputOf([&] { cli::WriteExtractionParts(parted.parts, parted.order); }),
+              expected);
 }

@@ -408,15 +408,19 @@ int RunExtract(const CliContext& context, const QString& condition, ExtractionFi
     }
     return withStore(context, Registry::Read, [&] {
         // Read in parts on every processor, as the list reads it, the rows
-        // kept compact; then written in large pieces. An extraction that
-        // would hold more rows than that is worth is read again in one pass
-        // and written as it is read, so memory stays flat in the rows.
+        // kept compact in the parts they were read in; then written in
+        // large pieces. An extraction that would hold more rows than that
+        // is worth is read again in one pass and written as it is read, so
+        // memory stays flat in the rows.
         ExtractionScanOptions options;
         options.rowLimit = ExtractRowsHeldAtMost;
+        options.mergeParts = false; // the lines are made from the parts
         const ExtractionResult result = RunExtraction(*StoreDatabase, statement, options);
         std::optional<StoreError> error = result.error;
         if (result.overLimit)
             error = WriteStreamedExtraction(*StoreDatabase, statement);
+        else if (!result.parts.empty())
+            WriteExtractionParts(result.parts, result.order);
         else
             WriteExtractionRows(result.rows);
         if (error) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -65,25 +67,37 @@ void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::stri
     out += '\n';
 }
 
-void WriteExtractionRows(const ExtractionRows& rows)
+namespace {
+
+// Writes the lines of count rows, line(i, out) appending the i-th to out.
+// The lines of many rows are made in pieces on every processor, then
+// written in order; a piece that fails (out of memory) fails the whole.
+template <class Line> void writeLines(std::size_t count, const Line& line)
 {
-    // The lines of many rows are made in pieces on every processor, then
-    // written in order.
-    const std::size_t pieces = (rows.size() + RowsPerPiece - 1) / RowsPerPiece;
+    const std::size_t pieces = (count + RowsPerPiece - 1) / RowsPerPiece;
     if (pieces <= 1) {
         std::string buffer;
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            AppendExtractionLine(rows, row, buffer);
+        for (std::size_t i = 0; i < count; ++i)
+            line(i, buffer);
         WriteOutUtf8(buffer);
         return;
     }
     std::vector<std::string> texts(pieces);
     std::atomic<std::size_t> nextPiece{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
     const auto makePieces = [&] {
-        for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
-            const std::size_t last = std::min(rows.size(), (piece + 1) * RowsPerPiece);
-            for (std::size_t row = piece * RowsPerPiece; row < last; ++row)
-                AppendExtractionLine(rows, row, texts[piece]);
+        try {
+            for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
+                const std::size_t last = std::min(count, (piece + 1) * RowsPerPiece);
+                for (std::size_t i = piece * RowsPerPiece; i < last; ++i)
+                    line(i, texts[piece]);
+            }
+        } catch (...) {
+            nextPiece = pieces;
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
@@ -99,10 +113,29 @@ void WriteExtractionRows(const ExtractionRows& rows)
     makePieces();
     for (std::thread& helper : helpers)
         helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
     for (std::string& text : texts) {
         WriteOutUtf8(text);
         std::string().swap(text);
     }
+}
+
+} // namespace
+
+void WriteExtractionRows(const ExtractionRows& rows)
+{
+    writeLines(rows.size(), [&rows](std::size_t row, std::string& out) {
+        AppendExtractionLine(rows, row, out);
+    });
+}
+
+void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
+                          const std::vector<ExtractionRows::Source>& order)
+{
+    writeLines(order.size(), [&](std::size_t i, std::string& out) {
+        AppendExtractionLine(parts[order[i].set], order[i].row, out);
+    });
 }
 
 std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement)

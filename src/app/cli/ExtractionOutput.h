@@ -1,15 +1,16 @@
 #pragma once
 
+#include "browse/ExtractionRows.h"
 #include "store/StoreError.h"
 
 #include <QString>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hmr {
 class Database;
-class ExtractionRows;
 } // namespace hmr
 
 namespace hmr::cli {
@@ -19,6 +20,10 @@ namespace hmr::cli {
 // The lines are made in a buffer and written to standard output a large
 // piece at a time (WriteOutUtf8). Throws OutputFailure.
 void WriteExtractionRows(const ExtractionRows& rows);
+// The same for rows left in the parts they were read in, in order
+// (ExtractionResult::parts).
+void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
+                          const std::vector<ExtractionRows::Source>& order);
 
 // The same lines for the rows of statement read in one pass
 // (StreamExtraction), each line made as its row comes, so that memory does
