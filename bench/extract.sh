@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Whole-process extraction benchmark: "hmr-cli extract --content PHRASE"
+# writing its rows to a file, against "rg -c -E shift_jis PHRASE" over the
+# archive's CP932 files, each run in turn, reported by the median of each
+# and their ratio.
+#
+#   bench/extract.sh ARCHIVE_DIR STORE_DIR [RUNS]     (default RUNS: 7)
+#
+# STORE_DIR/HMR.mdb is made with "hmr-cli --home STORE_DIR import" from the
+# archive's files when it is missing; "hmr-cli --home STORE_DIR index" before
+# a run measures the store with its phrase index. The archive comes from
+# build/bench/hmr-bench-generate DIR MESSAGES.
+#
+# Environment:
+#   BUILD_DIR  build tree with hmr-cli (default: build in the repository)
+#   PHRASES    the phrases, separated by spaces (default: the extraction
+#              benchmark's content phrases)
+#
+# Hit counts differ by design: rg counts lines anywhere in the files, the
+# store counts messages, and the store's LIKE ignores case and width.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${BUILD_DIR:-"$root/build"}
+cli=$build/src/app/cli/hmr-cli
+
+if [ $# -lt 2 ]; then
+    sed -n '2,20p' "${BASH_SOURCE[0]}" >&2
+    exit 2
+fi
+archive=$1
+store=$2
+runs=${3:-7}
+read -r -a phrases <<<"${PHRASES:-今日 よろしく Window 携帯電話 時間 Windows 宝くじ}"
+
+[ -x "$cli" ] || { echo "missing $cli: build the target hmr-cli" >&2; exit 1; }
+command -v rg >/dev/null || { echo "rg not found (Debian package ripgrep)" >&2; exit 1; }
+shopt -s nullglob
+files=("$archive"/*.txt)
+[ ${#files[@]} -gt 0 ] || { echo "no .txt files in $archive" >&2; exit 1; }
+if [ ! -f "$store/HMR.mdb" ]; then
+    echo "importing ${#files[@]} files into $store" >&2
+    "$cli" --home "$store" import "${files[@]}" >/dev/null
+fi
+
+out=$(mktemp -d -t hmr-bench-extract.XXXXXX)
+trap 'rm -rf "$out"' EXIT
+
+# Microseconds that a command takes, its standard output to a file.
+elapsed_us() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >"$out/stdout"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+# rg, whose status 1 only says that nothing matched.
+rg_count() {
+    rg -c -E shift_jis "$@" || [ $? -eq 1 ]
+}
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
+}
+
+printf '%-12s %10s %10s %7s\n' phrase "hmr-cli ms" "rg ms" ratio
+for phrase in "${phrases[@]}"; do
+    : >"$out/hmr"
+    : >"$out/rg"
+    # One run of each first, not counted: the files and the store in the
+    # page cache.
+    for ((i = 0; i <= runs; i++)); do
+        a=$(elapsed_us "$cli" --home "$store" extract --content "$phrase")
+        b=$(elapsed_us rg_count "$phrase" "${files[@]}")
+        if [ "$i" -gt 0 ]; then
+            echo "$a" >>"$out/hmr"
+            echo "$b" >>"$out/rg"
+        fi
+    done
+    hmr=$(median <"$out/hmr")
+    rg=$(median <"$out/rg")
+    printf '%-12s %10s %10s %7s\n' "$phrase" "$hmr" "$rg" "$(awk -v a="$hmr" -v b="$rg" 'BEGIN { printf "%.2f", a / b }')"
+done
