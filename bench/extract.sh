@@ -19,6 +19,7 @@
 # Hit counts differ by design: rg counts lines anywhere in the files, the
 # store counts messages, and the store's LIKE ignores case and width.
 set -euo pipefail
+[ -n "${EPOCHREALTIME:-}" ] || { echo "needs bash 5 or later" >&2; exit 1; }
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -47,13 +48,13 @@ fi
 out=$(mktemp -d -t hmr-bench-extract.XXXXXX)
 trap 'rm -rf "$out"' EXIT
 
-# Microseconds that a command takes, its standard output to a file.
+# Microseconds that a command takes, its standard output to a file, left in
+# $us (bash's own clock: no process started to read it).
 elapsed_us() {
-    local start end
-    start=$(date +%s%N)
+    local start=${EPOCHREALTIME/[.,]/}
     "$@" >"$out/stdout"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    local end=${EPOCHREALTIME/[.,]/}
+    us=$((end - start))
 }
 # rg, whose status 1 only says that nothing matched.
 rg_count() {
@@ -70,12 +71,10 @@ for phrase in "${phrases[@]}"; do
     # One run of each first, not counted: the files and the store in the
     # page cache.
     for ((i = 0; i <= runs; i++)); do
-        a=$(elapsed_us "$cli" --home "$store" extract --content "$phrase")
-        b=$(elapsed_us rg_count "$phrase" "${files[@]}")
-        if [ "$i" -gt 0 ]; then
-            echo "$a" >>"$out/hmr"
-            echo "$b" >>"$out/rg"
-        fi
+        elapsed_us "$cli" --home "$store" extract --content "$phrase"
+        [ "$i" -eq 0 ] || echo "$us" >>"$out/hmr"
+        elapsed_us rg_count "$phrase" "${files[@]}"
+        [ "$i" -eq 0 ] || echo "$us" >>"$out/rg"
     done
     hmr=$(median <"$out/hmr")
     rg=$(median <"$out/rg")
