@@ -24,6 +24,9 @@ namespace {
 constexpr std::size_t WriteBytes = std::size_t(1) << 20;
 // The rows whose lines one thread makes at a time.
 constexpr std::size_t RowsPerPiece = 8192;
+// Room made for each line of a piece at once, more than most take: the text
+// is then seldom copied as it grows, and only what is written takes memory.
+constexpr std::size_t LineBytes = 256;
 
 // A number as the number columns show it: its decimal text filled up on the
 // left with spaces to ten characters; a longer text kept whole.
@@ -90,6 +93,7 @@ template <class Line> void writeLines(std::size_t count, const Line& line)
         try {
             for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
                 const std::size_t last = std::min(count, (piece + 1) * RowsPerPiece);
+                texts[piece].reserve((last - piece * RowsPerPiece) * LineBytes);
                 for (std::size_t i = piece * RowsPerPiece; i < last; ++i)
                     line(i, texts[piece]);
             }
