@@ -2,9 +2,22 @@
 #include "import/LocalPath.h"
 
 #include <QCoreApplication>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // An extraction's workers grow their rows as they read them. Each time
+    // the C library maps, unmaps or extends memory for that, it changes the
+    // process's memory map, and every other thread's page faults wait for
+    // it: blocks up to 32 MB come from the heaps, which grow 8 MB at a time
+    // (memory the system gives only as it is touched). A process that ends
+    // soon loses nothing by keeping what it frees.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, 8 << 20);
+#endif
     QCoreApplication app(argc, argv);
     // The same name as the viewer, so that both find the same store.
     QCoreApplication::setApplicationName(QStringLiteral("hmr"));
