@@ -120,27 +120,6 @@ void AsciiRunFilter::listStarts()
     }
 }
 
-// Whether the unit at at is one the scan must read: an ASCII form of the
-// run's characters, or the lead byte of a character that may be one of the
-// other forms. Every unit between two that it reads clears the run.
-bool AsciiRunFilter::mayStartAt(const unsigned char* bytes, std::size_t size, std::size_t at) const
-{
-    const unsigned char byte = bytes[at];
-    if (byte < 0x80)
-        return m_masks[byte] != 0;
-    if (byte >= 0xC2 && byte <= 0xDF)
-        return m_twoByteLeads;
-    if (byte >= 0xF0 && byte <= 0xF4)
-        return m_fourByteLeads;
-    if ((byte & 0xF0) != 0xE0 || at + 1 >= size)
-        return false;
-    return std::any_of(m_threeByteLeads.begin(), m_threeByteLeads.end(),
-                       [byte, second = bytes[at + 1]](const ThreeByteLead& lead) {
-                           return lead.lead == byte && second >= lead.lowest &&
-                                  second <= lead.highest;
-                       });
-}
-
 #if HMR_WIDE_FLAGS
 namespace {
 
@@ -159,11 +138,12 @@ __attribute__((target("avx2"))) __m256i twice(const unsigned char (&table)[16])
 }
 
 // For each of chunks runs of 32 bytes from bytes, a bit for each byte where
-// a unit may start that the scan must read (at least wherever mayStartAt
-// holds, but after EF only where the third byte may make a form); the two
-// bytes after each run are read as well. A byte is looked up by
-// its two halves: the table of its low half gives a bit for each high half
-// with which it is in the set.
+// a unit may start that the scan must read: the run's ASCII forms and the
+// lead bytes of its other forms (those of three bytes by the range of their
+// second byte, and after EF by their third byte too). The two bytes after
+// each run are read as well. A byte is looked up by its two halves: the
+// table of its low half gives a bit for each high half with which it is in
+// the set.
 __attribute__((target("avx2"))) void flagChunks(const unsigned char* bytes, std::size_t chunks,
                                                 const AsciiRunFilter::WideTables& tables,
                                                 std::uint32_t* flags)
@@ -345,12 +325,23 @@ AsciiRunFilter::Found AsciiRunFilter::find(std::string_view text) const
         return Found::No;
     }
 #endif
-    for (; at < size; ++at) {
-        if (at < scan.next || !mayStartAt(bytes, size, at))
+    // One character after another: ASCII bytes that are no form of the
+    // run's, and whole three-byte characters that are none of the other
+    // forms (most of Japanese text), are passed over, which clears the run.
+    while (at < size) {
+        const unsigned char byte = bytes[at];
+        if (byte < 0x80 ? m_masks[byte] == 0 : byte < 0xC0) {
+            ++at; // or a stray continuation byte
             continue;
+        }
+        if (isPlainThreeBytes(bytes, size, at)) {
+            at += 3;
+            continue;
+        }
         const Step step = read(bytes, size, at, scan);
         if (step != Step::On)
             return step == Step::Yes ? Found::Yes : Found::Maybe;
+        at = scan.next;
     }
     return Found::No;
 }

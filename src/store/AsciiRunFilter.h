@@ -59,7 +59,6 @@ private:
     };
     Step read(const unsigned char* bytes, std::size_t size, std::size_t at, Scan& scan) const;
     bool isPlainThreeBytes(const unsigned char* bytes, std::size_t size, std::size_t at) const;
-    bool mayStartAt(const unsigned char* bytes, std::size_t size, std::size_t at) const;
     void listStarts();
 
     // Bit i of a byte's mask: the byte is an ASCII form of the run's i-th
