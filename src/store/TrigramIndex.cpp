@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <sqlite3.h>
 #include <string>
@@ -119,8 +120,9 @@ bool HasTrigramIndex(Database& database)
     return database.hasTable(QString::fromLatin1(StateTable));
 }
 
-TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
+TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint64 maxMilliseconds)
 {
+    const auto started = std::chrono::steady_clock::now();
     Workspace workspace(database);
     Transaction transaction(workspace, TransactionLock::Immediate);
     TrigramIndexProgress progress;
@@ -149,7 +151,13 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages)
     sqlite3_stmt* const add = insert.handle();
     std::string buffer;
     qint64 upTo = from;
-    while (rows.step()) {
+    // The clock is read every 64 messages.
+    auto outOfTime = [&, read = qint64(0)]() mutable {
+        return maxMilliseconds > 0 && ++read % 64 == 0 &&
+               std::chrono::steady_clock::now() - started >=
+                   std::chrono::milliseconds(maxMilliseconds);
+    };
+    while (!outOfTime() && rows.step()) {
         upTo = rows.int64(0);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
         if (!text)

@@ -43,9 +43,13 @@ struct TrigramIndexProgress
 };
 
 // Makes the index if the store has none and holds messages, then adds up to maxMessages
-// messages after its indexed part, in one transaction. Too many stale
-// messages start the index again from nothing. Throws StoreFailure.
-TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages);
+// messages after its indexed part, in one transaction. With maxMilliseconds,
+// it stops adding messages once that much time has gone by since it began,
+// so that a busy machine does not keep the store from other writers for
+// longer. Too many stale messages start the index again from nothing.
+// Throws StoreFailure.
+TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages,
+                                       qint64 maxMilliseconds = 0);
 
 // Removes an index that was made without the trigger for messages added
 // inside the indexed part, which may have missed such messages, or with

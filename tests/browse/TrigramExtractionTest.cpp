@@ -346,6 +346,24 @@ TEST_F(TrigramExtraction, ACommonPhraseIsToldFromTheStartOfTheIndex)
     EXPECT_EQ(rare->rowids.size(), 256u);
 }
 
+// A step given a time stops adding messages when it is up; the steps after
+// it go on from there.
+TEST_F(TrigramExtraction, AStepStopsAtItsTime)
+{
+    db().exec("BEGIN");
+    for (int i = 400; i < 20000; ++i)
+        addRow(i);
+    db().exec("COMMIT");
+    const TrigramIndexProgress first = IndexMoreMessages(db(), 1000000, 1);
+    EXPECT_FALSE(first.complete());
+    EXPECT_GT(first.indexedUpTo, 0);
+    int steps = 1;
+    while (!IndexMoreMessages(db(), 1000000, 1).complete())
+        ++steps;
+    EXPECT_GT(steps, 1);
+    expectIndexAgrees("after steps cut by time");
+}
+
 TEST_F(TrigramExtraction, ExtractionsStayExactAsTheStoreChanges)
 {
     try {

@@ -41,9 +41,11 @@ namespace hmr::cli {
 namespace {
 
 // Indexing leaves other writers room: each step (one transaction) is kept
-// to about IndexStepMs by sizing its batch on the steps before, and is
-// followed by a pause longer than the longest sleep of SQLite's busy
-// handler (100 ms), so that a writer waiting for the store takes it then.
+// to about IndexStepMs by sizing its batch on the steps before, and stops
+// adding messages at that time whatever its batch (the machine may have
+// grown busy since); it is followed by a pause longer than the longest
+// sleep of SQLite's busy handler (100 ms), so that a writer waiting for the
+// store takes it then.
 // The first step is small, since how long a message takes is not known
 // yet (long contents, a busy machine); the batch then at most doubles from
 // step to step. A step refused because another writer holds the store is
@@ -505,7 +507,7 @@ int RunIndex(const CliContext& context, bool drop)
             step.start();
             TrigramIndexProgress progress;
             try {
-                progress = IndexMoreMessages(*StoreDatabase, batch);
+                progress = IndexMoreMessages(*StoreDatabase, batch, IndexStepMs);
             } catch (const StoreFailure& failure) {
                 if (!IsLockedByAnother(failure.number()))
                     throw;
