@@ -50,7 +50,7 @@ namespace {
 // yet (long contents, a busy machine); the batch then at most doubles from
 // step to step. A step refused because another writer holds the store is
 // tried again after a while, for as long as IndexLockedGiveUpMs.
-constexpr int IndexStepMs = 600;
+constexpr int IndexStepMs = 300;
 constexpr int IndexPauseMs = 120;
 constexpr int IndexFirstBatch = 100;
 constexpr int IndexMinBatch = 100;
