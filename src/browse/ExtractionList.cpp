@@ -7,6 +7,7 @@
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/ParallelScan.h"
+#include "store/RadixSort.h"
 #include "store/TrigramIndex.h"
 
 #include <QHash>
@@ -205,29 +206,6 @@ std::optional<TrigramCandidates> usefulCandidates(Database& database, const Para
     return candidates;
 }
 
-// Puts entries in the order of their numbers, those of one number in the
-// order they came: a radix sort of the numbers (as unsigned, their sign bit
-// turned over) in three passes of 11 bits.
-template <class Entry> void sortByNumber(std::vector<Entry>& entries)
-{
-    constexpr unsigned Bits = 11;
-    constexpr std::size_t Buckets = std::size_t(1) << Bits;
-    std::vector<Entry> sorted(entries.size());
-    const auto keyOf = [](const Entry& entry, unsigned shift) {
-        return std::size_t((std::uint32_t(entry.number) ^ 0x80000000u) >> shift & (Buckets - 1));
-    };
-    for (unsigned shift = 0; shift < 32; shift += Bits) {
-        std::vector<std::size_t> start(Buckets + 1, 0);
-        for (const Entry& entry : entries)
-            ++start[keyOf(entry, shift) + 1];
-        for (std::size_t b = 1; b <= Buckets; ++b)
-            start[b] += start[b - 1];
-        for (const Entry& entry : entries)
-            sorted[start[keyOf(entry, shift)]++] = entry;
-        entries.swap(sorted);
-    }
-}
-
 // The rows of condition read part by part of LOG, each part in rowid order,
 // then put in LNO order, rows of the same number in rowid order: the order in
 // which the statement's own sort returns them after its scan of the table.
@@ -305,7 +283,10 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
         for (std::size_t i = 0; i < parts[p].size(); ++i)
             order.push_back({parts[p].number(i), quint32(p), quint32(i)});
     }
-    sortByNumber(order);
+    // In number order, equal numbers as they came: the numbers as unsigned,
+    // their sign bit turned over.
+    StableRadixSort(order, 32,
+                    [](const Entry& entry) { return std::uint32_t(entry.number) ^ 0x80000000u; });
     if (!merge) {
         result.order.reserve(order.size());
         for (const Entry& entry : order)

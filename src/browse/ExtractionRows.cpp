@@ -78,9 +78,7 @@ void ExtractionRows::append(const Fields& fields)
 
 void ExtractionRows::append(const ExtractionRows& other, std::size_t row)
 {
-    const Category& category = other.m_categories[other.m_rows[row].category];
-    append(Fields{category.nameUtf8, other.number(row), other.title(row), other.user(row),
-                  other.date(row), other.res(row)});
+    append(other, row, adoptCategory(other, other.categoryIndex(row)));
 }
 
 quint32 ExtractionRows::adoptCategory(const ExtractionRows& other, int index)

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#if HMR_WIDE_FLAGS
+
+// Bytes are flagged 32 at a time with AVX2, where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HMR_WIDE_FLAGS 1
 #include <immintrin.h>
+#else
+#define HMR_WIDE_FLAGS 0
 #endif
 
 namespace hmr {
@@ -58,6 +63,13 @@ AsciiRunFilter::AsciiRunFilter(std::string_view run,
 
 void AsciiRunFilter::listStarts()
 {
+    // The lead bytes of the other forms: those of two and of four bytes as
+    // a whole, those of three bytes each with the range of second bytes its
+    // forms take. A lead without other forms takes only a second byte of 0,
+    // which is never one.
+    WideTables& t = m_wide;
+    bool twoByteLeads = false;
+    bool fourByteLeads = false;
     unsigned char lowest[16];
     unsigned char highest[16];
     std::fill(std::begin(lowest), std::end(lowest), 0xFF);
@@ -67,25 +79,23 @@ void AsciiRunFilter::listStarts()
             continue;
         const auto c = char32_t(word << 6); // the block of 64 shares its leading bytes
         if (c < 0x800) {
-            m_twoByteLeads = true;
+            twoByteLeads = true;
         } else if (c < 0x10000) {
             const unsigned lead = c >> 12;
             const auto second = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
             lowest[lead] = std::min(lowest[lead], second);
             highest[lead] = std::max(highest[lead], second);
         } else {
-            m_fourByteLeads = true;
+            fourByteLeads = true;
         }
     }
     for (unsigned lead = 0; lead < 16; ++lead) {
-        if (lowest[lead] <= highest[lead])
-            m_threeByteLeads.push_back(
-                {static_cast<unsigned char>(0xE0 | lead), lowest[lead], highest[lead]});
+        if (lowest[lead] <= highest[lead]) {
+            t.lowest[lead] = lowest[lead];
+            t.span[lead] = static_cast<unsigned char>(highest[lead] - lowest[lead]);
+        }
     }
 
-    // The same for looking bytes up 32 at a time. A lead without other
-    // forms takes only a second byte of 0, which is never one.
-    WideTables& t = m_wide;
     const auto addByte = [&t](unsigned byte) {
         unsigned char* table = byte < 0x80 ? t.asciiLow : t.leadLow;
         table[byte & 0x0F] = static_cast<unsigned char>(table[byte & 0x0F] | 1 << (byte >> 4 & 7));
@@ -94,16 +104,12 @@ void AsciiRunFilter::listStarts()
         if (m_masks[byte] != 0)
             addByte(byte);
     }
-    for (unsigned byte = 0xC2; m_twoByteLeads && byte <= 0xDF; ++byte)
+    for (unsigned byte = 0xC2; twoByteLeads && byte <= 0xDF; ++byte)
         addByte(byte);
-    for (unsigned byte = 0xF0; m_fourByteLeads && byte <= 0xF4; ++byte)
+    for (unsigned byte = 0xF0; fourByteLeads && byte <= 0xF4; ++byte)
         addByte(byte);
     for (unsigned high = 0; high < 16; ++high)
         t.highBit[high] = static_cast<unsigned char>(1 << (high & 7));
-    for (const ThreeByteLead& lead : m_threeByteLeads) {
-        t.lowest[lead.lead & 0x0F] = lead.lowest;
-        t.span[lead.lead & 0x0F] = static_cast<unsigned char>(lead.highest - lead.lowest);
-    }
     // Japanese text is full of the full-width and half-width forms of
     // U+FF00 to U+FFEF (EF BC to EF BF), few of which are forms of the run:
     // after EF, each second byte takes the range of third bytes its forms

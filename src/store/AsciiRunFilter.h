@@ -6,12 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define HMR_WIDE_FLAGS 1
-#else
-#define HMR_WIDE_FLAGS 0
-#endif
-
 namespace hmr {
 
 // A test on raw text of whether its folded form holds a run of ASCII
@@ -76,19 +70,6 @@ private:
         std::string folded;
     };
     std::vector<Alike> m_alike;
-
-    // The lead bytes of the other forms: those of two and of four bytes as
-    // a whole, those of three bytes each with the range of second bytes
-    // its forms take.
-    bool m_twoByteLeads = false;
-    bool m_fourByteLeads = false;
-    struct ThreeByteLead
-    {
-        unsigned char lead;
-        unsigned char lowest; // second bytes
-        unsigned char highest;
-    };
-    std::vector<ThreeByteLead> m_threeByteLeads;
 
 public:
     // The bytes where a unit that matters may start, for finding them 32 at

@@ -184,18 +184,20 @@ void LikePattern::chooseAsciiRunFilter()
         forms.push_back(std::move(*raw));
     }
     m_asciiRun.emplace(best, forms, *vanishing);
-    m_runIsPattern = m_elements.size() == 3 && m_elements[0].kind == Kind::Star &&
-                     m_elements[2].kind == Kind::Star && m_elements[1].kind == Kind::Literal &&
-                     m_elements[1].literal.size() == best.size();
+    m_runIsPattern = isStarLiteralStar() && m_elements[1].literal.size() == best.size();
+}
+
+// Whether the pattern is *literal*.
+bool LikePattern::isStarLiteralStar() const
+{
+    return m_elements.size() == 3 && m_elements[0].kind == Kind::Star &&
+           m_elements[1].kind == Kind::Literal && m_elements[2].kind == Kind::Star;
 }
 
 void LikePattern::choosePhrase()
 {
-    const bool starPhraseStar = m_elements.size() == 3 && m_elements[0].kind == Kind::Star &&
-                                m_elements[1].kind == Kind::Literal &&
-                                m_elements[2].kind == Kind::Star;
     std::size_t at = 0;
-    if (!starPhraseStar || m_phraseJoined || m_phrase.empty() ||
+    if (!isStarLiteralStar() || m_phraseJoined || m_phrase.empty() ||
         !FoldsApartBefore(utf8::Next(m_phrase, at)))
         m_phrase.clear();
 }

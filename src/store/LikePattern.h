@@ -150,6 +150,7 @@ private:
     // For a pattern *phrase*: the phrase as written. A text that holds it
     // where folding cuts the text before and after it holds its folded form,
     // and matches without being folded.
+    bool isStarLiteralStar() const;
     void choosePhrase();
     bool holdsPhrase(std::string_view text) const;
     std::string m_phrase;

@@ -1,5 +1,6 @@
 #include "store/TextFolding.h"
 
+#include "store/RadixSort.h"
 #include "store/Utf8.h"
 
 #include <algorithm>
@@ -341,7 +342,10 @@ public:
         // ranges come in order, so the pairs are made in the order of r.
         for (int32_t range = 0; range < mayChange.getRangeCount(); ++range)
             addRange(fold, mayChange.getRangeStart(range), mayChange.getRangeEnd(range));
-        sortByFolded();
+        // Put in the order of the folded character, and within it of r.
+        StableRadixSort(m_pairs, 21, [](const std::pair<char32_t, char32_t>& pair) {
+            return std::uint32_t(pair.first);
+        });
         m_pairs.erase(std::unique(m_pairs.begin(), m_pairs.end()), m_pairs.end());
     }
 
@@ -399,25 +403,6 @@ private:
         m_pairs.emplace_back(char32_t(0x1161 + index % 588 / 28), r);
         if (index % 28 != 0)
             m_pairs.emplace_back(char32_t(0x11A7 + index % 28), r);
-    }
-
-    // The pairs, made in the order of r, put in the order of the folded
-    // character and then r: a stable counting sort on the folded character
-    // (21 bits), its low 11 bits first and then the rest.
-    void sortByFolded()
-    {
-        std::vector<std::pair<char32_t, char32_t>> sorted(m_pairs.size());
-        for (const int shift : {0, 11}) {
-            constexpr char32_t Buckets = 1 << 11;
-            std::vector<std::size_t> start(Buckets + 1, 0);
-            for (const auto& pair : m_pairs)
-                ++start[(pair.first >> shift & (Buckets - 1)) + 1];
-            for (std::size_t b = 1; b <= Buckets; ++b)
-                start[b] += start[b - 1];
-            for (const auto& pair : m_pairs)
-                sorted[start[pair.first >> shift & (Buckets - 1)]++] = pair;
-            m_pairs.swap(sorted);
-        }
     }
 
     std::vector<std::pair<char32_t, char32_t>> m_pairs;
