@@ -145,6 +145,10 @@ void frmSetting::buildControls()
     m_lsvCat->header()->setStretchLastSection(false);
     place(m_lsvCat, CategoryList);
     connect(m_lsvCat, &QTreeWidget::itemClicked, this, [this] { lsvCat_ItemClick(); });
+    // A category chosen with the keyboard (arrows, Home, End, typing its
+    // first letters) is picked as a click picks it, so the label always
+    // names the item that 設定 changes.
+    connect(m_lsvCat, &QTreeWidget::itemSelectionChanged, this, [this] { lsvCat_ItemClick(); });
 
     m_lblCat = new QLabel(m_fraSetting[2]);
     m_lblCat->setObjectName(QStringLiteral("lblCat"));

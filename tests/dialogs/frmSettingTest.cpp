@@ -239,6 +239,39 @@ TEST_F(frmSettingTest, SetAliasNeedsAPickedCategoryAndKeepsTheLastText)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Keys that move the selection pick the category they land on, as a click
+// does, so that 設定 then sets its alias.
+TEST_F(frmSettingTest, ACategoryChosenWithTheKeyboardIsPickedAsAClickPicksIt)
+{
+    EXPECT_TRUE(show(0, [this](frmSetting& d) {
+        d.tbsSeting()->setCurrentIndex(2);
+        QTreeWidget* list = d.lsvCat();
+        list->setFocus();
+        const struct
+        {
+            Qt::Key key;
+            const char* picked;
+            const char* alias;
+        } moves[] = {// The first key lands on the first item.
+                     {Qt::Key_Down, "abc", "エービーシー"},
+                     {Qt::Key_End, "it's", ""},
+                     {Qt::Key_Up, "abc", "エービーシー"},
+                     {Qt::Key_Down, "it's", ""}};
+        for (const auto& move : moves) {
+            QTest::keyClick(list, move.key);
+            EXPECT_EQ(d.lblCat()->text(), QString::fromUtf8(move.picked)) << move.picked;
+            EXPECT_EQ(d.txtAlias()->text(), QString::fromUtf8(move.alias)) << move.picked;
+        }
+        d.txtAlias()->setText(QStringLiteral("鍵"));
+        d.cmdSet()->click();
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        d.cmdOK()->click();
+    }));
+    EXPECT_TRUE(dialog->ReLoad());
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("it's")), QStringLiteral("鍵"));
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
+}
+
 TEST_F(frmSettingTest, StoreErrorRollsEverythingBackShowsTheBoxAndStillReturnsTrue)
 {
     EXPECT_TRUE(show(0, [this](frmSetting& d) {
