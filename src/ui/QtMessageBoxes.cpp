@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace hmr {
 
@@ -24,6 +28,36 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+// The width a box needs so that the window frame shows its whole title:
+// the title in the title bar's (bold) font, and room on the bar for the
+// frame's icon and buttons and the gaps between them. Qt cannot ask the
+// window manager for its decorations, so the room is reckoned in lines of
+// that font, enough for an icon and three buttons with their margins.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int decorationLines = 7;
+    return metrics.horizontalAdvance(title) + decorationLines * metrics.height();
+}
+
+// Keeps the box at least as wide as its title needs. The box sets its own
+// fixed size from its layout each time it is shown, so the width goes in as
+// a spacer across the layout's columns; it never passes half the screen,
+// where the box would start wrapping its text.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    int width = titleBarWidth(box.windowTitle());
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -67,6 +101,7 @@ MessageAnswer QtMessageBoxes::showDetailed(const QString& text, const QString& d
         box.setEscapeButton(QMessageBox::No);
         break;
     }
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;

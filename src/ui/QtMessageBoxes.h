@@ -8,7 +8,8 @@
 namespace hmr {
 
 // The message boxes and the file-open dialog on screen. A box is owned by the
-// given parent window, or by the active window when none was given.
+// given parent window, or by the active window when none was given; it is
+// wide enough for its whole title.
 class QtMessageBoxes : public MessageBoxes
 {
 public:

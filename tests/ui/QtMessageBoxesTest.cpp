@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ struct BoxAnswerer
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QWidget* parent = nullptr;
+    QRect geometry;
 
     void arm()
     {
@@ -46,6 +49,8 @@ struct BoxAnswerer
             icon = box->icon();
             buttons = box->standardButtons();
             defaultButton = box->standardButton(box->defaultButton());
+            parent = box->parentWidget();
+            geometry = box->geometry();
             box->button(press)->click();
         });
     }
@@ -125,6 +130,35 @@ TEST(QtMessageBoxesTest, AStoreErrorKeepsTheEngineTextInTheDetails)
     answerer.arm();
     boxes.notice(QStringLiteral("読込終了"));
     EXPECT_TRUE(answerer.detail.isEmpty());
+}
+
+// The window frame shows the whole title: besides its text, the title bar
+// holds the frame's icon and buttons (four squares of about a line each) and
+// its margins, which a box only as wide as its short text leaves no room for.
+TEST(QtMessageBoxesTest, ABoxIsWideEnoughForItsWholeTitle)
+{
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    QtMessageBoxes boxes;
+    const struct
+    {
+        QString text;
+        QString title;
+    } cases[] = {
+        {QStringLiteral("読込終了"), QString()},
+        {QStringLiteral("ファイルが見つかりません"), QStringLiteral("53")},
+        {QStringLiteral("x"), QStringLiteral("データベースの最適化と再構築について")},
+    };
+    for (const auto& c : cases) {
+        BoxAnswerer answerer{QMessageBox::Ok};
+        answerer.arm();
+        boxes.show(c.text, c.title, MessageIcon::Information, MessageButtons::Ok);
+        ASSERT_EQ(answerer.text, c.text);
+        EXPECT_GE(answerer.geometry.width(),
+                  metrics.horizontalAdvance(answerer.title) + 6 * metrics.height())
+            << answerer.title.toStdString();
+    }
 }
 
 // With Qt's Japanese translations installed, the standard buttons speak
