@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
@@ -66,7 +67,18 @@ QWidget* QtMessageBoxes::owner() const
 {
     if (m_parent)
         return m_parent;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    // A window that is shown but not yet active (the window manager has not
+    // got to it, as at start-up) still owns the box: it comes up over the
+    // main window rather than in the middle of the screen.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 MessageAnswer QtMessageBoxes::show(const QString& text, const QString& title, MessageIcon icon,

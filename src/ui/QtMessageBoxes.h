@@ -8,8 +8,8 @@
 namespace hmr {
 
 // The message boxes and the file-open dialog on screen. A box is owned by the
-// given parent window, or by the active window when none was given; it is
-// wide enough for its whole title.
+// given parent window or, when none was given, by the active window, else by
+// the shown main window; it is wide enough for its whole title.
 class QtMessageBoxes : public MessageBoxes
 {
 public:

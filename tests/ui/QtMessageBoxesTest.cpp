@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -159,6 +160,32 @@ TEST(QtMessageBoxesTest, ABoxIsWideEnoughForItsWholeTitle)
                   metrics.horizontalAdvance(answerer.title) + 6 * metrics.height())
             << answerer.title.toStdString();
     }
+}
+
+// At start-up the main window is shown but not yet active when the empty
+// store's question comes: the box still belongs to it and comes up over it,
+// not in the middle of the screen.
+TEST(QtMessageBoxesTest, ABoxComesUpOverTheShownMainWindowBeforeItIsActive)
+{
+    QMainWindow window;
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.setGeometry(40, 60, 640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The offscreen platform activates every window it shows at once.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(nullptr);
+    QT_WARNING_POP
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QtMessageBoxes boxes;
+    BoxAnswerer answerer{QMessageBox::No};
+    answerer.arm();
+    EXPECT_EQ(boxes.ask(QStringLiteral("データベースを構築しますか？"), MessageButtons::YesNo),
+              MessageAnswer::No);
+    EXPECT_EQ(answerer.parent, &window);
+    const QPoint offset = answerer.geometry.center() - window.geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << ", " << offset.y();
 }
 
 // With Qt's Japanese translations installed, the standard buttons speak
