@@ -1,29 +1,17 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include "store/PathBytes.h"
+
 #include <QString>
 
 class QUrl;
 
 namespace hmr {
 
-// Paths of past-log files as the file system has them: bytes, which need not
-// be UTF-8 (names unpacked from the board's archives are often in code page
-// 932). A local path is carried as a QString that holds its bytes
-// losslessly: every valid UTF-8 sequence is its character, and every byte of
-// an invalid sequence is the lone surrogate U+DC00 plus the byte (U+DC80 to
-// U+DCFF), which no valid UTF-8 gives. Such a QString goes to the file system
-// only through LocalPathBytes, and to the user and the store only through
-// DecodedPath.
-
-// The local path of these bytes.
-QString LocalPathFromBytes(QByteArrayView bytes);
-
-// The bytes a local path stands for, to open, stat or list it. Text that
-// did not come from LocalPathFromBytes (typed, or UTF-8 throughout) gives
-// its UTF-8 form.
-QByteArray LocalPathBytes(QStringView path);
+// Paths of past-log files as the file system has them, carried as local
+// paths (store/PathBytes.h: LocalPathFromBytes, LocalPathBytes). Such a
+// path goes to the file system only through LocalPathBytes, and to the user
+// and the store only through DecodedPath.
 
 // The path as text, for messages, the category and FILE: each part between
 // "/" is its UTF-8 text when its bytes are valid UTF-8, else its text in
