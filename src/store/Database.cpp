@@ -1,7 +1,9 @@
 #include "store/Database.h"
 
+#include "store/ForeignSchema.h"
 #include "store/JapaneseCollation.h"
 #include "store/LikeFunction.h"
+#include "store/PathBytes.h"
 #include "store/StoreError.h"
 
 #include <sqlite3.h>
@@ -13,6 +15,27 @@ namespace {
 // exhausting memory.
 constexpr int MaxValueBytes = 256 * 1024 * 1024;
 constexpr int BusyTimeoutMs = 2000;
+
+void setOption(sqlite3* db, int option, int on)
+{
+    int now = -1;
+    const int rc = sqlite3_db_config(db, option, on, &now);
+    if (rc != SQLITE_OK)
+        throwSqlite(rc, db);
+    if (now != on) // an engine built without the option
+        throw StoreFailure(ErrorFromSqlite(SQLITE_MISUSE, nullptr));
+}
+
+// A store from someone else must not run SQL of its own: defensive mode
+// keeps statements from writing the schema or the index's shadow tables
+// directly, and with the schema untrusted, its triggers, views, checks,
+// defaults, generated columns and index expressions may call only the
+// functions marked harmless (the program's like() is not one of them).
+void distrustSchema(sqlite3* db)
+{
+    setOption(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
+    setOption(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+}
 
 } // namespace
 
@@ -30,22 +53,29 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    // The path's own bytes, which need not be UTF-8 (PathBytes.h).
+    const QByteArray bytes = LocalPathBytes(path);
+    const int rc = sqlite3_open_v2(bytes.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const StoreError error = ErrorFromSqlite(rc, db);
         sqlite3_close_v2(db);
-        throw StoreFailure(error);
+        throw StoreFailure(NamingStoreFile(error, path));
     }
     std::unique_ptr<Database> database(new Database(db, path));
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    RegisterJapaneseCollation(db, JapaneseCollation);
-    RegisterLikeMatcher(db);
-    // Reading the schema makes a damaged file or one that is not a database
-    // fail now.
-    database->exec("SELECT count(*) FROM sqlite_master");
+    try {
+        sqlite3_extended_result_codes(db, 1);
+        distrustSchema(db);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        RegisterJapaneseCollation(db, JapaneseCollation);
+        RegisterLikeMatcher(db);
+        // Reading the schema makes a damaged file, one that is not a
+        // database, or one whose schema would run SQL of its own fail now,
+        // before anything is written to it.
+        RefuseForeignSchema(*database);
+    } catch (const StoreFailure& failure) {
+        throw StoreFailure(NamingStoreFile(failure.error(), path));
+    }
     return database;
 }
 

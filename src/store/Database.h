@@ -26,8 +26,12 @@ public:
         ReadOnly         // the file must exist; every write fails
     };
 
-    // Opens the store at path and reads its schema, so that a file that is no
-    // store fails here and not at the first query.
+    // Opens the store at path (a local path, PathBytes.h) and reads its
+    // schema, so that a file that is no store fails here and not at the
+    // first query, and so does a store whose schema would run SQL the
+    // program did not write (RefuseForeignSchema). The connection is in
+    // defensive mode and does not trust the schema. A failure names the
+    // file at the head of its detail.
     static std::unique_ptr<Database> open(const QString& path, OpenMode mode = OpenMode::Existing);
 
     ~Database();

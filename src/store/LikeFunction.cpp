@@ -63,7 +63,10 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 void RegisterLikeMatcher(sqlite3* db)
 {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Deterministic: the same pattern and text always match alike. Direct
+    // only: nothing of the program's schema calls it, and a store's own
+    // triggers, views and definitions must not (Database::open).
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
     for (const int arguments : {2, 3}) {
         const int rc = sqlite3_create_function_v2(db, "like", arguments, flags, nullptr,
                                                   likeFunction, nullptr, nullptr, nullptr);

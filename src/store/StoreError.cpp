@@ -1,5 +1,7 @@
 #include "store/StoreError.h"
 
+#include "store/PathBytes.h"
+
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -43,6 +45,10 @@ QString describeConstraint(const QString& engineText)
 
 QString japaneseFor(int rc, const QString& engineText)
 {
+    // A function the store's own definitions may not call (the schema is
+    // not trusted): the statement that would have evaluated it is refused.
+    if (engineText.contains(QLatin1String("unsafe use of")))
+        return QStringLiteral("データベースの定義が HMR が許可していない関数を呼び出しています。");
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_CHECK)
@@ -101,6 +107,14 @@ bool IsLockedByAnother(int number)
 {
     const int primary = number & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+StoreError NamingStoreFile(StoreError error, const QString& path)
+{
+    // Shown as text: bytes that are not UTF-8 read as U+FFFD.
+    const QString file = QString::fromUtf8(LocalPathBytes(path));
+    error.detail = error.detail.isEmpty() ? file : file + QStringLiteral(": ") + error.detail;
+    return error;
 }
 
 void throwSqlite(int rc, sqlite3* db)

@@ -11,7 +11,9 @@ namespace hmr {
 // A failure of the store or of an operation on it: a number (SQLite's extended
 // result code, or one of the program's own numbers below), the Japanese text
 // shown to the user and the engine's own text behind it (empty for the
-// program's own failures), shown apart as the box's detail.
+// program's own failures), shown apart as the box's detail. A store file
+// that cannot be opened is named at the head of the detail, so that the
+// person knows which file to move away.
 struct StoreError
 {
     StoreError() = default;
@@ -34,6 +36,12 @@ constexpr int FileNotFound = 53; // a past-log file that is not there
 constexpr int FileIo = 57;       // a past-log file that cannot be read
 constexpr int PermissionDenied = 70;
 constexpr int PathNotFile = 75; // a path that names a directory or the like
+// A store whose schema holds what would run SQL the program did not write: a
+// trigger or view it does not make, or a definition calling a function that
+// the store's schema may not call. Its low byte is no engine result code.
+constexpr int ForeignSchema = 3033;
+// A database that holds tables, but neither LOG nor CAT: another program's.
+constexpr int NotAStore = 3049;
 } // namespace ErrorNumber
 
 // The engine's numbers for the failures the program tells apart (SQLite's
@@ -84,6 +92,10 @@ StoreError ErrorFromSqlite(int rc, sqlite3* db);
 // Whether an error number says that another connection holds the store, so
 // that the same work may succeed when tried again later.
 bool IsLockedByAnother(int number);
+
+// The error with the store file at path (a local path) named at the head of
+// its detail, before the engine's text.
+StoreError NamingStoreFile(StoreError error, const QString& path);
 
 // Throws the failure ErrorFromSqlite describes.
 [[noreturn]] void throwSqlite(int rc, sqlite3* db);

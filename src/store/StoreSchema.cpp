@@ -41,6 +41,13 @@ constexpr const char* CategoryTableSql =
     " ALIAS TEXT CONSTRAINT CAT_ALIAS_LENGTH CHECK (length(ALIAS) <= 255),"
     " PRIMARY KEY (NAME));";
 
+bool holdsTables(Database& database)
+{
+    Statement tables = database.prepare(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'sqlite_*'"));
+    return tables.step();
+}
+
 } // namespace
 
 void CreateLogTable(Database& database)
@@ -77,6 +84,13 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
     try {
         const bool needsLog = !database->hasTable(QStringLiteral("LOG"));
         const bool needsCat = !database->hasTable(QStringLiteral("CAT"));
+        // Tables, but neither of the store's: another program's database,
+        // which is left as it is. An empty file is a creation cut short.
+        if (needsLog && needsCat && holdsTables(*database))
+            throw StoreFailure(StoreError(
+                ErrorNumber::NotAStore,
+                QStringLiteral("このデータベースには LOG テーブルも CAT テーブルもないため、"
+                               "HMR のデータベースとして開けません。")));
         // The index only speeds lookups up: a store that cannot be written
         // is used without it.
         const bool needsFileIndex =
@@ -94,7 +108,8 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
         transaction.commit();
         return true;
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description(), failure.detail());
+        const StoreError error = NamingStoreFile(failure.error(), path);
+        boxes.error(error.number, error.description, error.detail);
         return false;
     }
 }

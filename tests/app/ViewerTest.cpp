@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,24 +166,57 @@ TEST_F(ViewerTest, FirstStartInAnEmptyFolderCreatesTheStoreAndShowsTheWindow)
     EXPECT_EQ(settings()->value(QStringLiteral("frmHMR/Sync")).toString(), QStringLiteral("True"));
 }
 
+// A file that is no store, and a store holding a trigger the program did
+// not make: the box names the file (and the trigger), no window opens and
+// the file is left as it was.
 TEST_F(ViewerTest, AStoreThatCannotBeOpenedShowsTheEngineErrorAndNoWindow)
 {
-    QFile garbage(StorePathIn(m_home.path()));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(4096, 'x'));
-    garbage.close();
+    struct Case
+    {
+        const char* name;
+        const char* sql; // run on a store of the program's; none: a file of garbage
+        const char* title;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"no database", nullptr, "26", ""}, // SQLite's "not a database"
+        {"a trigger of its own",
+         "CREATE TRIGGER REWRITE AFTER INSERT ON CAT BEGIN UPDATE LOG SET CONTENT = 'x'; END",
+         "3033", "REWRITE"},
+    };
+    const QString storePath = StorePathIn(m_home.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        QFile::remove(storePath);
+        if (c.sql) {
+            makeStore();
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            QFile garbage(storePath);
+            ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(4096, 'x'));
+        }
+        const QByteArray before = fileBytes(storePath);
 
-    EXPECT_NE(run(), 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_windowsShown, 0);
-    EXPECT_EQ(mainWindows(), 0);
-    ASSERT_EQ(m_boxes.shown().size(), 1);
-    const auto& box = m_boxes.shown().front();
-    EXPECT_EQ(box.icon, MessageIcon::Critical);
-    EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(box.title, QStringLiteral("26")); // SQLite's "not a database"
-    EXPECT_FALSE(box.text.isEmpty());
-    EXPECT_FALSE(StoreHandlesOpen());
+        EXPECT_NE(run(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_windowsShown, 0);
+        EXPECT_EQ(mainWindows(), 0);
+        ASSERT_EQ(m_boxes.shown().size(), 1);
+        const auto& box = m_boxes.shown().front();
+        EXPECT_EQ(box.icon, MessageIcon::Critical);
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_EQ(box.title, QString::fromLatin1(c.title));
+        EXPECT_FALSE(box.text.isEmpty());
+        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.named))) << box.text.toStdString();
+        EXPECT_TRUE(box.detail.startsWith(storePath)) << box.detail.toStdString();
+        EXPECT_FALSE(StoreHandlesOpen());
+        EXPECT_EQ(fileBytes(storePath), before);
+    }
 }
 
 TEST_F(ViewerTest, ASecondInstanceEndsAtOnceAndSilently)

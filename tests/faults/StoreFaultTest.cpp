@@ -3,12 +3,14 @@
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
+#include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
+#include "store/TrigramIndex.h"
 #include "support/Cp932.h"
 #include "support/ScriptedImportDecisions.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -18,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +37,37 @@ namespace {
 
 const QString FullText = q(u"ディスクまたはデータベースの空き領域が不足しています。");
 const QString LockedText = q(u"データベースは他のプロセスによってロックされています。");
+
+// Runs SQL on the file through a plain connection of the engine's, as
+// another program would write to it.
+void execForeign(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "") << " in " << sql;
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+struct CliRun
+{
+    int status = -1;
+    QString err;
+};
+
+CliRun runCli(const QString& home, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(HMR_CLI_BINARY),
+                  QStringList{QStringLiteral("--home"), home} + arguments);
+    process.waitForFinished(60000);
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
 
 void chmodPath(const QString& path, mode_t mode)
 {
@@ -317,7 +352,7 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
 }
 
 // A store file that is damaged or no store at all: start-up shows the
-// engine's error and ends, and the file keeps every byte.
+// engine's error naming the file and ends, and the file keeps every byte.
 TEST_F(StoreFaultTest, ADamagedStoreEndsTheStartWithTheEngineErrorAndIsNotTouched)
 {
     files.open();
@@ -362,7 +397,101 @@ TEST_F(StoreFaultTest, ADamagedStoreEndsTheStartWithTheEngineErrorAndIsNotTouche
         EXPECT_TRUE(primary == EngineError::NotADatabase || primary == EngineError::Corrupt)
             << box.title.toStdString() << ' ' << box.text.toStdString();
         EXPECT_FALSE(StoreHandlesOpen());
+        // The file is named, so that the person knows which one to move
+        // away: in the box's detail, and in hmr-cli's message.
+        EXPECT_TRUE(box.detail.startsWith(storePath + u':')) << box.detail.toStdString();
+        const CliRun cli = runCli(home.directory(), {QStringLiteral("categories")});
+        EXPECT_EQ(cli.status, 1);
+        EXPECT_TRUE(cli.err.contains(storePath)) << cli.err.toStdString();
         EXPECT_EQ(fileBytes(storePath), c.bytes);
+        EXPECT_EQ(QDir(home.directory()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("HMR.mdb")});
+    }
+}
+
+// A store someone else made or changed: whatever it holds that would run
+// SQL the program did not write (a trigger, a view, a definition calling
+// the program's like()), and a database of another program, is refused at
+// start-up and by hmr-cli, naming the object and the file, and the file
+// keeps every byte. The program's own store, phrase index and all, opens.
+TEST_F(StoreFaultTest, AStoreWithSqlOfItsOwnIsRefusedAndLeftAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql; // run on a store of the program's, index and all
+        int number;      // 0: the store opens
+        const char* named;
+    };
+    const Case cases[] = {
+        {"the program's own store", "", 0, ""},
+        {"a trigger on CAT",
+         "CREATE TRIGGER REWRITE AFTER INSERT ON CAT BEGIN UPDATE LOG SET CONTENT = 'x'; END",
+         ErrorNumber::ForeignSchema, "REWRITE"},
+        {"a trigger on LOG running a query without end",
+         "CREATE TRIGGER ENDLESS BEFORE UPDATE ON LOG BEGIN SELECT count(*) FROM"
+         " (WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT i FROM r);"
+         " END",
+         ErrorNumber::ForeignSchema, "ENDLESS"},
+        {"a view", "CREATE VIEW BODIES AS SELECT CONTENT FROM LOG", ErrorNumber::ForeignSchema,
+         "BODIES"},
+        {"a trigger under the name of the program's own",
+         "DROP TRIGGER LOGTRIGRAM_ADDED; CREATE TRIGGER LOGTRIGRAM_ADDED AFTER INSERT ON LOG"
+         " BEGIN DELETE FROM CAT; END",
+         ErrorNumber::ForeignSchema, "LOGTRIGRAM_ADDED"},
+        {"a check calling like()",
+         "CREATE TABLE CAT2 (NAME TEXT NOT NULL, ALIAS TEXT CHECK (ALIAS LIKE '*'),"
+         " PRIMARY KEY (NAME)); INSERT INTO CAT2 SELECT * FROM CAT; DROP TABLE CAT;"
+         " ALTER TABLE CAT2 RENAME TO CAT",
+         ErrorNumber::ForeignSchema, "CAT"},
+        {"a default calling like()",
+         "CREATE TABLE CAT2 (NAME TEXT NOT NULL, ALIAS TEXT DEFAULT (like('*', 'x')),"
+         " PRIMARY KEY (NAME)); INSERT INTO CAT2 SELECT * FROM CAT; DROP TABLE CAT;"
+         " ALTER TABLE CAT2 RENAME TO CAT",
+         ErrorNumber::ForeignSchema, "CAT"},
+        {"an index expression calling like()", "CREATE INDEX MATCHING ON LOG (like('*', TITLE))",
+         ErrorNumber::ForeignSchema, "MATCHING"},
+        {"another program's database",
+         "DROP TABLE CAT; DROP TABLE LOG; DROP TABLE LOGTRIGRAMSTATE; DROP TABLE LOGTRIGRAMSTALE;"
+         " DROP TABLE LOGTRIGRAM; CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT);"
+         " INSERT INTO accounts (name) VALUES ('x')",
+         ErrorNumber::NotAStore, "LOG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        TempStore home;
+        const QString storePath = home.storePath();
+        ASSERT_TRUE(StartStore(storePath, boxes));
+        ASSERT_TRUE(importFiles({writeLog(QStringLiteral("free_a.txt"), 1, 30)}));
+        ASSERT_TRUE(RegisterCategories(*StoreWorkspace, boxes));
+        ASSERT_TRUE(IndexMoreMessages(*StoreDatabase, 1000).complete());
+        ReleaseStoreHandles();
+        execForeign(storePath, c.sql);
+        const QByteArray bytesBefore = fileBytes(storePath);
+        boxes.clear();
+
+        const bool opened = StartStore(storePath, boxes);
+        ReleaseStoreHandles();
+        const CliRun cli = runCli(home.directory(), {QStringLiteral("categories")});
+        if (c.number == 0) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+            EXPECT_EQ(cli.status, 0) << cli.err.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const auto& box = boxes.shown()[0];
+        EXPECT_EQ(box.icon, MessageIcon::Critical);
+        EXPECT_EQ(box.title, QString::number(c.number));
+        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.named))) << box.text.toStdString();
+        EXPECT_TRUE(box.detail.startsWith(storePath)) << box.detail.toStdString();
+        EXPECT_EQ(cli.status, 1);
+        EXPECT_TRUE(cli.err.startsWith(QStringLiteral("[%1] ").arg(c.number)))
+            << cli.err.toStdString();
+        EXPECT_TRUE(cli.err.contains(QString::fromLatin1(c.named))) << cli.err.toStdString();
+        EXPECT_EQ(fileBytes(storePath), bytesBefore);
         EXPECT_EQ(QDir(home.directory()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("HMR.mdb")});
     }

@@ -129,14 +129,28 @@ TEST(StoreStartup, OlderStoreWithoutCategoryTableGetsItAndKeepsRows)
 
 TEST(StoreStartup, StoreCutShortBeforeLogGetsLog)
 {
-    TempStore store;
-    // A creation cut short leaves an empty database file, or one with CAT only.
-    store.writeFile(QStringLiteral("HMR.mdb"), QByteArray());
-    ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(StartStore(store.storePath(), boxes));
-    EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("LOG")));
-    EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("CAT")));
-    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+    // A creation cut short leaves an empty database file, or one with CAT
+    // only; neither is another program's database.
+    for (const bool withCategories : {false, true}) {
+        SCOPED_TRACE(withCategories ? "CAT only" : "empty file");
+        TempStore store;
+        store.writeFile(QStringLiteral("HMR.mdb"), QByteArray());
+        if (withCategories) {
+            auto db = Database::open(store.storePath());
+            CreateCategoryTable(*db);
+            db->exec("INSERT INTO CAT (NAME, ALIAS) VALUES ('free', '雑談')");
+        }
+        ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(StartStore(store.storePath(), boxes));
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("LOG")));
+        EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("CAT")));
+        StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+        Statement aliases = StoreDatabase->prepare(QStringLiteral("SELECT count(*) FROM CAT"));
+        ASSERT_TRUE(aliases.step());
+        EXPECT_EQ(aliases.int64(0), withCategories ? 1 : 0);
+        ReleaseStoreHandles();
+    }
 }
 
 TEST(StoreStartup, FileThatIsNoStoreShowsEngineErrorAndLeavesFileAlone)
