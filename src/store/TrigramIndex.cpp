@@ -39,6 +39,9 @@ namespace {
 // whose FOLDING, the FoldingVersion it folded the contents with, is not
 // today's (or that has no FOLDING): its sequences are not those of the
 // folded contents now.
+// The triggers' texts are listed in ForeignSchema.cpp too, which refuses a
+// store holding any other trigger: a text changed here is added there, the
+// old one kept.
 constexpr const char* CreateIndexSql =
     "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5("
     " BODY, content = '', detail = 'none', columnsize = 0,"
