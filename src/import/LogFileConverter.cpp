@@ -27,10 +27,6 @@ constexpr const char* UpsertMessageSql =
     " DATE = excluded.DATE, RES = excluded.RES, CONTENT = excluded.CONTENT,"
     " FILE = excluded.FILE";
 
-// The rows of a category: counted before and after a file, the difference
-// is the rows it added (every row of a file has the file's category).
-constexpr const char* CategoryRowsSql = "SELECT count(*) FROM LOG WHERE CAT = ?1";
-
 constexpr qint64 InfoEveryLines = 100;
 
 // Without a turn on every line, the clock is read only every few lines, or
@@ -105,16 +101,16 @@ class Conversion
 public:
     // path: the file's name as text (DecodedPath).
     Conversion(Database& database, const QString& path, const ValueBounds& bounds)
-        : m_database(database), m_upsert(database.cachedStatement(UpsertMessageSql)),
-          m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds),
-          m_rowsBefore(categoryRows())
+        : m_upsert(database.cachedStatement(UpsertMessageSql)), m_category(CategoryOfLogFile(path)),
+          m_fileName(FileNameOf(path)), m_bounds(bounds)
     {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
     qint64 messages() const { return m_messages; }
-    // The rows of the file's category the file has added so far.
-    qint64 added() const { return categoryRows() - m_rowsBefore; }
+    // The rows the file has added so far; a number it gives twice is added
+    // once and then overwritten.
+    qint64 added() const { return m_added; }
 
     void handleLine(const QString& text)
     {
@@ -142,16 +138,6 @@ public:
     }
 
 private:
-    qint64 categoryRows() const
-    {
-        Statement& count = m_database.cached(CategoryRowsSql);
-        count.bind(1, m_category);
-        count.step();
-        const qint64 rows = count.int64(0);
-        count.reset();
-        return rows;
-    }
-
     // Fails at once when the content, with text and a line end added, could
     // no longer be stored, so that a block that never ends is not gathered
     // without bound. Its UTF-8 size is counted only once it may matter.
@@ -214,21 +200,24 @@ private:
             .bindView(7, QStringView(m_message.date, DateTextLength))
             .bind(8, m_message.replyTo)
             .bindView(9, m_message.content)
-            .bindView(10, m_fileName)
-            .run();
+            .bindView(10, m_fileName);
+        // Whether the row was added is known from the write itself, at no
+        // cost that grows with the category.
+        const bool added = m_upsert->runUpsert();
         m_upsert->reset();
         ++m_messages;
+        if (added)
+            ++m_added;
     }
 
-    Database& m_database;
     // Reset when the conversion ends, so that no binding outlives the texts
     // it points to.
     CachedStatement m_upsert;
     const QString m_category;
     const QString m_fileName;
     const ValueBounds m_bounds;
-    const qint64 m_rowsBefore;
     qint64 m_messages = 0;
+    qint64 m_added = 0;
     Message m_message;
     // The UTF-8 size of the content's first m_contentBytesCounted units.
     qint64 m_contentBytes = 0;

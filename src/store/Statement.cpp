@@ -2,6 +2,7 @@
 
 #include "store/StoreError.h"
 
+#include <limits>
 #include <sqlite3.h>
 #include <utility>
 
@@ -97,6 +98,16 @@ void Statement::run()
 {
     while (step()) {
     }
+}
+
+bool Statement::runUpsert()
+{
+    // A new row id is one more than the largest, or 1, or a free positive
+    // one once the largest is taken: never the smallest 64-bit number.
+    constexpr sqlite3_int64 NoRowAdded = std::numeric_limits<sqlite3_int64>::min();
+    sqlite3_set_last_insert_rowid(m_db, NoRowAdded);
+    run();
+    return sqlite3_last_insert_rowid(m_db) != NoRowAdded;
 }
 
 void Statement::reset()

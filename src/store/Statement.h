@@ -39,6 +39,11 @@ public:
     bool step();
     // Steps to the end, for statements that return no rows.
     void run();
+    // Runs an INSERT ... ON CONFLICT DO UPDATE on a table with row ids: true
+    // when it added a row, false when it updated the one there. An insert
+    // sets the connection's last row id and an update leaves it, so it is
+    // set first to a value no added row can have.
+    bool runUpsert();
     // Ready to run again with new values; the bindings are cleared.
     void reset();
 

@@ -65,6 +65,33 @@ TEST_F(ImportReportTest, CountsRowsNewAndOverwrittenAndUndecodableBytes)
     EXPECT_EQ(rows.int64(0), 3);
 }
 
+// The counts come from the file's own writes: nothing reads the category,
+// which may hold millions of rows, to find them.
+TEST_F(ImportReportTest, CountingReadsNothingOfTheCategory)
+{
+    QByteArray big;
+    for (int number = 1; number <= 50; ++number)
+        big += toCp932(messageBlock(number, QStringLiteral("t"), QStringLiteral("x")));
+    ASSERT_TRUE(convert(store.writeFile(QStringLiteral("free_0.txt"), big)).committed);
+
+    QStringList started;
+    StoreDatabase->watchStatements([&](Database::StatementEvent event, const char* sql) {
+        if (event == Database::StatementEvent::Started)
+            started << QString::fromUtf8(sql).trimmed();
+    });
+    const FileConversion conversion = convert(
+        store.writeFile(QStringLiteral("free_1.txt"),
+                        toCp932(messageBlock(7, QStringLiteral("t"), QStringLiteral("y")) +
+                                messageBlock(51, QStringLiteral("t"), QStringLiteral("z")))));
+    StoreDatabase->watchStatements({});
+    ASSERT_TRUE(conversion.committed);
+    EXPECT_EQ(conversion.counts, (FileImportCounts{2, 1, 1, 0, QString()}));
+    ASSERT_FALSE(started.isEmpty());
+    for (const QString& sql : started)
+        EXPECT_FALSE(sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            << sql.toStdString();
+}
+
 TEST_F(ImportReportTest, AFailedFileCountsNothingAndAnEmptyOneWarns)
 {
     const FileConversion failed = convert(store.writeFile(
