@@ -158,9 +158,11 @@ void PastLogReader::open(const QString& path)
     if (!m_converter)
         fail(ErrorNumber::FileIo, "文字コード 932 の変換器を開けません。");
     const QByteArray name = LocalPathBytes(path);
+    // Opened without waiting: opening a FIFO for reading would wait for a
+    // writer for ever. Only a regular file is read, and it ignores the flag.
     int fd = -1;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         switch (errno) {
@@ -172,18 +174,26 @@ void PastLogReader::open(const QString& path)
             fail(ErrorNumber::PermissionDenied, "ファイルにアクセスできません。");
         case EISDIR:
             fail(ErrorNumber::PathNotFile, "フォルダーはファイルとして読み込めません。");
+        case ENXIO: // a socket
+            fail(ErrorNumber::PathNotFile, "通常のファイルではないため読み込めません。");
         default:
             failRead();
         }
     }
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const bool directory = S_ISDIR(info.st_mode);
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        if (directory)
+        if (!known)
+            failRead();
+        if (S_ISDIR(info.st_mode))
             fail(ErrorNumber::PathNotFile, "フォルダーはファイルとして読み込めません。");
-        failRead();
+        // A FIFO, a socket or a device gives no past-log file.
+        fail(ErrorNumber::PathNotFile, "通常のファイルではないため読み込めません。");
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     ucnv_resetToUnicode(m_converter);
     m_undecodable = 0;

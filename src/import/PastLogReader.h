@@ -35,7 +35,8 @@ public:
 
     // Opens the file for reading: ErrorNumber::FileNotFound when it is not
     // there, PermissionDenied when it may not be read, PathNotFile when the
-    // path names a directory, FileIo otherwise. The path is a local path as
+    // path names a directory, a FIFO, a socket or a device (found without
+    // waiting on it), FileIo otherwise. The path is a local path as
     // LocalPath.h carries it: it is opened by the bytes it stands for.
     void open(const QString& path);
     void close();

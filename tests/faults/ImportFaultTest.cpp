@@ -402,36 +402,35 @@ TEST_F(ImportFaultTest, ALineOrMessageTheStoreCannotHoldFailsTheFileAtOnce)
 
 // A source without line ends is read no further than the bound: /dev/zero,
 // and a pipe whose writer counts what was taken from it.
-TEST_F(ImportFaultTest, AnEndlessSourceIsReadOnlyToTheBound)
+// A device or a FIFO named like a past-log file is no file: it fails at once,
+// without being read or waited on, and the run goes on with the next file.
+// The FIFO has a writer, so that a reader that opened it would read on to
+// the line bound and fail with that instead of hanging.
+TEST_F(ImportFaultTest, ASourceThatIsNoFileFailsAtOnceAndTheRunGoesOn)
 {
-    StoreDatabase->setLengthLimit(4096);
-    runImport({QStringLiteral("/dev/zero")});
-    EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
-    boxes.clear();
-    decisions.clear();
-
     const QString fifo = store.path(QStringLiteral("free_pipe.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString good = writeLog(QStringLiteral("free_1.txt"), 1, 2);
+    StoreDatabase->setLengthLimit(4096);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    std::atomic<qint64> written{0};
     std::thread writer([&] {
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
         const QByteArray block(4096, 'x');
-        while (fd >= 0 && ::write(fd, block.constData(), std::size_t(block.size())) > 0)
-            written += block.size();
+        while (fd >= 0 && ::write(fd, block.constData(), std::size_t(block.size())) > 0) {
+        }
         if (fd >= 0)
             ::close(fd);
     });
-    runImport({fifo});
-    // Should the reader not have opened the pipe, this lets the writer go.
+    runImport({QStringLiteral("/dev/zero"), fifo, good});
+    // The writer may still wait for a reader: this one lets it go.
     const int unblock = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     if (unblock >= 0)
         ::close(unblock);
     writer.join();
     std::signal(SIGPIPE, previous);
-    EXPECT_EQ(errors(), QStringList{q(u"18: 行が長すぎて読み込めません（1 行 2048 文字まで）。")});
-    // What the pipe itself holds (64 KiB) and the block in flight, no more.
-    EXPECT_LT(written.load(), 2049 + 64 * 1024 + 4096);
+    const QString notAFile = q(u"75: 通常のファイルではないため読み込めません。");
+    EXPECT_EQ(errors(), (QStringList{notAFile, notAFile}));
+    EXPECT_EQ(storedKeys(), (QStringList{q(u"free_1.txt 1"), q(u"free_1.txt 2")}));
 }
 
 // Memory that runs out in the middle of a file fails that file with the
@@ -466,13 +465,16 @@ TEST_F(ImportFaultTest, RunningOutOfMemoryFailsTheFileWithTheStoresBox)
 #endif
 #endif
 
-// The real thing: an endless file read under a memory limit far below the
-// store's length limit ends in the box, not in std::bad_alloc's abort.
+// The real thing: a file of one endless line (4 GiB of NUL bytes, sparse)
+// read under a memory limit far below the store's length limit ends in the
+// box, not in std::bad_alloc's abort.
 TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
 {
 #ifdef HMR_SANITIZED
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
 #else
+    const QString endless = writeLog(QStringLiteral("free_zero.txt"), QByteArray());
+    ASSERT_TRUE(QFile::resize(endless, qint64(4) << 30));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -485,7 +487,7 @@ TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(11);
         LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
-        const bool converted = converter.convert(QStringLiteral("/dev/zero"));
+        const bool converted = converter.convert(endless);
         if (converted || boxes.shown().size() != 1)
             ::_exit(12);
         ::_exit(boxes.shown()[0].title == QString::number(EngineError::NoMemory) ? 0 : 13);
