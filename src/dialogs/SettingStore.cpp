@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "store/Database.h"
+#include "store/FieldLength.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
 
@@ -65,6 +66,8 @@ qint64 DeleteMessagesOfFile(Database& database, const QString& file)
 
 bool WriteCategoryAlias(Database& database, const QString& name, const QString& alias)
 {
+    // Every character counts, a NUL and those after it too.
+    CheckFieldLength(alias, "CAT_ALIAS_LENGTH");
     CachedStatement statement = database.cachedStatement(UpdateAliasSql);
     // An alias the user emptied is stored as empty text, not Null.
     statement->bind(1, name).bind(2, alias).run();

@@ -7,6 +7,7 @@
 #include "import/PastLogReader.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
+#include "store/FieldLength.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
 
@@ -189,6 +190,14 @@ private:
 
     void storeMessage()
     {
+        // The schema's length rules do not count past a NUL; every character
+        // is counted here, field by field in the order the store checks them.
+        CheckFieldLength(m_category, "LOG_CAT_LENGTH");
+        CheckFieldLength(m_message.title, "LOG_TITLE_LENGTH");
+        CheckFieldLength(m_message.homePage, "LOG_HP_LENGTH");
+        CheckFieldLength(m_message.mail, "LOG_MAIL_LENGTH");
+        CheckFieldLength(m_message.poster, "LOG_USER_LENGTH");
+        CheckFieldLength(m_fileName, "LOG_FILE_LENGTH");
         // The texts are bound without a copy; they stay unchanged until the
         // statement has run.
         m_upsert->bindView(1, m_category)

@@ -103,6 +103,14 @@ StoreError ErrorFromSqlite(int rc, sqlite3* db)
     return {number, japaneseFor(number, engineText), engineText};
 }
 
+StoreError ErrorOfFailedRule(const char* constraint)
+{
+    // The engine's own words for a failed CHECK.
+    const QString engineText =
+        QStringLiteral("CHECK constraint failed: ") + QLatin1String(constraint);
+    return {SQLITE_CONSTRAINT_CHECK, japaneseFor(SQLITE_CONSTRAINT_CHECK, engineText), engineText};
+}
+
 bool IsLockedByAnother(int number)
 {
     const int primary = number & 0xff;

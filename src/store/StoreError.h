@@ -89,6 +89,11 @@ private:
 // with a Japanese description for the failures the program foresees.
 StoreError ErrorFromSqlite(int rc, sqlite3* db);
 
+// The error the engine gives when the schema's rule named constraint
+// (TABLE_FIELD_RULE) refuses a value, for a rule checked before the value
+// reaches the engine.
+StoreError ErrorOfFailedRule(const char* constraint);
+
 // Whether an error number says that another connection holds the store, so
 // that the same work may succeed when tried again later.
 bool IsLockedByAnother(int number);

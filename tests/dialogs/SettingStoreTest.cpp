@@ -123,4 +123,26 @@ TEST_F(SettingStore, CommandLineAliasSetsOneRegisteredCategory)
     EXPECT_FALSE(workspace().inTransaction());
 }
 
+// The store's length rule stops counting at a NUL; an alias is counted to
+// its end and refused with the rule's own error.
+TEST_F(SettingStore, AnAliasWithANulIsCountedToItsEnd)
+{
+    addSample();
+    const QString withNul = QStringLiteral("A") + QChar(0) + QString(1000, u'B');
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), LongAlias, boxes),
+              AliasResult::Failed);
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), withNul, boxes),
+              AliasResult::Failed);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[1].title, boxes.shown()[0].title);
+    EXPECT_EQ(boxes.shown()[1].text, boxes.shown()[0].text);
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
+
+    // 255 characters fit, a NUL and characters beyond the basic plane among them.
+    const QString full =
+        QChar(0) + QString::fromUcs4(U"\U0002000B").repeated(127) + QString(127, u'a');
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), full, boxes), AliasResult::Set);
+    EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), full);
+}
+
 } // namespace

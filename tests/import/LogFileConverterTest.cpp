@@ -337,6 +337,43 @@ TEST_F(LogFileConverterTest, OverlongTitleFailsTheWholeFileAndKeepsEarlierFiles)
     EXPECT_EQ(storedRows(), workedExampleRows());
 }
 
+// The store's length rule stops counting at a NUL; each field is counted
+// to its end and an over-long one refused with the rule's own error, as one
+// without a NUL is.
+TEST_F(LogFileConverterTest, EveryCharacterOfAFieldCounts)
+{
+    const QString withNul = QStringLiteral("A") + QChar(0) + QString(1000, u'B');
+    for (const char16_t* label : {u"題名", u"ホームページ", u"メール", u"投稿者"}) {
+        SCOPED_TRACE(q(label).toStdString());
+        const QString path =
+            writeLog(QStringLiteral("free_1.txt"),
+                     {q(u"||番号||#1"), q(u"||") + q(label) + q(u"||") + withNul, Separator});
+        boxes.clear();
+        EXPECT_FALSE(convert(path));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const auto nulBox = boxes.shown()[0];
+        writeLog(
+            QStringLiteral("free_1.txt"),
+            {q(u"||番号||#1"), q(u"||") + q(label) + q(u"||") + QString(256, u'x'), Separator});
+        boxes.clear();
+        EXPECT_FALSE(convert(path));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(nulBox.title, boxes.shown()[0].title);
+        EXPECT_EQ(nulBox.text.section(u'\r', 0, 0), boxes.shown()[0].text.section(u'\r', 0, 0));
+        EXPECT_EQ(nulBox.detail, boxes.shown()[0].detail);
+        EXPECT_TRUE(storedRows().empty());
+    }
+
+    // 255 characters fit, a NUL among them.
+    const QString full = QChar(0) + QString(254, u'あ');
+    boxes.clear();
+    EXPECT_TRUE(convert(writeLog(QStringLiteral("free_2.txt"),
+                                 {q(u"||番号||#2"), q(u"||題名||") + full, Separator})));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_EQ(storedRows().size(), 1u);
+    EXPECT_EQ(storedRows()[0].title, full);
+}
+
 TEST_F(LogFileConverterTest, EmptyCategoryIsRefusedByTheStore)
 {
     const QString path = writeLog(QStringLiteral("_free.txt"), {q(u"||番号||#1"), Separator});
