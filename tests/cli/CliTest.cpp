@@ -9,11 +9,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +38,10 @@ struct RunOptions
     QString outputFile; // standard output goes to this file
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     bool unprivileged = false; // as an ordinary user, also when the test runs as root
+    // A terminal's descriptor that standard output goes to (-1: a pipe), and
+    // standard error too when terminalErrors is set.
+    int terminal = -1;
+    bool terminalErrors = false;
 };
 
 // The user id a run as an ordinary user takes when the tests run as root.
@@ -64,14 +73,58 @@ protected:
         process.setProcessEnvironment(options.environment);
         if (!options.outputFile.isEmpty())
             process.setStandardOutputFile(options.outputFile);
-        if (options.unprivileged && ::geteuid() == 0)
-            process.setChildProcessModifier([] {
-                if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
-                    ::_exit(99);
-            });
+        const bool asNobody = options.unprivileged && ::geteuid() == 0;
+        const int terminal = options.terminal;
+        const bool terminalErrors = options.terminalErrors;
+        process.setChildProcessModifier([asNobody, terminal, terminalErrors] {
+            if (terminal >= 0 && (::dup2(terminal, STDOUT_FILENO) < 0 ||
+                                  (terminalErrors && ::dup2(terminal, STDERR_FILENO) < 0)))
+                ::_exit(98);
+            if (asNobody && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
+                ::_exit(99);
+        });
         const QStringList home =
             options.home ? QStringList{QStringLiteral("--home"), m_home.path()} : QStringList();
         process.start(QStringLiteral(HMR_CLI_BINARY), home + arguments);
+    }
+
+    // A run whose standard output (with errors, standard error too) is a
+    // terminal: a pseudo-terminal in raw mode, so that what the program
+    // writes arrives as written. Its out holds what the terminal got.
+    CliRun cliOnTerminal(const QStringList& arguments, bool errors = false)
+    {
+        int master = -1;
+        int slave = -1;
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        for (const int descriptor : {master, slave})
+            ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        RunOptions options;
+        options.terminal = slave;
+        options.terminalErrors = errors;
+        QProcess process;
+        startCli(process, arguments, options);
+        QByteArray shown;
+        const auto readTerminal = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, n);
+        };
+        QElapsedTimer running;
+        running.start();
+        while (!process.waitForFinished(20) && !running.hasExpired(120000))
+            readTerminal();
+        readTerminal();
+        EXPECT_EQ(process.state(), QProcess::NotRunning) << arguments.join(u' ').toStdString();
+        ::close(master);
+        ::close(slave);
+        return {process.exitCode(), QString::fromUtf8(shown),
+                QString::fromUtf8(process.readAllStandardError())};
     }
 
     QString storePath() const { return hmr::StorePathIn(m_home.path()); }
@@ -384,6 +437,75 @@ TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
         cli({QStringLiteral("extract"), QStringLiteral("--content"), QStringLiteral("  ")});
     EXPECT_NE(empty.exitCode, 0);
     EXPECT_TRUE(empty.err.contains(QStringLiteral("条件入力して下さい")));
+}
+
+// Past-log files may hold control characters. On a terminal they are shown
+// escaped, so that a message cannot recolour the terminal or set its title;
+// in tab-separated output a tab or line end inside a field is escaped, so
+// that every line keeps its columns; show into a pipe or a file gives the
+// pane's own text, and dump stays JSON.
+TEST_F(CliTest, ControlCharactersFromMessagesAreEscapedWhereTheyWouldDoHarm)
+{
+    const QString title = QStringLiteral("赤\x1b[31mい\tタブ\\");
+    const QString body = QStringLiteral("本文\x1b]0;title\x07終わり");
+    const QString file =
+        writeLog(QStringLiteral("a\tb_1.txt"),
+                 QStringLiteral("||番号||#1\r\n||題名||") + title +
+                     QStringLiteral("\r\n||投稿者||名\t無し\r\n||投稿日||2000/10/24（火）11:04\r\n"
+                                    "||レス元||\r\n") +
+                     body + QStringLiteral("\r\n") + Separator + QStringLiteral("\r\n"));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+    const QString category = QStringLiteral("a\tb");
+
+    const QStringList extract{QStringLiteral("extract"), QStringLiteral("--title"),
+                              QStringLiteral("赤")};
+    const QString row = QStringLiteral("a\\tb\t         1\t赤%1[31mい\\tタブ\\\\\t名\\t無し\t"
+                                       "2000/10/24 11:04\t         0\n");
+    EXPECT_EQ(cli(extract).out, row.arg(QChar(0x1b)));
+    EXPECT_EQ(cliOnTerminal(extract).out, row.arg(QStringLiteral("\\x1b")));
+
+    const QString categories = QStringLiteral("a\\tb\ta\\tb\n");
+    EXPECT_EQ(cli({QStringLiteral("categories")}).out, categories);
+    EXPECT_EQ(cliOnTerminal({QStringLiteral("categories")}).out, categories);
+    EXPECT_EQ(cli({QStringLiteral("tree")}).out, categories);
+    const QString child = QStringLiteral("a\\tb@1\t1-赤%1[31mい\\tタブ\\\\\n");
+    EXPECT_EQ(cli({QStringLiteral("tree"), category}).out, child.arg(QChar(0x1b)));
+    EXPECT_EQ(cliOnTerminal({QStringLiteral("tree"), category}).out,
+              child.arg(QStringLiteral("\\x1b")));
+
+    // show into a pipe: the pane's text as it stands; on a terminal with
+    // the control characters escaped, tabs and line ends kept, and the
+    // colour of the hits still on.
+    const QStringList show{QStringLiteral("show"), category, QStringLiteral("1")};
+    const QString pane = QStringLiteral("タイトル：") + title +
+                         QStringLiteral("\r\nホームページ：\r\nメールアドレス：\r\n"
+                                        "投稿者：名\t無し\r\n投稿日：2000/10/24 11:04\r\n") +
+                         QString(80, u'-') + QStringLiteral("\r\n") + body + QStringLiteral("\r\n");
+    EXPECT_EQ(cli(show).out, pane);
+    QString escaped = pane;
+    escaped.replace(QChar(0x1b), QStringLiteral("\\x1b"))
+        .replace(QChar(0x07), QStringLiteral("\\x07"));
+    EXPECT_EQ(cliOnTerminal(show).out, escaped);
+    const CliRun marked = cliOnTerminal({QStringLiteral("show"), QStringLiteral("--color=always"),
+                                         QStringLiteral("--content"), QStringLiteral("本文"),
+                                         category, QStringLiteral("1")});
+    EXPECT_TRUE(marked.out.contains(QStringLiteral("\x1b[1;31m本文\x1b[0m\\x1b]0;title\\x07")))
+        << marked.out.toStdString();
+    EXPECT_EQ(marked.out.count(QChar(0x1b)), 2) << marked.out.toStdString();
+
+    const CliRun dump = cliOnTerminal({QStringLiteral("dump")});
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(dump.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << dump.out.toStdString();
+    EXPECT_EQ(json.object().value(QStringLiteral("TITLE")).toString(), title);
+    EXPECT_FALSE(dump.out.contains(QChar(0x1b)));
+
+    // Messages on standard error, when it is a terminal, the same way.
+    const CliRun missing =
+        cliOnTerminal({QStringLiteral("tree"), QStringLiteral("x\x1b[2J")}, true);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.contains(QStringLiteral("no such node: x\\x1b[2J")))
+        << missing.out.toStdString();
 }
 
 TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheCommand)

@@ -9,6 +9,7 @@
 #include "support/TempStore.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@
 
 using namespace hmr;
 
-// Each line is the row's six texts as the list shows them, joined by tabs,
-// whatever the fields hold.
+// Each line is the row's six texts as the list shows them, each a field,
+// joined by tabs, whatever the fields hold: always six columns.
 TEST(ExtractionOutput, LinesAreTheListTextsJoinedByTabs)
 {
     ExtractionRows rows;
@@ -26,15 +27,23 @@ TEST(ExtractionOutput, LinesAreTheListTextsJoinedByTabs)
     rows.append({"pc", 1234567890, "", "", "", std::nullopt});
     rows.append({"dog", -7, "bad\xff\xe3\x81", "\xc3", "x", 12345678901LL});
     rows.append({"dog", 3, std::string_view("a\0b", 3), "tab", "", -1});
+    rows.append({"a\tb", 4, "題\t名\r\n", "名\\無\nし", "\x1b[31m", 1});
     rows.setCategoryText(rows.categoryIndex(0), QStringLiteral("パソコン"));
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        QStringList texts;
-        for (int column = 0; column < ExtractionColumnCount; ++column)
-            texts << rows.text(row, column);
-        std::string line;
-        cli::AppendExtractionLine(rows, row, line);
-        EXPECT_EQ(line, (texts.join(u'\t') + u'\n').toStdString()) << row;
+    for (const cli::FieldTarget target : {cli::FieldTarget::Pipe, cli::FieldTarget::Terminal}) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            QStringList texts;
+            for (int column = 0; column < ExtractionColumnCount; ++column)
+                texts << cli::FieldText(rows.text(row, column), target);
+            std::string line;
+            cli::AppendExtractionLine(rows, row, line, target);
+            EXPECT_EQ(line, (texts.join(u'\t') + u'\n').toStdString()) << row;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), ExtractionColumnCount - 1) << row;
+        }
     }
+    // The row of plain texts is the list's texts as they stand.
+    std::string plain;
+    cli::AppendExtractionLine(rows, 0, plain);
+    EXPECT_EQ(plain, "パソコン\t        12\tＰＣの話\t名無し\t2001/02/03 04:05\t         0\n");
 }
 
 namespace {

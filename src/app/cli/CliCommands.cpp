@@ -5,10 +5,12 @@
 #include "browse/LogTree.h"
 #include "browse/MessageRow.h"
 #include "browse/MessageView.h"
+#include "browse/NodeKey.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
 #include "cli/ExtractionOutput.h"
 #include "cli/StoreFolderCheck.h"
+#include "cli/TextEscapes.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
@@ -171,7 +173,9 @@ QString jsonString(const QString& text)
             out += QStringLiteral("\\t");
             break;
         default:
-            if (c.unicode() < 0x20)
+            // DEL and U+0080 to U+009F too: valid JSON either way, and
+            // harmless on a terminal.
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;
@@ -278,11 +282,13 @@ int RunDump(const CliContext& context)
 int RunCategories(const CliContext& context)
 {
     return withStore(context, Registry::Read, [&] {
+        const FieldTarget target = OutIsTerminal() ? FieldTarget::Terminal : FieldTarget::Pipe;
         Statement rows =
             StoreDatabase->prepare(QStringLiteral("SELECT NAME FROM CAT ORDER BY NAME"));
         while (rows.step()) {
             const QString name = rows.text(0);
-            WriteOut(name + u'\t' + GetCategoryAlias(*StoreDatabase, name) + u'\n');
+            WriteOut(FieldText(name, target) + u'\t' +
+                     FieldText(GetCategoryAlias(*StoreDatabase, name), target) + u'\n');
         }
         return 0;
     });
@@ -291,10 +297,27 @@ int RunCategories(const CliContext& context)
 int RunTree(const CliContext& context, const QString& key)
 {
     return withStore(context, Registry::Read, [&] {
+        const FieldTarget target = OutIsTerminal() ? FieldTarget::Terminal : FieldTarget::Pipe;
+        const auto write = [target](const QString& nodeKey, const QString& text) {
+            WriteOut(FieldText(nodeKey, target) + u'\t' + FieldText(text, target) + u'\n');
+        };
+        if (key.isEmpty()) {
+            for (const TreeNode& node : CategoryNodes(*StoreDatabase))
+                write(node.key, node.text);
+            return 0;
+        }
+        // A child's line is its key, a tab and its text; the key is the
+        // node's category key, "@" and the child's number, so the first tab
+        // after the category key is the one between them, whatever the
+        // category and the title hold.
+        const std::optional<NodeKey> node = ParseNodeKey(key);
+        const qsizetype keyStart = node ? CategoryKey(node->category).size() + 1 : 0;
         // Each line is written as it is read, so memory does not grow with
         // the number of children.
-        if (!StreamTreeLines(*StoreDatabase, key,
-                             [](const QString& line) { WriteOut(line + u'\n'); })) {
+        if (!StreamTreeLines(*StoreDatabase, key, [&](const QString& line) {
+                const qsizetype tab = line.indexOf(u'\t', keyStart);
+                write(line.left(tab), line.mid(tab + 1));
+            })) {
             WriteErr(QStringLiteral("no such node: ") + key + u'\n');
             return 1;
         }
@@ -316,9 +339,14 @@ int RunShow(const CliContext& context, const ShowOptions& options)
     const bool colour =
         options.condition && (options.colour == ShowColour::Always ||
                               (options.colour == ShowColour::Auto && OutIsTerminal()));
+    // On a terminal the message's own control characters are shown
+    // escaped; elsewhere the text is the pane's, byte for byte.
+    const auto shown = [](const QString& text) {
+        return OutIsTerminal() ? TerminalText(text) : text;
+    };
     return withStore(context, [&] {
         if (!colour) {
-            WriteOut(MessageText(*StoreDatabase, options.category, options.number));
+            WriteOut(shown(MessageText(*StoreDatabase, options.category, options.number)));
             return 0;
         }
         const std::optional<MessageRow> row =
@@ -331,13 +359,13 @@ int RunShow(const CliContext& context, const ShowOptions& options)
         QString marked;
         qsizetype at = 0;
         for (const PaneSpan& hit : MessageHits(*row, phrases)) {
-            marked += QStringView(text).mid(at, hit.start - at);
+            marked += shown(text.mid(at, hit.start - at));
             marked += HitStart;
-            marked += QStringView(text).mid(hit.start, hit.length);
+            marked += shown(text.mid(hit.start, hit.length));
             marked += HitEnd;
             at = hit.start + hit.length;
         }
-        marked += QStringView(text).mid(at);
+        marked += shown(text.mid(at));
         WriteOut(marked);
         return 0;
     });
@@ -418,13 +446,14 @@ int RunExtract(const CliContext& context, const QString& condition, ExtractionFi
         options.rowLimit = ExtractRowsHeldAtMost;
         options.mergeParts = false; // the lines are made from the parts
         const ExtractionResult result = RunExtraction(*StoreDatabase, statement, options);
+        const FieldTarget target = OutIsTerminal() ? FieldTarget::Terminal : FieldTarget::Pipe;
         std::optional<StoreError> error = result.error;
         if (result.overLimit)
-            error = WriteStreamedExtraction(*StoreDatabase, statement);
+            error = WriteStreamedExtraction(*StoreDatabase, statement, target);
         else if (!result.parts.empty())
-            WriteExtractionParts(result.parts, result.order);
+            WriteExtractionParts(result.parts, result.order, target);
         else
-            WriteExtractionRows(result.rows);
+            WriteExtractionRows(result.rows, target);
         if (error) {
             showError(context, *error);
             return 1;

@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "cli/TextEscapes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +47,10 @@ void FinishOut()
 
 void WriteErr(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    // Messages quote file names and lines of past-log files: on a terminal
+    // their control characters are shown escaped (the progress line's CR
+    // is a line end and stays).
+    const QByteArray utf8 = (ErrIsTerminal() ? TerminalText(text) : text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
 }
 

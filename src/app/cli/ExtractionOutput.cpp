@@ -3,7 +3,6 @@
 #include "browse/ExtractionList.h"
 #include "browse/ExtractionRows.h"
 #include "cli/CliOutput.h"
-#include "store/Utf8.h"
 
 #include <QString>
 #include <algorithm>
@@ -40,30 +39,20 @@ void appendFixedWidth(std::string& out, qint64 number)
     out.append(digits, length);
 }
 
-// A stored text as the list shows it: what is not valid UTF-8 is read the
-// way a QString reads it.
-void appendText(std::string& out, std::string_view text)
-{
-    if (utf8::IsValid(text)) {
-        out += text;
-        return;
-    }
-    out += QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
-}
-
 } // namespace
 
-void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out)
+void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out,
+                          FieldTarget target)
 {
-    appendText(out, rows.utf8(row, CategoryColumn));
+    AppendField(out, rows.utf8(row, CategoryColumn), target);
     out += '\t';
     appendFixedWidth(out, rows.number(row));
     out += '\t';
-    appendText(out, rows.utf8(row, TitleColumn));
+    AppendField(out, rows.utf8(row, TitleColumn), target);
     out += '\t';
-    appendText(out, rows.utf8(row, UserColumn));
+    AppendField(out, rows.utf8(row, UserColumn), target);
     out += '\t';
-    appendText(out, rows.utf8(row, DateColumn));
+    AppendField(out, rows.utf8(row, DateColumn), target);
     out += '\t';
     if (const std::optional<qint64> res = rows.res(row))
         appendFixedWidth(out, *res);
@@ -127,28 +116,29 @@ template <class Line> void writeLines(std::size_t count, const Line& line)
 
 } // namespace
 
-void WriteExtractionRows(const ExtractionRows& rows)
+void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target)
 {
-    writeLines(rows.size(), [&rows](std::size_t row, std::string& out) {
-        AppendExtractionLine(rows, row, out);
+    writeLines(rows.size(), [&rows, target](std::size_t row, std::string& out) {
+        AppendExtractionLine(rows, row, out, target);
     });
 }
 
 void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
-                          const std::vector<ExtractionRows::Source>& order)
+                          const std::vector<ExtractionRows::Source>& order, FieldTarget target)
 {
     writeLines(order.size(), [&](std::size_t i, std::string& out) {
-        AppendExtractionLine(parts[order[i].set], order[i].row, out);
+        AppendExtractionLine(parts[order[i].set], order[i].row, out, target);
     });
 }
 
-std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement)
+std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement,
+                                                  FieldTarget target)
 {
     std::string buffer;
     buffer.reserve(WriteBytes + 4096);
     const std::optional<StoreError> error =
-        StreamExtraction(database, statement, [&buffer](const ExtractionRows& rows) {
-            AppendExtractionLine(rows, 0, buffer);
+        StreamExtraction(database, statement, [&buffer, target](const ExtractionRows& rows) {
+            AppendExtractionLine(rows, 0, buffer, target);
             if (buffer.size() >= WriteBytes) {
                 WriteOutUtf8(buffer);
                 buffer.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/ExtractionRows.h"
+#include "cli/TextEscapes.h"
 #include "store/StoreError.h"
 
 #include <QString>
@@ -16,22 +17,27 @@ class Database;
 namespace hmr::cli {
 
 // The rows of an extraction as hmr-cli extract prints them: one line a row,
-// the six columns' texts as the list shows them, joined by tabs, in UTF-8.
+// the six columns' texts as the list shows them, joined by tabs, in UTF-8,
+// each text a field as FieldText makes it for target (the texts of most rows
+// need nothing and come out as they stand).
 // The lines are made in a buffer and written to standard output a large
 // piece at a time (WriteOutUtf8). Throws OutputFailure.
-void WriteExtractionRows(const ExtractionRows& rows);
+void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target = FieldTarget::Pipe);
 // The same for rows left in the parts they were read in, in order
 // (ExtractionResult::parts).
 void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
-                          const std::vector<ExtractionRows::Source>& order);
+                          const std::vector<ExtractionRows::Source>& order,
+                          FieldTarget target = FieldTarget::Pipe);
 
 // The same lines for the rows of statement read in one pass
 // (StreamExtraction), each line made as its row comes, so that memory does
 // not grow with the number of rows. The store error that stopped the
 // reading, if any, after the lines of the rows read before it.
-std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement);
+std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement,
+                                                  FieldTarget target = FieldTarget::Pipe);
 
 // The line of one row, appended to out.
-void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out);
+void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out,
+                          FieldTarget target = FieldTarget::Pipe);
 
 } // namespace hmr::cli
