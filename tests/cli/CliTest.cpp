@@ -47,6 +47,28 @@ struct RunOptions
 // The user id a run as an ordinary user takes when the tests run as root.
 constexpr uid_t NobodyId = 65534;
 
+// hmr-cli as an ordinary user can start it. The build tree may lie in a
+// folder that only its owner may enter (a clone in a folder made by
+// mktemp -d), so such a run starts a copy in a folder of this test's that
+// anyone may enter; the program links only the system's shared libraries.
+QString binaryForOthers()
+{
+    static QTemporaryDir folder;
+    static const QString copy = [] {
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup;
+        const QString path = folder.filePath(QStringLiteral("hmr-cli"));
+        if (!QFile::setPermissions(folder.path(), open) ||
+            !QFile::copy(QStringLiteral(HMR_CLI_BINARY), path) ||
+            !QFile::setPermissions(path, open))
+            ADD_FAILURE() << "cannot copy " << HMR_CLI_BINARY << " to " << path.toStdString();
+        return path;
+    }();
+    return copy;
+}
+
 class CliTest : public testing::Test
 {
 protected:
@@ -85,7 +107,8 @@ protected:
         });
         const QStringList home =
             options.home ? QStringList{QStringLiteral("--home"), m_home.path()} : QStringList();
-        process.start(QStringLiteral(HMR_CLI_BINARY), home + arguments);
+        process.start(asNobody ? binaryForOthers() : QStringLiteral(HMR_CLI_BINARY),
+                      home + arguments);
     }
 
     // A run whose standard output (with errors, standard error too) is a
