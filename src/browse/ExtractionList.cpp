@@ -206,11 +206,23 @@ std::optional<TrigramCandidates> usefulCandidates(Database& database, const Para
     return candidates;
 }
 
+// How many parts, from the first on, were read through: the parts are handed
+// out in order, so after a failure the parts before the first one not read
+// through are whole, and their rows are the rows of a plain scan up to that
+// part, whatever the order in which the workers finished them.
+std::size_t partsReadThrough(const std::vector<char>& done)
+{
+    return std::size_t(std::find(done.begin(), done.end(), 0) - done.begin());
+}
+
 // The rows of condition read part by part of LOG, each part in rowid order,
 // then put in LNO order, rows of the same number in rowid order: the order in
 // which the statement's own sort returns them after its scan of the table.
 // With the trigram index, the indexed part of LOG is read only at the
-// messages the index names, one at a time; the rest part by part.
+// messages the index names, one at a time; the rest part by part. After a
+// failure the rows of the parts before the first part not read through are
+// kept, in that same order, with the error: the rows that a scan of the table
+// had read before it, as a read in one pass keeps them.
 void readInParts(Database& database, ParallelScan& scan, const QString& condition,
                  qint64 lookupCost, qint64 rowLimit, bool merge, ExtractionResult& result)
 {
@@ -230,21 +242,30 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
             readRow(query, columns, part);
         }
     };
+    // Past the limit the parts are cut short anywhere: none is kept, and an
+    // error met meanwhile is left to the caller's read in one pass, which
+    // meets it again in its place.
     const auto gaveUp = [&] {
         if (!overLimit)
             return false;
         result.overLimit = true;
+        result.error.reset();
         return true;
     };
+    // Each part marked when its worker has read it through (each worker
+    // writes only the marks of its own parts; they are read after the run).
+    std::vector<char> done;
     const QString select =
         QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG WHERE ");
     const QString matching = QStringLiteral(" AND (") + condition + u')';
 
+    bool failed = false;
     if (const std::optional<TrigramCandidates> candidates =
             usefulCandidates(database, scan, condition, lookupCost)) {
         const std::vector<qint64>& rowids = candidates->rowids;
         const std::size_t perPart = std::max<std::size_t>(256, rowids.size() / 64);
         parts.resize((rowids.size() + perPart - 1) / perPart);
+        done.assign(parts.size(), 0);
         result.error = scan.runParts(select + QStringLiteral("rowid = ?1") + matching,
                                      int(parts.size()), [&](int index, Statement& query) {
                                          const std::size_t first = std::size_t(index) * perPart;
@@ -255,22 +276,30 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
                                              readRows(parts[std::size_t(index)], query);
                                              query.reset();
                                          }
+                                         done[std::size_t(index)] = 1;
                                      });
-        if (result.error || gaveUp())
+        if (gaveUp())
             return;
-        scan.startAt(candidates->indexedUpTo + 1);
+        failed = result.error.has_value();
+        if (!failed)
+            scan.startAt(candidates->indexedUpTo + 1);
     }
 
-    const std::size_t rangesFrom = parts.size();
-    parts.resize(rangesFrom + std::size_t(scan.partCount()));
-    result.error = scan.run(select + QStringLiteral("rowid BETWEEN ?1 AND ?2") + matching,
-                            [&](int index, Statement& query) {
-                                readRows(parts[rangesFrom + std::size_t(index)], query);
-                            });
+    if (!failed) {
+        const std::size_t rangesFrom = parts.size();
+        parts.resize(rangesFrom + std::size_t(scan.partCount()));
+        done.resize(parts.size(), 0);
+        result.error = scan.run(select + QStringLiteral("rowid BETWEEN ?1 AND ?2") + matching,
+                                [&](int index, Statement& query) {
+                                    const std::size_t part = rangesFrom + std::size_t(index);
+                                    readRows(parts[part], query);
+                                    done[part] = 1;
+                                });
+        if (gaveUp())
+            return;
+    }
     if (result.error)
-        return; // the order of a part of the rows is not the statement's
-    if (gaveUp())
-        return;
+        parts.resize(partsReadThrough(done));
 
     struct Entry
     {

@@ -37,7 +37,8 @@ struct ExtractionResult
 {
     ExtractionRows rows;
     std::optional<StoreError> error;
-    // A read in parts gave up at the scan's row limit: no rows, no error.
+    // A read in parts gave up at the scan's row limit: no rows, no error (a
+    // read in one pass meets any error again).
     bool overLimit = false;
     // Without ExtractionScanOptions::mergeParts, a read in parts leaves the
     // rows in the parts they were read in, their category columns the
@@ -75,11 +76,12 @@ struct ExtractionScanOptions
 //
 // A statement of frmFilter's form (RowwiseCondition) on a large store is
 // read in parts of the table on several connections at once (ParallelScan),
-// the rows then put in the order the statement itself gives; a failure then
-// gives the error and no rows. Where the store's trigram index covers the
-// messages and names few enough of them for the condition, only those are
-// read there (TrigramIndex.h). Any other statement runs as it stands. The
-// rows are the statement's own in every case.
+// the rows then put in the order the statement itself gives; after a failure
+// the rows of the parts before the first part not read through are kept, in
+// that order (the rows a scan of the table had read before the failure). Where the store's trigram
+// index covers the messages and names few enough of them for the condition, only those are read
+// there (TrigramIndex.h). Any other statement runs as it stands. The rows are the statement's own
+// in every case.
 ExtractionResult RunExtraction(Database& database, const QString& statement,
                                const ExtractionScanOptions& options = {});
 

@@ -4,6 +4,8 @@
 #include "dialogs/ExtractionStatement.h"
 #include "support/Text.h"
 
+#include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -197,6 +199,103 @@ TEST_F(PartedExtraction, AReadInPartsGivesUpPastItsRowLimit)
     ASSERT_EQ(parted.rows.size(), whole.rows.size());
     for (std::size_t i = 0; i < whole.rows.size(); ++i)
         EXPECT_EQ(parted.rows[i].key, whole.rows[i].key) << i;
+}
+
+// A page of the table in the middle of the store damaged: the parts that
+// reach it fail. Whichever worker fails first and in whatever order the
+// parts complete, the rows kept are those of the parts before the first one
+// not read through, in the statement's order: the rows of the one-pass read
+// of the same store before the damage, up to a part's first rowid.
+TEST_F(PartedExtraction, RowsReadBeforeAFailureAreKeptInOrder)
+{
+    // Every row matches.
+    const QString statement = BuildExtractionStatement(u8("?"), ExtractionField::Title);
+    const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+    ASSERT_FALSE(whole.error);
+    QHash<QString, qint64> rowids;
+    qint64 firstRowid = std::numeric_limits<qint64>::max();
+    {
+        Statement rows = db().prepare(QStringLiteral("SELECT rowid, CAT, LNO FROM LOG"));
+        while (rows.step()) {
+            rowids.insert(rows.text(1) + u'@' + QString::number(rows.int64(2)), rows.int64(0));
+            firstRowid = std::min<qint64>(firstRowid, rows.int64(0));
+        }
+    }
+    ASSERT_EQ(qsizetype(whole.rows.size()), rowids.size());
+    // The whole read's rows of rowids below bound, in its order.
+    const auto keysBelow = [&](qint64 bound) {
+        QStringList keys;
+        for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+            if (rowids.value(whole.rows[i].key) < bound)
+                keys.append(whole.rows[i].key);
+        }
+        return keys;
+    };
+
+    // A marked row half-way, then the page that holds it damaged: its page
+    // type made invalid and the file's change counter moved on, so that no
+    // connection reads the page from a cache of its own.
+    const QByteArray marker = "MARKED ROW 0123456789";
+    Statement middle = db().prepare(
+        QStringLiteral("SELECT rowid FROM LOG ORDER BY rowid LIMIT 1 OFFSET (SELECT count(*) / 2 "
+                       "FROM LOG)"));
+    ASSERT_TRUE(middle.step());
+    const qint64 markedRowid = middle.int64(0);
+    middle = Statement();
+    db().exec(QStringLiteral("UPDATE LOG SET TITLE = '%1' WHERE rowid = %2")
+                  .arg(QString::fromLatin1(marker))
+                  .arg(markedRowid)
+                  .toUtf8()
+                  .constData());
+    Statement pageSize = db().prepare(QStringLiteral("PRAGMA page_size"));
+    ASSERT_TRUE(pageSize.step());
+    const qint64 page = pageSize.int64(0);
+    pageSize = Statement();
+    {
+        QFile file(store.storePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(marker);
+        ASSERT_GT(at, 0);
+        const qint64 pageStart = at / page * page;
+        ASSERT_EQ(quint8(bytes[pageStart]), 0x0d) << "not a leaf page of a table";
+        ASSERT_TRUE(file.seek(pageStart));
+        file.write("\xff", 1);
+        const quint8 counter = quint8(bytes[27]) + 1;
+        ASSERT_TRUE(file.seek(27));
+        file.write(reinterpret_cast<const char*>(&counter), 1);
+    }
+
+    const ExtractionResult broken = RunExtraction(db(), statement, inOnePass());
+    ASSERT_TRUE(broken.error);
+    for (const qint64 rowsPerPart : {qint64(9), qint64(1), qint64(40)}) {
+        for (const int workers : {1, 4}) {
+            for (const bool merge : {true, false}) {
+                SCOPED_TRACE(testing::Message() << rowsPerPart << " rows a part, " << workers
+                                                << " workers, merged " << merge);
+                ExtractionScanOptions options = inParts(workers, rowsPerPart);
+                options.mergeParts = merge;
+                const ExtractionResult parted = RunExtraction(db(), statement, options);
+                ASSERT_TRUE(parted.error);
+                EXPECT_EQ(parted.error->number, broken.error->number);
+                QStringList keys;
+                if (merge) {
+                    for (std::size_t i = 0; i < parted.rows.size(); ++i)
+                        keys.append(parted.rows[i].key);
+                } else {
+                    for (const ExtractionRows::Source& source : parted.order)
+                        keys.append(parted.parts[source.set][source.row].key);
+                }
+                // The rows below the first rowid of some part before the
+                // marked row's, and some rows at all.
+                qint64 bound = firstRowid;
+                while (bound + rowsPerPart <= markedRowid && keysBelow(bound) != keys)
+                    bound += rowsPerPart;
+                EXPECT_EQ(keys, keysBelow(bound));
+                EXPECT_FALSE(keys.isEmpty());
+            }
+        }
+    }
 }
 
 } // namespace
