@@ -10,10 +10,16 @@ namespace hmr {
 enum class ForeignEncoding
 {
     None,
-    Utf8,  // a UTF-8 byte-order mark, or a long run of multi-byte UTF-8
-    Utf16, // a UTF-16 byte-order mark, or NUL bytes between characters
+    // A UTF-8 byte-order mark, a long run of multi-byte UTF-8, or a short
+    // file that is UTF-8 throughout.
+    Utf8,
+    // A UTF-16 byte-order mark, or NUL bytes as the halves of UTF-16 units
+    // of ASCII text (either byte order).
+    Utf16,
 };
 
-ForeignEncoding ForeignEncodingOf(QByteArrayView head);
+// What the first bytes of a file look like. cut: the bytes are only the
+// start of the file, and may end inside a character.
+ForeignEncoding ForeignEncodingOf(QByteArrayView head, bool cut = false);
 
 } // namespace hmr

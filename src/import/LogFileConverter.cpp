@@ -329,7 +329,8 @@ FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
             }
             reader.readLine(line);
             if (lineCounter == 1) // the first chunk read: the head is there
-                encoding = ForeignEncodingOf(reader.head());
+                encoding = ForeignEncodingOf(reader.head(),
+                                             reader.head().size() >= PastLogReader::HeadBytes);
             charsSinceClock += line.size();
             conversion.handleLine(line);
         }

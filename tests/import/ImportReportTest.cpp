@@ -9,12 +9,14 @@
 #include "support/RecordingHost.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
+#include "support/Text.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace hmr;
 using hmr::test::messageBlock;
+using hmr::test::q;
 using hmr::test::RecordingHost;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
@@ -132,6 +134,9 @@ TEST(ForeignEncoding, TellsUtf8AndUtf16FromCodePage932)
     const QString japanese = QStringLiteral(
         "||題名||新しいパソコンを買いました\r\nついに買い替えました。メモリは"
         "６４ＭＢ、ﾊﾟｿｺﾝ通信もやります。漢字かな交じりの文章がしばらく続きます。\r\n");
+    const QString kanjiWithNuls =
+        messageBlock(1, QStringLiteral("一番最初の投稿"), QStringLiteral("一二三、最後まで"));
+    const QString shortMessage = messageBlock(1, QStringLiteral("題"), QStringLiteral("本文"));
     const struct
     {
         const char* label;
@@ -148,6 +153,17 @@ TEST(ForeignEncoding, TellsUtf8AndUtf16FromCodePage932)
         {"UTF-16 without a mark", QStringEncoder(QStringEncoder::Utf16BE).encode(japanese),
          ForeignEncoding::Utf16},
         {"one stray NUL", QByteArray("ab\0cd", 5), ForeignEncoding::None},
+        // Kanji with a NUL low half put NUL bytes on both offsets.
+        {"UTF-16LE without a mark, with 一 and 最",
+         QStringEncoder(QStringEncoder::Utf16LE).encode(kanjiWithNuls), ForeignEncoding::Utf16},
+        {"UTF-16BE without a mark, with 一 and 最",
+         QStringEncoder(QStringEncoder::Utf16BE).encode(kanjiWithNuls), ForeignEncoding::Utf16},
+        {"a short file in UTF-8", shortMessage.toUtf8(), ForeignEncoding::Utf8},
+        {"the same in code page 932", toCp932(shortMessage), ForeignEncoding::None},
+        {"a short run of UTF-8 in code page 932 text",
+         toCp932(japanese) + QStringLiteral("あいう").toUtf8() + toCp932(japanese),
+         ForeignEncoding::None},
+        {"half-width katakana that read as UTF-8", toCp932(q(u"ﾃｽﾄ")), ForeignEncoding::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ForeignEncodingOf(c.head), c.expected) << c.label;
