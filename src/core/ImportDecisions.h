@@ -46,7 +46,8 @@ struct ImportSummary
     // Failed conversions and duplicate checks that failed in the store;
     // each has shown its error box.
     int failed = 0;
-    // The run ended before its last file (an abort, or no to going on).
+    // The run was stopped: an abort (at the last file too), or no to going
+    // on before the last file.
     bool stopped = false;
     // One for each file the run came to, in its order.
     QList<FileImportReport> reports;

@@ -102,9 +102,14 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
         // explain the failure.
         report.counts.warning = conversion.counts.warning;
         ++summary.failed;
+        // An abort stops the run, at the last file too.
+        if (host.abortRequested()) {
+            summary.stopped = true;
+            break;
+        }
         if (i + 1 == count)
             break;
-        if (host.abortRequested() || !decisions.continueAfterFailure(DecodedPath(files[i]))) {
+        if (!decisions.continueAfterFailure(DecodedPath(files[i]))) {
             summary.stopped = true;
             break;
         }
@@ -124,15 +129,54 @@ QString ImportSummaryText(const ImportSummary& summary)
         total.overwritten += report.counts.overwritten;
         total.undecodable += report.counts.undecodable;
     }
-    return QStringLiteral("%1ファイル：%2件読込（新規%3件、上書き%4件）、"
-                          "スキップ%5件、失敗%6件、変換できないバイト列%7個")
-        .arg(summary.files)
-        .arg(total.messages)
-        .arg(total.added)
-        .arg(total.overwritten)
-        .arg(summary.skipped)
-        .arg(summary.failed)
-        .arg(total.undecodable);
+    // Only the files the run came to count; those a stopped run never
+    // touched are told apart.
+    const qsizetype done = summary.reports.size();
+    QString text = QStringLiteral("%1ファイル：%2件読込（新規%3件、上書き%4件）、"
+                                  "スキップ%5件、失敗%6件、変換できないバイト列%7個")
+                       .arg(done)
+                       .arg(total.messages)
+                       .arg(total.added)
+                       .arg(total.overwritten)
+                       .arg(summary.skipped)
+                       .arg(summary.failed)
+                       .arg(total.undecodable);
+    const qsizetype warned = ImportWarnings(summary).size();
+    if (warned > 0)
+        text += QStringLiteral("、警告%1件").arg(warned);
+    if (summary.stopped) {
+        text += QStringLiteral("、中止");
+        if (summary.files > done)
+            text += QStringLiteral("（残り%1ファイル）").arg(summary.files - done);
+    }
+    return text;
+}
+
+QStringList ImportWarnings(const ImportSummary& summary, bool fullPaths)
+{
+    QStringList warnings;
+    for (const FileImportReport& report : summary.reports) {
+        if (report.counts.warning.isEmpty())
+            continue;
+        const QString path = DecodedPath(report.path);
+        warnings << (fullPaths ? path : FileNameOf(path)) + u'：' + report.counts.warning;
+    }
+    return warnings;
+}
+
+ImportEndText ImportEndTextOf(const ImportSummary& summary)
+{
+    const QStringList warnings = ImportWarnings(summary);
+    if (warnings.isEmpty())
+        return {ImportEndNotice(), QString()};
+    QString text = ImportEndNotice() + QStringLiteral("\r\n\r\n") +
+                   QStringLiteral("警告のあるファイルが%1個あります。").arg(warnings.size());
+    for (qsizetype i = 0; i < warnings.size() && i < ImportEndWarningLines; ++i)
+        text += QStringLiteral("\r\n") + warnings[i];
+    if (warnings.size() > ImportEndWarningLines)
+        text += QStringLiteral("\r\nほか%1個（詳細を参照）")
+                    .arg(warnings.size() - ImportEndWarningLines);
+    return {text, ImportWarnings(summary, true).join(QStringLiteral("\r\n"))};
 }
 
 QStringList DroppedLogFiles(const QStringList& paths)

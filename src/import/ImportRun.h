@@ -57,9 +57,25 @@ struct FileConversion
 // Converts one file into the store.
 using ConvertLogFile = std::function<FileConversion(const QString& path)>;
 
-// The run summed up for the Info panel after its closing notice: files,
-// messages, new, overwritten, skipped, failed, undecodable.
+// The run summed up for the Info panel after its closing notice: the files
+// it came to, messages, new, overwritten, skipped, failed, undecodable, then
+// the files warned of, and for a run stopped early 中止 and the files left.
 QString ImportSummaryText(const ImportSummary& summary);
+
+// The warnings of a run's files, one "name：warning" each in their order
+// (the full path in place of the name with fullPaths).
+QStringList ImportWarnings(const ImportSummary& summary, bool fullPaths = false);
+
+// The closing notice of a run: "読込終了" alone, or followed by the files
+// warned of (the first few of them in its text, every one with its full
+// path in its detail), so that no file's warning needs a box of its own.
+struct ImportEndText
+{
+    QString text;
+    QString detail; // empty without warnings
+};
+constexpr qsizetype ImportEndWarningLines = 5;
+ImportEndText ImportEndTextOf(const ImportSummary& summary);
 
 // Imports the files in their order: for each, "i/n" in the FileCount panel,
 // one turn of the event loop, the duplicate check and the conversion; after

@@ -81,7 +81,16 @@ public:
         return m_boxes.ask(ContinueQuestion(), MessageButtons::YesNo, MessageIcon::Exclamation) ==
                MessageAnswer::Yes;
     }
-    void runFinished(const ImportSummary&) override { m_boxes.notice(ImportEndNotice()); }
+    // The closing notice names the files warned of, if any.
+    void runFinished(const ImportSummary& summary) override
+    {
+        const ImportEndText end = ImportEndTextOf(summary);
+        if (end.detail.isEmpty())
+            m_boxes.notice(end.text);
+        else
+            m_boxes.showDetailed(end.text, end.detail, MessageBoxes::applicationTitle(),
+                                 MessageIcon::Information, MessageButtons::Ok);
+    }
 
 private:
     MessageBoxes& m_boxes;

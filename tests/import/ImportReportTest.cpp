@@ -180,4 +180,33 @@ TEST(ImportSummaryText, SumsTheRunsFiles)
     EXPECT_EQ(ImportSummaryText(summary),
               QStringLiteral("3ファイル：5件読込（新規3件、上書き2件）、スキップ1件、失敗1件、"
                              "変換できないバイト列1個"));
+    summary.reports[0].counts.warning = QStringLiteral("w");
+    EXPECT_TRUE(ImportSummaryText(summary).endsWith(QStringLiteral("、警告1件")));
+}
+
+// The closing notice names the files warned of: the first few in its text,
+// every one with its full path in its detail.
+TEST(ImportEndText, NamesTheFilesWarnedOf)
+{
+    ImportSummary summary;
+    summary.reports = {{QStringLiteral("/d/ok_1.txt"), FileImportReport::Status::Imported, {}}};
+    EXPECT_EQ(ImportEndTextOf(summary).text, ImportEndNotice());
+    EXPECT_TRUE(ImportEndTextOf(summary).detail.isEmpty());
+
+    const QString utf8 = LogFileConverter::WarningOf(3, ForeignEncoding::Utf8);
+    for (int i = 1; i <= 7; ++i)
+        summary.reports.append({QStringLiteral("/d/u8_%1.txt").arg(i),
+                                FileImportReport::Status::Imported,
+                                {.warning = utf8}});
+    const ImportEndText end = ImportEndTextOf(summary);
+    const QStringList lines = end.text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("読込終了"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("警告のあるファイルが7個あります。"));
+    EXPECT_EQ(lines.value(3), QStringLiteral("u8_1.txt：") + utf8);
+    EXPECT_EQ(lines.value(7), QStringLiteral("u8_5.txt：") + utf8);
+    EXPECT_EQ(lines.value(8), QStringLiteral("ほか2個（詳細を参照）"));
+    EXPECT_EQ(lines.size(), 9);
+    const QStringList detail = end.detail.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(detail.size(), 7);
+    EXPECT_EQ(detail[6], QStringLiteral("/d/u8_7.txt：") + utf8);
 }

@@ -85,6 +85,31 @@ TEST_F(ImportRunTest, SecondOfThreeFailsAndNoLeavesTheThirdUntouched)
     EXPECT_EQ(host.fileCounts, (QStringList{"1/3", "2/3", ""}));
 }
 
+// The summary counts the files the run came to; a stopped run says so and
+// how many files it left untouched.
+TEST_F(ImportRunTest, AStoppedRunSumsUpOnlyWhatWasDone)
+{
+    const QString counts = QStringLiteral("（新規0件、上書き0件）、スキップ0件、");
+    run({"/a/1.txt", "/a/2.txt", "/a/3.txt", "/a/4.txt", "/a/5.txt"}, {}, {"/a/2.txt"});
+    EXPECT_EQ(ImportSummaryText(summary),
+              QStringLiteral("2ファイル：0件読込") + counts +
+                  QStringLiteral("失敗1件、変換できないバイト列0個、中止（残り3ファイル）"));
+
+    host.abort = false;
+    decisions.queueAnswer(false);
+    run({"/a/1.txt", "/a/2.txt", "/a/3.txt"}, {"/a/1.txt"});
+    EXPECT_EQ(ImportSummaryText(summary),
+              QStringLiteral("1ファイル：0件読込") + counts +
+                  QStringLiteral("失敗1件、変換できないバイト列0個、中止（残り2ファイル）"));
+
+    // Cancel at the last file stops the run too, with nothing left.
+    run({"/a/1.txt", "/a/2.txt"}, {}, {"/a/2.txt"});
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(ImportSummaryText(summary),
+              QStringLiteral("2ファイル：0件読込") + counts +
+                  QStringLiteral("失敗1件、変換できないバイト列0個、中止"));
+}
+
 TEST_F(ImportRunTest, YesGoesOnAndEveryFileCountIsShownThenCleared)
 {
     decisions.queueAnswer(true);
