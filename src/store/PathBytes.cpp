@@ -1,5 +1,9 @@
 #include "store/PathBytes.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hmr {
 namespace {
 
@@ -147,6 +151,49 @@ bool HoldsPathEscapes(QStringView path)
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool statMode(const QString& path, mode_t type)
+{
+    struct stat info = {};
+    return ::stat(LocalPathBytes(path).constData(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+} // namespace
+
+bool IsLocalFile(const QString& path)
+{
+    return statMode(path, S_IFREG);
+}
+
+bool IsLocalFolder(const QString& path)
+{
+    return statMode(path, S_IFDIR);
+}
+
+bool MakeLocalFolders(const QString& path)
+{
+    const QByteArray bytes = LocalPathBytes(path);
+    // Each folder from the top down; one that is there already is passed.
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1))
+        ::mkdir(bytes.left(slash).constData(), 0777);
+    if (!bytes.isEmpty())
+        ::mkdir(bytes.constData(), 0777);
+    return IsLocalFolder(path);
+}
+
+QString LocalWorkingDirectory()
+{
+    QByteArray directory(4096, '\0');
+    while (!::getcwd(directory.data(), std::size_t(directory.size()))) {
+        if (errno != ERANGE)
+            return {};
+        directory.resize(directory.size() * 2);
+    }
+    directory.truncate(qsizetype(qstrlen(directory.constData())));
+    return LocalPathFromBytes(directory);
 }
 
 } // namespace hmr

@@ -31,4 +31,15 @@ bool HoldsPathEscapes(QStringView path);
 // Whether the bytes are valid UTF-8 throughout.
 bool IsValidUtf8(QByteArrayView bytes);
 
+// The file-system calls the store makes on local paths, by their bytes.
+// Whether path names a regular file (a link to one included).
+bool IsLocalFile(const QString& path);
+// Whether path names a folder (a link to one included).
+bool IsLocalFolder(const QString& path);
+// Makes the folder and those above it that are missing; true when the
+// folder is there afterwards.
+bool MakeLocalFolders(const QString& path);
+// The working directory as a local path; empty when it cannot be read.
+QString LocalWorkingDirectory();
+
 } // namespace hmr

@@ -1,21 +1,49 @@
 #include "store/StorePath.h"
 
+#include "store/PathBytes.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace hmr {
 
+namespace {
+
+// path made absolute against the working directory, "." and ".." resolved.
+QString absolute(const QString& path)
+{
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(LocalWorkingDirectory() + u'/' + path);
+}
+
+// The program's folder by the bytes of its path: Qt's own answer reads
+// them as UTF-8, and a folder named in other bytes would not be found.
+QString programDirectory()
+{
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), std::size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QCoreApplication::applicationDirPath();
+    target.truncate(length);
+    return LocalPathFromBytes(target.left(target.lastIndexOf('/')));
+}
+
+} // namespace
+
 QString StoreDirectory()
 {
-    const QString home = qEnvironmentVariable("HMR_HOME");
+    // The variable's bytes, not their UTF-8 reading.
+    const QByteArray home = qgetenv("HMR_HOME");
     if (!home.isEmpty()) {
-        QDir().mkpath(home);
-        return QDir(home).absolutePath();
+        const QString directory = absolute(LocalPathFromBytes(home));
+        MakeLocalFolders(directory);
+        return directory;
     }
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(StorePathIn(programDir)).isFile())
+    const QString programDir = programDirectory();
+    if (IsLocalFile(StorePathIn(programDir)))
         return programDir;
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

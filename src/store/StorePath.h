@@ -4,9 +4,11 @@
 
 namespace hmr {
 
-// The folder that holds the store: HMR_HOME when set; else the program's
-// folder when an HMR.mdb already lies there (a portable copy carried with its
-// store); else the per-user data folder, created when missing.
+// The folder that holds the store, as a local path (PathBytes.h): HMR_HOME
+// when set (its bytes, made absolute, created when missing); else the
+// program's folder when an HMR.mdb already lies there (a portable copy
+// carried with its store); else the per-user data folder, created when
+// missing.
 QString StoreDirectory();
 
 QString StoreFileName(); // "HMR.mdb"

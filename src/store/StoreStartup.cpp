@@ -1,21 +1,21 @@
 #include "store/StoreStartup.h"
 
 #include "core/MessageBoxes.h"
+#include "store/PathBytes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
 #include "store/TrigramIndex.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace hmr {
 
 bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess access)
 {
-    if (!QFileInfo(storePath).isFile() && !CreateStore(storePath))
+    if (!IsLocalFile(storePath) && !CreateStore(storePath))
         return false;
     try {
         if (!EnsureCategoryTable(storePath, boxes, access))
@@ -32,12 +32,18 @@ bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess acces
 
 bool StoreWritable(const QString& storePath)
 {
-    QFile store(storePath);
-    if (!store.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    const QByteArray store = LocalPathBytes(storePath);
+    const int file = ::open(store.constData(), O_RDWR | O_CLOEXEC);
+    if (file < 0)
         return false;
-    store.close();
-    QTemporaryFile probe(QFileInfo(storePath).absolutePath() + QStringLiteral("/.HMR-XXXXXX"));
-    return probe.open();
+    ::close(file);
+    QByteArray probe = store.left(store.lastIndexOf('/') + 1) + ".HMR-XXXXXX";
+    const int made = ::mkstemp(probe.data());
+    if (made < 0)
+        return false;
+    ::close(made);
+    ::unlink(probe.constData());
+    return true;
 }
 
 StoreError ReadOnlyStoreError()

@@ -1,6 +1,7 @@
 #include "app/hmr/Viewer.h"
 
 #include "store/Database.h"
+#include "store/PathBytes.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/fsuid.h>
@@ -217,6 +220,49 @@ TEST_F(ViewerTest, AStoreThatCannotBeOpenedShowsTheEngineErrorAndNoWindow)
         EXPECT_FALSE(StoreHandlesOpen());
         EXPECT_EQ(fileBytes(storePath), before);
     }
+}
+
+// A store folder named by HMR_HOME in code page 932: the viewer makes its
+// store (and its lock) in exactly that folder and finds it there again; no
+// other folder appears.
+TEST_F(ViewerTest, AStoreFolderNamedInCodePage932IsUsedByItsBytes)
+{
+    const QByteArray parent = QFile::encodeName(m_home.path());
+    const QByteArray name = hmr::test::toCp932(QStringLiteral("過去ログ"));
+    const QByteArray folder = parent + '/' + name;
+    qputenv("HMR_HOME", folder);
+    const auto entries = [](const QByteArray& path) {
+        QList<QByteArray> names;
+        if (DIR* dir = ::opendir(path.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray entryName(entry->d_name);
+                if (entryName != "." && entryName != "..")
+                    names.append(entryName);
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    m_boxes.queueAnswer(MessageAnswer::No); // the empty store's question
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(m_windowsShown, 1);
+    EXPECT_EQ(entries(parent), (QList<QByteArray>{QByteArrayLiteral("hmr.ini"), name}));
+    EXPECT_EQ(entries(folder), QList<QByteArray>{QByteArrayLiteral("HMR.mdb")});
+    {
+        auto db = Database::open(LocalPathFromBytes(folder + "/HMR.mdb"));
+        db->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
+    }
+    // Found again: a store with a message asks nothing.
+    m_boxes.clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(m_windowsShown, 2);
+    EXPECT_TRUE(m_boxes.shown().isEmpty()) << m_boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(entries(folder), QList<QByteArray>{QByteArrayLiteral("HMR.mdb")});
+    // Qt cannot remove a name in these bytes.
+    ::unlink((folder + "/HMR.mdb").constData());
+    ::rmdir(folder.constData());
 }
 
 TEST_F(ViewerTest, ASecondInstanceEndsAtOnceAndSilently)

@@ -21,12 +21,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace hmr;
@@ -67,6 +71,55 @@ CliRun runCli(const QString& home, const QStringList& arguments)
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Runs hmr-cli with these argument bytes, HMR_HOME set to home (unset when
+// null), standard output into outFile; its exit status.
+int spawnCli(const QList<QByteArray>& arguments, const QByteArray& home, const QByteArray& outFile)
+{
+    QList<QByteArray> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!QByteArray(*entry).startsWith("HMR_HOME="))
+            environment.append(*entry);
+    }
+    if (!home.isNull())
+        environment.append("HMR_HOME=" + home);
+    std::vector<char*> argv{const_cast<char*>(HMR_CLI_BINARY)};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const QByteArray& entry : environment)
+        envp.push_back(const_cast<char*>(entry.constData()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, HMR_CLI_BINARY, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The names in a folder, as bytes, sorted.
+QList<QByteArray> entriesOf(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void chmodPath(const QString& path, mode_t mode)
@@ -494,6 +547,39 @@ TEST_F(StoreFaultTest, AStoreWithSqlOfItsOwnIsRefusedAndLeftAsItWas)
         EXPECT_EQ(fileBytes(storePath), bytesBefore);
         EXPECT_EQ(QDir(home.directory()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("HMR.mdb")});
+    }
+}
+
+// A store folder whose name is in code page 932, given by HMR_HOME or by
+// --home: the store is made and found again in exactly that folder, no
+// other folder appears, and hmr-cli where prints its bytes.
+TEST_F(StoreFaultTest, AStoreFolderNamedInCodePage932IsUsedByItsBytes)
+{
+    for (const bool byOption : {false, true}) {
+        SCOPED_TRACE(byOption ? "--home" : "HMR_HOME");
+        TempStore parent;
+        const QByteArray parentBytes = QFile::encodeName(parent.directory());
+        const QByteArray folderName = toCp932(q(u"過去ログ"));
+        const QByteArray folder = parentBytes + '/' + folderName;
+        const QByteArray out = QFile::encodeName(files.path(QStringLiteral("out.txt")));
+        const QList<QByteArray> home =
+            byOption ? QList<QByteArray>{"--home", folder} : QList<QByteArray>{};
+        const QByteArray variable = byOption ? QByteArray() : folder;
+
+        ASSERT_EQ(
+            spawnCli(home + QList<QByteArray>{"import", QFile::encodeName(newLog)}, variable, out),
+            0);
+        EXPECT_EQ(entriesOf(parentBytes), QList<QByteArray>{folderName});
+        EXPECT_EQ(entriesOf(folder), QList<QByteArray>{"HMR.mdb"});
+        ASSERT_EQ(spawnCli(home + QList<QByteArray>{"categories"}, variable, out), 0);
+        EXPECT_EQ(fileBytes(QFile::decodeName(out)), "free\tfree\n");
+        ASSERT_EQ(spawnCli(home + QList<QByteArray>{"where"}, variable, out), 0);
+        EXPECT_EQ(fileBytes(QFile::decodeName(out)), folder + "/HMR.mdb\n");
+        EXPECT_EQ(entriesOf(parentBytes), QList<QByteArray>{folderName});
+        EXPECT_EQ(entriesOf(folder), QList<QByteArray>{"HMR.mdb"});
+        // Qt cannot remove a name in these bytes.
+        ::unlink((folder + "/HMR.mdb").constData());
+        ::rmdir(folder.constData());
     }
 }
 

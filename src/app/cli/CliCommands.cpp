@@ -108,7 +108,7 @@ bool openStore(const CliContext& context)
         return false;
     }
     const QString path = StorePathIn(context.storeDirectory);
-    if (!QFileInfo(path).isFile() && !CreateStore(path)) {
+    if (!IsLocalFile(path) && !CreateStore(path)) {
         showError(context, StoreCreationProblem(context.storeDirectory));
         return false;
     }
@@ -251,7 +251,9 @@ QString importReportLine(const QString& file, const FileImportReport& report)
 
 int RunWhere(const CliContext& context)
 {
-    WriteOut(QDir(context.storeDirectory).absoluteFilePath(StoreFileName()) + u'\n');
+    // The path's own bytes, so that a folder named in another encoding is
+    // printed as the file system has it.
+    WriteOutUtf8((LocalPathBytes(StorePathIn(context.storeDirectory)) + '\n').toStdString());
     return 0;
 }
 
@@ -674,7 +676,7 @@ int runCommand(const QStringList& arguments)
         args.append(QString::fromUtf8(LocalPathBytes(argument)));
     QString home;
     if (args.size() >= 2 && args[0] == u"--home") {
-        home = args[1];
+        home = arguments[1]; // a local path: the folder of these very bytes
         args = args.mid(2);
     }
     if (args.size() == 1 && args[0] == u"--version") {
@@ -689,8 +691,8 @@ int runCommand(const QStringList& arguments)
         return args.isEmpty() ? 2 : 0;
     }
     if (!home.isEmpty()) {
-        QDir().mkpath(home);
-        home = QDir(home).absolutePath();
+        home = AbsoluteLocalPath(home);
+        MakeLocalFolders(home);
     }
     const CliContext context{home.isEmpty() ? StoreDirectory() : home, boxes};
     const QString command = args.takeFirst();

@@ -2,6 +2,7 @@
 
 #include "app/hmr/SystemCloseSignals.h"
 #include "store/BackgroundIndexer.h"
+#include "store/PathBytes.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
@@ -9,11 +10,45 @@
 #include "ui/frmHMR.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace hmr {
+namespace {
+
+// The name QLockFile is given for the lock in a store folder. Qt names files
+// by their UTF-8 text, so a folder whose path holds other bytes is reached
+// through a descriptor of it, opened by those bytes, which /proc names in
+// ASCII; the descriptor stays open as long as this lives.
+class LockFolder
+{
+public:
+    explicit LockFolder(const QString& directory)
+    {
+        if (HoldsPathEscapes(directory))
+            m_folder =
+                ::open(LocalPathBytes(directory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_lockPath =
+            LockPathIn(m_folder < 0 ? directory : QStringLiteral("/proc/self/fd/%1").arg(m_folder));
+    }
+    ~LockFolder()
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    LockFolder(const LockFolder&) = delete;
+    LockFolder& operator=(const LockFolder&) = delete;
+
+    const QString& lockPath() const { return m_lockPath; }
+
+private:
+    int m_folder = -1;
+    QString m_lockPath;
+};
+
+} // namespace
 
 int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& boxes,
               std::unique_ptr<QSettings> settings)
@@ -28,7 +63,8 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     // One viewer per store: a second one ends at once, without a word. The
     // lock of a running instance never goes stale by age, only when its
     // process has gone.
-    QLockFile instance(LockPathIn(directory));
+    const LockFolder folder(directory);
+    QLockFile instance(folder.lockPath());
     instance.setStaleLockTime(0);
     const bool locked = instance.tryLock(0);
     if (!locked && instance.error() == QLockFile::LockFailedError)
@@ -38,7 +74,7 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     // store file that cannot be written: the store is used read-only, so
     // that no other copy's writes can meet this one's.
     const QString storePath = StorePathIn(directory);
-    const bool readOnly = !locked || (QFileInfo(storePath).isFile() && !StoreWritable(storePath));
+    const bool readOnly = !locked || (IsLocalFile(storePath) && !StoreWritable(storePath));
     if (!StartStore(storePath, boxes, readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite))
         return 1;
 
