@@ -290,8 +290,15 @@ TEST_F(CliTest, WhereNamesTheStoreInTheHomeFolderAndUsageErrorsFail)
     const CliRun where = cli({QStringLiteral("where")});
     EXPECT_EQ(where.exitCode, 0);
     EXPECT_EQ(where.out, QDir(m_home.path()).absoluteFilePath(QStringLiteral("HMR.mdb")) + u'\n');
-    EXPECT_NE(cli({QStringLiteral("no-such-command")}).exitCode, 0);
-    EXPECT_NE(cli({QStringLiteral("import")}).exitCode, 0);
+    // A usage error ends with 2 and the usage on standard error; a failure
+    // with 1.
+    for (const char* usage : {"no-such-command", "import", "extract --title", "show pc",
+                              "show pc x", "tree a b", "index --now", "where x"}) {
+        const CliRun run = cli(QString::fromLatin1(usage).split(u' '));
+        EXPECT_EQ(run.exitCode, 2) << usage;
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Usage: hmr-cli"))) << usage;
+    }
+    EXPECT_EQ(cli({QStringLiteral("tree"), QStringLiteral("missing")}).exitCode, 1);
 
     // --help and --version answer on standard output and succeed.
     RunOptions noHome;
