@@ -54,6 +54,11 @@ public:
     // Several existing files chosen by the user, as full paths; empty when
     // the dialog was cancelled.
     virtual QStringList chooseFiles(const QString& title, const QString& filter) = 0;
+    // The folder the file-open dialog opens in: the one the files chosen
+    // last came from, which the caller may keep between runs. Empty before
+    // any choice; a seam without a dialog keeps none.
+    virtual QString fileFolder() const { return {}; }
+    virtual void setFileFolder(const QString& folder) { (void)folder; }
 
     MessageAnswer notice(const QString& text, MessageIcon icon = MessageIcon::Information)
     {

@@ -72,6 +72,11 @@ QString LocalPathOfUrl(const QUrl& url)
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
+QString LocalPathOfChosenUrl(const QUrl& url)
+{
+    return RecoveredLocalPath(LocalPathOfUrl(url));
+}
+
 QString AbsoluteLocalPath(const QString& path)
 {
     if (path.startsWith(u'/'))

@@ -22,6 +22,12 @@ QString DecodedPath(const QString& path);
 // UTF-8 reading. Empty for a URL that is no local file.
 QString LocalPathOfUrl(const QUrl& url);
 
+// The local path of a file the file dialog chose, given as a file:// URL:
+// its bytes where the dialog kept them (percent-encoded, as desktop portals
+// and KDE's dialog give them); a name the dialog read lossily is mended as
+// RecoveredLocalPath does.
+QString LocalPathOfChosenUrl(const QUrl& url);
+
 // A local path made absolute against the working directory (itself taken
 // as bytes), with "." and ".." parts resolved.
 QString AbsoluteLocalPath(const QString& path);

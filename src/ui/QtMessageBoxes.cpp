@@ -1,5 +1,7 @@
 #include "ui/QtMessageBoxes.h"
 
+#include "import/LocalPath.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QUrl>
 #include <algorithm>
 
 namespace hmr {
@@ -147,14 +150,20 @@ QString QtMessageBoxes::dialogFilter(const QString& filter)
 
 QStringList QtMessageBoxes::chooseFiles(const QString& title, const QString& filter)
 {
-    // The dialog opens in the folder the files chosen last came from.
-    const QStringList chosen =
-        QFileDialog::getOpenFileNames(owner(), title, m_lastFolder, dialogFilter(filter));
+    // The dialog opens in the folder the files chosen last came from. Its
+    // choice is taken as URLs: names as text lose the bytes of a name that
+    // is not UTF-8, which a URL keeps percent-encoded.
+    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(
+        owner(), title, m_lastFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_lastFolder),
+        dialogFilter(filter));
     QStringList paths;
-    for (const QString& file : chosen)
-        paths << QFileInfo(file).absoluteFilePath();
-    if (!paths.isEmpty())
-        m_lastFolder = QFileInfo(paths.front()).absolutePath();
+    for (const QUrl& url : chosen) {
+        const QString path = LocalPathOfChosenUrl(url);
+        if (!path.isEmpty())
+            paths << AbsoluteLocalPath(path);
+    }
+    if (!chosen.isEmpty())
+        m_lastFolder = QFileInfo(chosen.front().toLocalFile()).absolutePath();
     return paths;
 }
 

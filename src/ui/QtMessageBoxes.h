@@ -22,7 +22,11 @@ public:
     // The detail goes to the box's details, shown on request and copyable.
     MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
                                MessageIcon icon, MessageButtons buttons) override;
+    // The chosen files as local paths (LocalPath.h), their bytes kept where
+    // the dialog gives them as URLs.
     QStringList chooseFiles(const QString& title, const QString& filter) override;
+    QString fileFolder() const override { return m_lastFolder; }
+    void setFileFolder(const QString& folder) override { m_lastFolder = folder; }
     // Where the next file dialog opens.
     const QString& lastFolder() const { return m_lastFolder; }
 

@@ -58,6 +58,8 @@ public:
     {
         return m_closing ? QStringList() : m_boxes.chooseFiles(title, filter);
     }
+    QString fileFolder() const override { return m_boxes.fileFolder(); }
+    void setFileFolder(const QString& folder) override { m_boxes.setFileFolder(folder); }
 
 private:
     MessageBoxes& m_boxes;
@@ -95,6 +97,10 @@ public:
 private:
     MessageBoxes& m_boxes;
 };
+
+// The folder of the files chosen last, kept in a section of its own, apart
+// from the window's keys.
+constexpr const char* ImportFolderKey = "Import/Folder";
 
 // The size of a file by the bytes of its local path; 0 when it cannot be
 // told (the converter reports that file's failure).
@@ -137,13 +143,18 @@ void frmHMR::ReadCommand(bool fromToolbar)
 
 bool frmHMR::ChooseLogFiles()
 {
-    QStringList files =
+    // The dialog opens where the files chosen last came from, in this run
+    // or an earlier one.
+    const QString keptFolder = m_settings->value(ImportFolderKey).toString();
+    if (!keptFolder.isEmpty())
+        m_boxes.setFileFolder(keptFolder);
+    const QStringList files =
         m_boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"));
     if (files.isEmpty())
         return false;
-    // The dialog reads names that are not UTF-8 lossily.
-    for (QString& file : files)
-        file = RecoveredLocalPath(file);
+    const QString folder = m_boxes.fileFolder();
+    if (!folder.isEmpty() && folder != keptFolder)
+        m_settings->setValue(ImportFolderKey, folder);
     ImportLogFiles(files);
     return true;
 }

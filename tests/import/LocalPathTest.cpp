@@ -143,3 +143,30 @@ TEST(LocalPath, RecoveredPathsFindTheFileTheDialogShowed)
     EXPECT_EQ(RecoveredLocalPath(QStringLiteral("/no/such/file.txt")),
               QStringLiteral("/no/such/file.txt"));
 }
+
+// A file the dialog chose comes as a URL. Its percent-encoded bytes name the
+// file itself, also when another name of its folder reads the same once
+// decoded (質問 and 回答 in code page 932 both read as four U+FFFD), where
+// the text of the name could only have failed.
+TEST(LocalPath, AChosenUrlKeepsTheBytesOfItsName)
+{
+    QTemporaryDir dir;
+    const QString question = createFile(dir, toCp932(q(u"質問_1.txt")));
+    const QString answer = createFile(dir, toCp932(q(u"回答_1.txt")));
+    const auto urlOf = [](const QString& path) {
+        return QUrl(QString::fromLatin1("file://" + LocalPathBytes(path).toPercentEncoding("/")));
+    };
+    EXPECT_EQ(LocalPathOfChosenUrl(urlOf(question)), question);
+    EXPECT_EQ(LocalPathOfChosenUrl(urlOf(answer)), answer);
+    EXPECT_EQ(DecodedPath(LocalPathOfChosenUrl(urlOf(question))), dir.path() + q(u"/質問_1.txt"));
+    // Read as text, the two names are one.
+    EXPECT_EQ(QUrl::fromLocalFile(QFile::decodeName(LocalPathBytes(question))),
+              QUrl::fromLocalFile(QFile::decodeName(LocalPathBytes(answer))));
+
+    // A name the dialog read lossily is mended where only one entry fits.
+    const QString unique = createFile(dir, toCp932(q(u"表示_2.txt")));
+    EXPECT_EQ(LocalPathOfChosenUrl(QUrl::fromLocalFile(QFile::decodeName(LocalPathBytes(unique)))),
+              unique);
+    const QString plain = createFile(dir, QStringLiteral("a b#c%d_1.txt").toUtf8());
+    EXPECT_EQ(LocalPathOfChosenUrl(QUrl::fromLocalFile(plain)), plain);
+}

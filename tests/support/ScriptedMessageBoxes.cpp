@@ -28,10 +28,13 @@ QStringList ScriptedMessageBoxes::chooseFiles(const QString& title, const QStrin
     ++dialogCount;
     lastDialogTitle = title;
     lastDialogFilter = filter;
+    lastDialogFolder = folder;
     if (m_files.empty())
         return {};
     QStringList files = m_files.front();
     m_files.pop_front();
+    if (!files.isEmpty())
+        folder = files.front().section(u'/', 0, -2);
     return files;
 }
 

@@ -36,6 +36,13 @@ public:
     QStringList texts() const;
     void clear() { m_shown.clear(); }
 
+    // Where the next file dialog would open: the folder given, or that of
+    // the first file the last dialog returned; where the last one opened.
+    QString fileFolder() const override { return folder; }
+    void setFileFolder(const QString& value) override { folder = value; }
+    QString folder;
+    QString lastDialogFolder;
+
     // The title and filter of the last file dialog.
     QString lastDialogTitle;
     QString lastDialogFilter;

@@ -7,11 +7,17 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/WindowControls.h"
+#include "ui/QtMessageBoxes.h"
 #include "ui/frmHMR.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -87,4 +93,61 @@ TEST_F(frmHMRImportTest, AStoppedRunSaysSoAndCountsOnlyWhatWasDone)
     m_window->DropLogFiles({bad, second, third});
     EXPECT_EQ(info(), QStringLiteral("1ファイル：0件読込（新規0件、上書き0件）、スキップ0件、"
                                      "失敗1件、変換できないバイト列0個、中止（残り2ファイル）"));
+}
+
+// The folder the files were chosen from is kept in hmr.ini, in a section of
+// its own: the dialog of a later run, in a new window, opens there.
+TEST_F(frmHMRImportTest, TheImportFolderIsKeptAcrossRuns)
+{
+    ASSERT_TRUE(QDir(m_store.directory()).mkdir(QStringLiteral("logs")));
+    const QString file =
+        m_store.writeFile(QStringLiteral("logs/free_1.txt"),
+                          toCp932(messageBlock(1, QStringLiteral("題"), QStringLiteral("本文"))));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString ini = m_settingsDir.filePath(QStringLiteral("kept.ini"));
+    {
+        ScriptedMessageBoxes boxes;
+        frmHMR window(boxes, std::make_unique<QSettings>(ini, QSettings::IniFormat));
+        boxes.queueFiles({file});
+        window.mnuF_Click(0);
+        EXPECT_TRUE(boxes.lastDialogFolder.isEmpty());
+    }
+    QSettings settings(ini, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Import/Folder")).toString(), folder);
+    EXPECT_FALSE(settings.contains(QStringLiteral("frmHMR/Folder")));
+
+    ScriptedMessageBoxes boxes;
+    frmHMR window(boxes, std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    window.mnuF_Click(0); // the dialog is cancelled
+    EXPECT_EQ(boxes.lastDialogFolder, folder);
+}
+
+// The dialog's choice comes back as local paths, through URLs: names that
+// URLs escape come back as they are, and the dialog opens where the last
+// choice came from.
+TEST_F(frmHMRImportTest, TheFileDialogGivesLocalPaths)
+{
+    const QString file = m_store.writeFile(QStringLiteral("a b#c%d 表示_1.txt"), QByteArray("x"));
+    QtMessageBoxes boxes;
+    QString openedIn;
+    const auto choose = [&](const QString& path) {
+        QTimer::singleShot(0, [&, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            openedIn = dialog->directory().absolutePath();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        return boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"));
+    };
+    boxes.setFileFolder(QDir::rootPath());
+    EXPECT_EQ(choose(file), QStringList{file});
+    EXPECT_EQ(openedIn, QDir::rootPath());
+    EXPECT_EQ(boxes.fileFolder(), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(choose(QString()).isEmpty());
+    EXPECT_EQ(openedIn, QFileInfo(file).absolutePath());
 }
