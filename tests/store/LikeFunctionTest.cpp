@@ -105,3 +105,33 @@ TEST_F(LikeSql, ColumnSearchFindsRowsWithAndWithoutFolding)
     EXPECT_EQ(found("*pasokon*"), "3");
     EXPECT_EQ(found("*"), "1235");
 }
+
+// The store's own SQL may not call the matcher: a trigger or view of a
+// store runs whenever the program touches what it is on. Direct calls work.
+TEST_F(LikeSql, TheStoresOwnSqlCannotCallTheMatcher)
+{
+    db->exec("CREATE TABLE T (X TEXT); INSERT INTO T VALUES ('abc')");
+    EXPECT_EQ(scalar("SELECT count(*) FROM T WHERE X LIKE 'a*'"), 1);
+    struct Case
+    {
+        const char* made;
+        const char* used;
+    };
+    for (const Case c :
+         {Case{"CREATE VIEW V AS SELECT X FROM T WHERE X LIKE 'a*'", "SELECT * FROM V"},
+          Case{"CREATE TRIGGER R AFTER INSERT ON T"
+               " BEGIN DELETE FROM T WHERE X LIKE '*'; END",
+               "INSERT INTO T VALUES ('d')"}}) {
+        SCOPED_TRACE(c.made);
+        db->exec(c.made);
+        try {
+            db->exec(c.used);
+            FAIL() << "the store's own SQL called like()";
+        } catch (const StoreFailure& failure) {
+            EXPECT_TRUE(failure.detail().contains(QStringLiteral("unsafe use of")))
+                << failure.detail().toStdString();
+            EXPECT_FALSE(failure.description().isEmpty());
+        }
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM T"), 1);
+}
