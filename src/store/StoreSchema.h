@@ -23,10 +23,12 @@ bool CreateStore(const QString& path);
 // Opens the store at path and adds what an older or cut-short store lacks:
 // table CAT, and table LOG when its creation never completed; and the index
 // on LOG (FILE) when the store may be written (a read-only store goes
-// without it). True also when nothing had to be added. A failure while
-// adding (a read-only store lacking a table among them) is shown and gives
-// false; a failure to open the file at all is not caught here and throws
-// StoreFailure.
+// without it). True also when nothing had to be added. A database that
+// holds tables but neither LOG nor CAT is another program's: it is refused
+// (ErrorNumber::NotAStore) and left as it is. A failure while adding (a
+// read-only store lacking a table among them) or that refusal is shown,
+// naming the file, and gives false; a failure to open the file at all is
+// not caught here and throws StoreFailure.
 bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes,
                          StoreAccess access = StoreAccess::ReadWrite);
 
