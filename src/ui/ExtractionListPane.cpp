@@ -72,8 +72,15 @@ ExtractionListPane::ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& hos
     header->setSectionResizeMode(QHeaderView::Interactive);
     ApplyImages(images);
     m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
 
     connect(header, &QHeaderView::sectionClicked, this, &ExtractionListPane::ColumnClick);
+    // A column the user makes narrower or wider moves the room the title
+    // column fills.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != TitleColumn)
+            fillWidth();
+    });
     connect(m_list, &QTreeView::clicked, this, &ExtractionListPane::ItemClick);
     connect(m_list, &PaneTreeView::currentMovedByKey, this, &ExtractionListPane::ItemClick);
 }
@@ -99,6 +106,8 @@ bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && event->type() == QEvent::FontChange)
         FitColumns();
+    else if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fillWidth();
     return QObject::eventFilter(watched, event);
 }
 
@@ -220,8 +229,30 @@ void ExtractionListPane::FitColumns()
             const QModelIndex index = m_model->index(shownAt[row], column);
             width = std::max(width, m_list->sizeHintForIndex(index).width());
         }
-        header->resizeSection(column, width);
+        if (column == TitleColumn)
+            m_titleFitted = width;
+        else
+            header->resizeSection(column, width);
     }
+    fillWidth();
+}
+
+void ExtractionListPane::fillWidth()
+{
+    if (m_filling)
+        return;
+    QHeaderView* header = m_list->header();
+    int others = 0;
+    for (int column = 0; column < ExtractionColumnCount; ++column) {
+        if (column != TitleColumn)
+            others += header->sectionSize(column);
+    }
+    const int width = std::max(m_titleFitted, m_list->viewport()->width() - others);
+    if (header->sectionSize(TitleColumn) == width)
+        return;
+    m_filling = true;
+    header->resizeSection(TitleColumn, width);
+    m_filling = false;
 }
 
 void ExtractionListPane::ApplyImages(const ImageList& images)

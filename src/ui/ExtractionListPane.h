@@ -78,7 +78,9 @@ public:
 // current row by key showing the message (and revealing it in the tree while
 // the Sync flag is on), the Search menu as its context menu. Each column is
 // at least as wide as its design width, its header and its widest text, and
-// the list scrolls sideways when they do not fit.
+// the list scrolls sideways when they do not fit; when they leave room, the
+// title column takes it, so the columns span the whole list and the poster,
+// date and reply columns stay together at its right.
 class ExtractionListPane : public QObject
 {
     Q_OBJECT
@@ -126,7 +128,8 @@ public:
     const ConditionPhrases& phrases() const { return m_phrases; }
 
     // Widens the columns to their headers and widest texts in the list's
-    // font, never below their design widths.
+    // font, never below their design widths, and lets the title column fill
+    // the width left over.
     void FitColumns();
 
     const ExtractionSort& sortState() const { return m_sort; }
@@ -145,11 +148,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the title column over the width the others leave in the list,
+    // or gives it back its fitted width when they leave none.
+    void fillWidth();
+
     PaneTreeView* m_list;
     ExtractionListModel* m_model;
     ExtractionHost& m_host;
     ExtractionSort m_sort;
     ConditionPhrases m_phrases;
+    // The title column's width as fitted to its texts.
+    int m_titleFitted = 0;
+    bool m_filling = false;
 };
 
 } // namespace hmr

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -181,10 +182,13 @@ TEST_F(ExtractionListPaneTest, ColumnsInReportForm)
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u8(texts[c]));
         // The design width is the least; a header wider in this font widens
-        // its column.
-        EXPECT_EQ(list.columnWidth(c), std::max(TwipsToPixels(widths[c], twipsPerPixel),
-                                                list.header()->sectionSizeHint(c)))
-            << c;
+        // its column. The title column also fills the room the others leave.
+        const int fitted =
+            std::max(TwipsToPixels(widths[c], twipsPerPixel), list.header()->sectionSizeHint(c));
+        if (c != TitleColumn)
+            EXPECT_EQ(list.columnWidth(c), fitted) << c;
+        else
+            EXPECT_GE(list.columnWidth(c), fitted);
         EXPECT_EQ(!model->headerData(c, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull(),
                   keyed[c])
             << c;
@@ -519,6 +523,55 @@ TEST_F(ExtractionListPaneTest, ColumnsFitTheirWidestTextsAndTheListScrollsSidewa
     EXPECT_NE(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCoreApplication::processEvents();
     EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+}
+
+// A list wider than its columns (a maximised window) has no empty band at
+// its right: the title column takes the room, and gives it back when the
+// list narrows, down to its fitted width, after which the list scrolls
+// sideways.
+TEST_F(ExtractionListPaneTest, TheTitleColumnFillsTheWidthTheOthersLeave)
+{
+    add(u8("x"), 1, 0, u8("abc"));
+    extract(u8("abc"));
+    QHeaderView* header = list.header();
+    const auto widths = [header] {
+        std::vector<int> sizes;
+        for (int c = 0; c < ExtractionColumnCount; ++c)
+            sizes.push_back(c == TitleColumn ? 0 : header->sectionSize(c));
+        return sizes;
+    };
+    const int fitted = std::max(TwipsToPixels(2800, TwipsPerPixel(list.logicalDpiX())),
+                                header->sectionSizeHint(TitleColumn));
+    const std::vector<int> others = widths();
+    const int othersWidth = std::accumulate(others.begin(), others.end(), 0);
+
+    for (const int listWidth : {1600, 2400, 900}) {
+        list.resize(listWidth, 400);
+        QCoreApplication::processEvents();
+        ASSERT_GT(list.viewport()->width(), othersWidth + fitted) << listWidth;
+        EXPECT_EQ(header->length(), list.viewport()->width()) << listWidth;
+        EXPECT_EQ(widths(), others) << listWidth;
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << listWidth;
+    }
+    // Narrower than the fitted columns: they keep their widths, the title
+    // column too, and the list scrolls.
+    list.resize(othersWidth / 2, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(TitleColumn), fitted);
+    EXPECT_EQ(widths(), others);
+    EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+
+    // A column the user narrows leaves its room to the title column.
+    list.resize(1600, 400);
+    QCoreApplication::processEvents();
+    header->resizeSection(UserColumn, header->sectionSize(UserColumn) - 50);
+    EXPECT_EQ(header->length(), list.viewport()->width());
+    // A font change fits the columns again and still fills.
+    QFont large = list.font();
+    large.setPointSizeF(QFontInfo(large).pointSizeF() * 1.5);
+    list.setFont(large);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->length(), list.viewport()->width());
 }
 
 TEST_F(ExtractionListPaneTest, MovingTheCurrentRowByKeyShowsItsMessage)
