@@ -27,13 +27,15 @@ namespace {
 const QColor Black(0, 0, 0);
 const QColor Green(0x00, 0xFF, 0x00);
 
-// Black ground and green text for a view and its items to come.
+// Black ground and green text for a view and its items to come. The ground
+// is the view's base colour only: the window colour stays, since the style
+// draws a pane's frame in a shade of it, and a black one would leave the
+// panes no visible border between them.
 void paintGreenOnBlack(QWidget* view)
 {
     QPalette palette = view->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Base, Black);
-        palette.setColor(group, QPalette::Window, Black);
         palette.setColor(group, QPalette::Text, Green);
         palette.setColor(group, QPalette::WindowText, Green);
     }
@@ -162,9 +164,10 @@ void frmHMR::SetTreeBackColor(QTreeView* tree, const QColor& color)
 {
     if (auto* nodes = qobject_cast<LogTreeModel*>(tree->model()))
         nodes->setAllColours(color, Qt::BackgroundRole);
+    // The ground behind the nodes; the window colour, in which the style
+    // draws the tree's frame, stays as it is.
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Window, color);
     tree->setPalette(palette);
     tree->viewport()->update();
 }
