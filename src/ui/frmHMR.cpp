@@ -17,6 +17,7 @@
 #include "ui/OffThreadWork.h"
 #include "ui/PaneTreeView.h"
 #include "ui/ProgramIcon.h"
+#include "ui/StatusPanel.h"
 #include "ui/WaitPanel.h"
 #include "ui/WindowSettings.h"
 
@@ -299,8 +300,11 @@ void frmHMR::buildStatusBar()
     // would otherwise be scanned for markup.
     m_fileCount->setTextFormat(Qt::PlainText);
     m_fileCount->setMinimumWidth(TwipsToPixels(FileCountWidth, m_twipsPerPixelX));
-    m_info = new QLabel(m_stbHMR);
+    // The Info panel takes the room the others leave and cuts a longer text
+    // short: a status text never widens the window.
+    m_info = new StatusPanel(m_stbHMR);
     m_info->setObjectName(QStringLiteral("Info"));
+    m_info->setSizePolicy(QSizePolicy::Ignored, m_info->sizePolicy().verticalPolicy());
     m_stbHMR->addWidget(m_fileCount);
     m_stbHMR->addWidget(m_info, 1);
     m_importProgress = new QProgressBar(m_stbHMR);

@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -26,6 +28,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -571,6 +574,42 @@ TEST_F(frmHMRTest, ProgressHostReachesTheInfoPanelAndThePointer)
         w.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
     host.yield();
     EXPECT_TRUE(ran);
+}
+
+// A status text longer than the window is wide (a file from a deep folder)
+// is cut short with an ellipsis and offered whole as the panel's tool tip; the
+// window keeps the width the person gave it, and saves that width.
+TEST_F(frmHMRTest, ALongInfoTextIsElidedAndTheWindowKeepsItsWidth)
+{
+    auto w = loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const int width = w->width();
+    QLabel* info = named<QLabel>(w, "Info");
+    QLabel* fileCount = w->fileCountPanel();
+    fileCount->setText(QStringLiteral("77/200"));
+    const QString text =
+        u8("/home/someone/過去ログ/") + QString(60, u'深') + u8("/free_1.txt の読込中です");
+    w->setInfo(text);
+    QApplication::processEvents(); // the status bar's layout and the window's
+    w->layout()->activate();
+    QApplication::processEvents();
+
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LE(w->minimumSizeHint().width(), width);
+    EXPECT_EQ(info->text(), text);
+    EXPECT_LE(info->geometry().right(), w->statusBar()->width());
+    // The count beside it keeps its whole text.
+    EXPECT_GE(fileCount->width(), fileCount->fontMetrics().horizontalAdvance(fileCount->text()));
+
+    // The tool tip holds the whole text.
+    QHelpEvent help(QEvent::ToolTip, info->rect().center(),
+                    info->mapToGlobal(info->rect().center()));
+    QApplication::sendEvent(info, &help);
+    EXPECT_EQ(QToolTip::text(), text);
+    QToolTip::hideText();
+
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(stored(QStringLiteral("Width")), QString::number(width * 15));
 }
 
 // The message pane as ShowMessage fills it, in windows with their real
