@@ -244,6 +244,13 @@ void LogTreePane::ExpandBelow(const QModelIndex& node)
     if (!node.isValid())
         return;
     showWaitPanel();
+    // Hidden again however the walk ends: a node filled before, a category
+    // opened one level only, or a whole thread.
+    struct HideWaitPanel
+    {
+        WaitPanel* panel;
+        ~HideWaitPanel() { panel->hide(); }
+    } hide{m_window.picWait()};
     expandDeferred(node);
     // A category opens one level only: its threads stay collapsed.
     const std::optional<NodeKey> key = ParseNodeKey(nodeKey(node));
@@ -263,7 +270,6 @@ void LogTreePane::ExpandBelow(const QModelIndex& node)
         expandDeferred(next);
         pushChildren(next);
     }
-    m_window.picWait()->hide();
 }
 
 void LogTreePane::RevealInTree(const QString& category, qint32 number)

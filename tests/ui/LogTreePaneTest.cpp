@@ -493,6 +493,29 @@ TEST_F(LogTreePaneTest, CtrlEExpandsBelowTheSelectedNodeOnlyWhileTheTreeHasTheFo
     EXPECT_EQ(childCount(node(*w, u8("abc@3"))), 0);
 }
 
+// The wait panel is shown for the expansion and hidden at its end, also
+// when nothing was left to fill.
+TEST_F(LogTreePaneTest, CtrlEHidesTheWaitPanelAgainOnANodeAlreadyFilled)
+{
+    addMessage(u8("abc"), 1, 0);
+    addMessage(u8("abc"), 2, 1);
+    auto w = shown();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTreeView* tree = w->trvLog();
+    tree->expand(node(*w, u8("abc")));
+    tree->expand(node(*w, u8("abc@1")));
+    tree->setFocus();
+    for (const char* k : {"abc", "abc@1", "abc@2"}) {
+        tree->setCurrentIndex(node(*w, u8(k)));
+        PaintCount panelPaints(w->picWait());
+        QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
+        EXPECT_GT(panelPaints.count, 0) << k;
+        EXPECT_FALSE(w->picWait()->isVisible()) << k;
+    }
+    EXPECT_TRUE(tree->isExpanded(node(*w, u8("abc@2"))));
+}
+
 TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
 {
     addMessage(u8("abc"), 1, 0);
