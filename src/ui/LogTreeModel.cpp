@@ -123,7 +123,9 @@ int LogTreeModel::rowCount(const QModelIndex& parent) const
     const Node* node = nodeOf(parent);
     if (!node)
         return 0; // a placeholder has no children
-    return node->children ? node->children->shown : 1;
+    if (node->children)
+        return node->children->shown;
+    return node->filling ? 0 : 1;
 }
 
 int LogTreeModel::columnCount(const QModelIndex&) const
@@ -291,7 +293,7 @@ LogTreeModel::Node* LogTreeModel::findMessage(quint32 category, qint32 number) c
 QModelIndex LogTreeModel::find(const QString& key) const
 {
     const auto placeholderOf = [this](const Node* node) {
-        return node->children ? QModelIndex() : createIndex(0, 0, node);
+        return node->children || node->filling ? QModelIndex() : createIndex(0, 0, node);
     };
     // A category's key and its placeholder's (the category held in Null or
     // an empty text has the empty key).
@@ -323,7 +325,17 @@ bool LogTreeModel::isPlaceholder(const QModelIndex& index) const
 bool LogTreeModel::isUnfilled(const QModelIndex& index) const
 {
     const Node* node = index.isValid() ? nodeOf(index) : nullptr;
-    return node && !node->children;
+    return node && !node->children && !node->filling;
+}
+
+void LogTreeModel::beginFill(const QModelIndex& index)
+{
+    Node* node = isUnfilled(index) ? nodeOf(index) : nullptr;
+    if (!node)
+        return;
+    beginRemoveRows(index, 0, 0);
+    node->filling = true;
+    endRemoveRows();
 }
 
 bool LogTreeModel::holds(const QModelIndex& index, qint32 number) const
@@ -337,6 +349,8 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
     Node* node = index.isValid() ? nodeOf(index) : nullptr;
     if (!node || node->children)
         return;
+    const bool placeholderShown = !node->filling;
+    node->filling = false;
     auto level = std::make_unique<Level>();
     const quint32 category = categoryOf(node);
     level->category = category;
@@ -357,23 +371,27 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
             byNumber.insert(child.number, &child);
     }
     const int count = int(level->nodes.size());
-    if (count == 0 || !inPlace) {
-        beginRemoveRows(index, 0, 0);
+    if (inPlace && placeholderShown && count > 0) {
+        level->shown = 1;
         node->children = std::move(level);
-        endRemoveRows();
-        if (count > 0) {
-            beginInsertRows(index, 0, count - 1);
+        const QModelIndex first = createIndex(0, 0, node);
+        emit dataChanged(first, first);
+        if (count > 1) {
+            beginInsertRows(index, 1, count - 1);
             node->children->shown = count;
             endInsertRows();
         }
         return;
     }
-    level->shown = 1;
-    node->children = std::move(level);
-    const QModelIndex first = createIndex(0, 0, node);
-    emit dataChanged(first, first);
-    if (count > 1) {
-        beginInsertRows(index, 1, count - 1);
+    if (placeholderShown) {
+        beginRemoveRows(index, 0, 0);
+        node->children = std::move(level);
+        endRemoveRows();
+    } else {
+        node->children = std::move(level);
+    }
+    if (count > 0) {
+        beginInsertRows(index, 0, count - 1);
         node->children->shown = count;
         endInsertRows();
     }

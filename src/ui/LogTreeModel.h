@@ -76,6 +76,10 @@ public:
     // Whether a message of the node's category already has a node.
     bool holds(const QModelIndex& node, qint32 number) const;
 
+    // Takes an unfilled node's placeholder away while its children are read,
+    // so that no view draws it meanwhile: the node then has no rows and is
+    // no longer unfilled, so it is not filled twice. install ends it.
+    void beginFill(const QModelIndex& node);
     // Installs the children of an unfilled node in place of its placeholder.
     // With inPlace the placeholder's row becomes the first child (for a view
     // whose layout is deferred, and to spare the views' persistent indexes a
@@ -111,6 +115,7 @@ public:
         quint8 foreground = 0; // indexes into m_colours, 0 for none
         quint8 background = 0;
         bool reimaged = false; // shows m_reimagedIcon
+        bool filling = false;  // unfilled, its placeholder taken away (beginFill)
     };
 
 private:

@@ -164,6 +164,10 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     if (m_deferred) {
         m_window.picWait()->show();
     } else {
+        // The window repaints from here until the children are in: the
+        // placeholder is taken away first, so it is never drawn under the
+        // open node.
+        m_model->beginFill(node);
         showWaitPanel();
     }
 

@@ -241,6 +241,58 @@ TEST_F(LogTreePaneTest, FirstFillMarksFileCountShowsTheWaitPanelAndHandsTheTextB
     EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
 
+// While a category's threads are read, the tree repaints; what it paints
+// under the open node is never the placeholder "@".
+TEST_F(LogTreePaneTest, ThePlaceholderIsNeverPaintedWhileAFillRuns)
+{
+    addThreads(u8("big"), 300);
+    addMessage(u8("next"), 1, 0);
+    auto w = shown();
+    QTreeView* tree = w->trvLog();
+    const QPersistentModelIndex big = node(*w, u8("big"));
+
+    // At every paint of the tree during the fill: the row the view shows
+    // under the node.
+    struct RowsPainted : QObject
+    {
+        QTreeView* tree;
+        QPersistentModelIndex node;
+        bool filling = false;
+        int paints = 0;
+        QStringList below;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (filling && event->type() == QEvent::Paint) {
+                ++paints;
+                below << tree->indexBelow(node).data().toString();
+            }
+            return false;
+        }
+    } painted;
+    painted.tree = tree;
+    painted.node = big;
+    tree->viewport()->installEventFilter(&painted);
+    // The read takes a while, so that the window repaints meanwhile.
+    StoreWatch watch;
+    watch.onStatement = [&] {
+        QMetaObject::invokeMethod(tree->viewport(), qOverload<>(&QWidget::update),
+                                  Qt::QueuedConnection);
+        QThread::msleep(200);
+    };
+    painted.filling = true;
+    tree->expand(big);
+    painted.filling = false;
+    tree->viewport()->removeEventFilter(&painted);
+
+    EXPECT_GT(painted.paints, 0);
+    EXPECT_FALSE(painted.below.contains(u8("@"))) << painted.below.join(u',').toStdString();
+    // Afterwards the threads are there, in their order, and the node is open.
+    EXPECT_TRUE(tree->isExpanded(big));
+    EXPECT_EQ(childCount(big), 300);
+    EXPECT_EQ(tree->indexBelow(big), child(big, 0));
+    EXPECT_EQ(key(child(big, 0)), u8("big@1"));
+}
+
 TEST_F(LogTreePaneTest, ANodeIsFilledOnceAndAMessageWithoutRepliesLosesItsExpander)
 {
     addMessage(u8("abc"), 1, 0);
