@@ -58,6 +58,7 @@ LogTreePane::LogTreePane(frmHMR& window)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     m_tree->setEnterToggles(true);
+    m_tree->setScrollsToText(true);
     // The viewport is kept from here: the filter still sees its events while
     // the tree is being destroyed, when the tree can no longer be asked.
     m_viewport = m_tree->viewport();

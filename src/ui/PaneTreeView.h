@@ -17,6 +17,13 @@ public:
     // Enter (or Return) opens a closed current item and closes an open one.
     void setEnterToggles(bool toggles) { m_enterToggles = toggles; }
 
+    // An item scrolled to (the current item moved by a key or a click, or
+    // revealed from code) also has its text brought into view sideways: an
+    // item indented deeper than the view is wide shows its text, not an
+    // empty highlighted bar.
+    void setScrollsToText(bool scrolls) { m_scrollsToText = scrolls; }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // Lays the items out once, later, instead of at each change until then:
     // expanding a node then only marks it.
     void deferLayout() { scheduleDelayedItemsLayout(); }
@@ -30,6 +37,7 @@ protected:
 
 private:
     bool m_enterToggles = false;
+    bool m_scrollsToText = false;
 };
 
 } // namespace hmr

@@ -659,6 +659,47 @@ TEST_F(LogTreePaneTest, ADeepReplyIsReadWholeByScrollingSideways)
     EXPECT_LT(tree->columnWidth(0), needed);
 }
 
+// A node reached with the arrow keys, or revealed from the list, has its
+// text in view, however deep it lies; moving back up brings the shallow
+// nodes' texts back.
+TEST_F(LogTreePaneTest, TheCurrentNodesTextIsScrolledIntoViewSideways)
+{
+    constexpr int Depth = 300;
+    StoreDatabase->exec("BEGIN");
+    for (int n = 1; n <= Depth; ++n)
+        addMessage(u8("deep"), n, n - 1, u8("返信その%1").arg(n));
+    StoreDatabase->exec("COMMIT");
+    auto w = shown();
+    QTreeView* tree = w->trvLog();
+    const auto textInView = [&](const QModelIndex& item) {
+        const QRect cell = tree->visualRect(item);
+        const QRect text(cell.topLeft(),
+                         QSize(tree->sizeHintForIndex(item).width(), cell.height()));
+        return cell.isValid() && tree->viewport()->rect().contains(text);
+    };
+
+    tree->expand(node(*w, u8("deep")));
+    w->ExpandBelow(node(*w, u8("deep@1")));
+    tree->setFocus();
+    tree->setCurrentIndex(node(*w, u8("deep")));
+    for (int n = 1; n <= Depth; ++n) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        ASSERT_EQ(tree->currentIndex(), node(*w, u8("deep@%1").arg(n)));
+        if (n % 50 == 0 || n == Depth) {
+            EXPECT_TRUE(textInView(tree->currentIndex())) << n;
+        }
+    }
+    EXPECT_GT(tree->horizontalScrollBar()->value(), 0);
+    for (int n = Depth - 1; n >= 1; --n)
+        QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(tree->currentIndex(), node(*w, u8("deep@1")));
+    EXPECT_TRUE(textInView(tree->currentIndex()));
+
+    w->BuildCategoryNodes();
+    w->RevealInTree(u8("deep"), Depth);
+    EXPECT_TRUE(textInView(node(*w, u8("deep@%1").arg(Depth))));
+}
+
 TEST_F(LogTreePaneTest, KeysMoveTheCurrentNodeAndShowItsMessageAndEnterOpensAndCloses)
 {
     addMessage(u8("abc"), 1, 0, u8("first"));
