@@ -22,6 +22,7 @@
 #include "ui/WindowSettings.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -135,6 +136,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
 
     buildMenus();
     buildToolbar();
+    buildStoreWrites();
     buildStatusBar();
     buildPanes();
     m_logTree = new LogTreePane(*this);
@@ -289,6 +291,17 @@ void frmHMR::buildToolbar()
     m_picWait->hide();
 }
 
+void frmHMR::buildStoreWrites()
+{
+    // An action in a disabled group stays disabled whatever is asked of it:
+    // the import run and the extraction enable Read at their end, and on a
+    // read-only store it stays off all the same.
+    m_storeWrites = new QActionGroup(this);
+    m_storeWrites->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* item : {m_read, m_mnuF[0], m_mnuT[2]})
+        m_storeWrites->addAction(item);
+}
+
 void frmHMR::buildStatusBar()
 {
     m_stbHMR = new QStatusBar(this);
@@ -385,8 +398,11 @@ void frmHMR::Load()
     m_read->setEnabled(true);
     m_cancel->setEnabled(false);
     m_filter->setEnabled(true);
-    // A store that cannot be written says so for the whole run.
-    m_readOnly->setVisible(StoreDatabase && StoreDatabase->isReadOnly());
+    // A store that cannot be written says so for the whole run, and what
+    // would write it is shown disabled, as during an import.
+    const bool readOnly = StoreDatabase && StoreDatabase->isReadOnly();
+    m_readOnly->setVisible(readOnly);
+    m_storeWrites->setEnabled(!readOnly);
 
     // 7: the version after the caption.
     setWindowTitle(windowTitle() + VersionSuffix());
@@ -395,9 +411,10 @@ void frmHMR::Load()
     BuildCategoryNodes();
     RegisterCategories();
 
-    // 10, 11: visible from here on; an empty store is offered an import.
+    // 10, 11: visible from here on; an empty store is offered an import,
+    // unless Read is off (a store that cannot be written).
     show();
-    if (m_logTree->model().rowCount() == 0 &&
+    if (m_logTree->model().rowCount() == 0 && m_read->isEnabled() &&
         m_boxes.ask(QStringLiteral("データベースを構築しますか？"), MessageButtons::YesNo,
                     MessageIcon::Information) == MessageAnswer::Yes)
         mnuF_Click(0);

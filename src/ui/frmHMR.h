@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -257,6 +258,7 @@ private:
 
     void buildMenus();
     void buildToolbar();
+    void buildStoreWrites();
     void buildStatusBar();
     void buildPanes();
     void buildExtraction();
@@ -316,6 +318,9 @@ private:
     QAction* m_read = nullptr;
     QAction* m_cancel = nullptr;
     QAction* m_filter = nullptr;
+    // The items that write the store (Read, in the toolbar and the File
+    // menu, and the compaction), disabled together on a read-only store.
+    QActionGroup* m_storeWrites = nullptr;
     WaitPanel* m_picWait = nullptr;
 
     QStatusBar* m_stbHMR = nullptr;

@@ -576,6 +576,52 @@ TEST_F(frmHMRTest, ProgressHostReachesTheInfoPanelAndThePointer)
     EXPECT_TRUE(ran);
 }
 
+// On a store that cannot be written, Read and the compaction are shown
+// disabled for the whole run, as during an import, and an empty store is not
+// offered an import; what only reads stays offered.
+TEST_F(frmHMRTest, AReadOnlyStoreShowsReadAndCompactionDisabled)
+{
+    const auto offered = [](const std::unique_ptr<ProbeWindow>& w) {
+        emit named<QMenu>(w, "mnuFile")->aboutToShow();
+        emit named<QMenu>(w, "mnuTool")->aboutToShow();
+        QStringList items;
+        for (QAction* item :
+             {named<QAction>(w, "Read"), menuItem(w, "mnuF", 0), menuItem(w, "mnuT", 0),
+              menuItem(w, "mnuT", 2), menuItem(w, "mnuT", 4), named<QAction>(w, "Filter")})
+            items << QStringLiteral("%1 %2").arg(item->objectName()).arg(item->isEnabled());
+        return items;
+    };
+    const QStringList writable{u8("Read 1"),   u8("mnuF_0 1"), u8("mnuT_0 1"),
+                               u8("mnuT_2 1"), u8("mnuT_4 1"), u8("Filter 1")};
+    EXPECT_EQ(offered(loaded()), writable);
+
+    ReleaseStoreHandles();
+    OpenStoreHandles(m_store.storePath(), Database::OpenMode::ReadOnly);
+    auto w = window();
+    w->Load();
+    // The empty store is not offered an import it could not take.
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
+    EXPECT_TRUE(w->calls.filter(u8("Read")).isEmpty());
+    EXPECT_TRUE(named<QLabel>(w, "ReadOnly")->isVisible());
+    const QStringList readOnly{u8("Read 0"),   u8("mnuF_0 0"), u8("mnuT_0 1"),
+                               u8("mnuT_2 0"), u8("mnuT_4 1"), u8("Filter 1")};
+    EXPECT_EQ(offered(w), readOnly);
+    QWidget* button = named<QToolBar>(w, "tlbHMR")->widgetForAction(named<QAction>(w, "Read"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+
+    // A run that ends (a drop, an extraction) gives the buttons back, but
+    // not these.
+    w->setImportRunning(true);
+    w->setImportRunning(false);
+    EXPECT_EQ(offered(w), readOnly);
+    w->calls.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(w->calls.isEmpty()) << w->calls.join(u',').toStdString();
+}
+
 // A status text longer than the window is wide (a file from a deep folder)
 // is cut short with an ellipsis and offered whole as the panel's tool tip; the
 // window keeps the width the person gave it, and saves that width.
