@@ -184,15 +184,38 @@ QPixmap DrawImage(const QString& key, int size)
     return pixmap;
 }
 
+QPixmap DisabledImage(const QPixmap& image)
+{
+    // Grey from the picture's brightness, lifted into the upper half, so
+    // that dark outlines become mid grey and light areas stay light: the
+    // shapes still read, faded as the disabled texts beside them.
+    QImage grey = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int value = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(value, value, value, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(grey);
+}
+
 ImageList::ImageList(int size, const QStringList& keys) : m_size(size), m_keys(keys)
 {
-    for (const QString& key : keys)
-        m_images.insert(key, DrawImage(key, size));
+    for (const QString& key : keys) {
+        const QPixmap image = DrawImage(key, size);
+        m_images.insert(key, image);
+        m_disabledImages.insert(key, DisabledImage(image));
+    }
 }
 
 QIcon ImageList::icon(const QString& key) const
 {
-    return QIcon(image(key));
+    if (!contains(key))
+        return QIcon(QPixmap());
+    QIcon icon(image(key));
+    icon.addPixmap(disabledImage(key), QIcon::Disabled);
+    return icon;
 }
 
 QStringList IconSet::toolbarKeys()

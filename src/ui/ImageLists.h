@@ -8,7 +8,8 @@
 namespace hmr {
 
 // A set of pictures addressed by key, all of one size. The program draws its
-// own pictures; each key has a small (16 pixel) and a large (32 pixel) form.
+// own pictures; each key has a small (16 pixel) and a large (32 pixel) form,
+// and a pale grey form that a disabled control shows.
 class ImageList
 {
 public:
@@ -19,12 +20,17 @@ public:
     bool contains(const QString& key) const { return m_images.contains(key); }
     // The picture of a key; a null pixmap for a key the list does not hold.
     QPixmap image(const QString& key) const { return m_images.value(key); }
+    // The picture in its grey form, for a disabled control.
+    QPixmap disabledImage(const QString& key) const { return m_disabledImages.value(key); }
+    // The picture, with the grey form as its disabled mode: a disabled
+    // button or item shows the grey form whatever the style makes of it.
     QIcon icon(const QString& key) const;
 
 private:
     int m_size;
     QStringList m_keys;
     QHash<QString, QPixmap> m_images;
+    QHash<QString, QPixmap> m_disabledImages;
 };
 
 // The four lists of the main window: the toolbar's (keys Read, Cancel,
@@ -47,5 +53,9 @@ public:
 // Draws the picture of a key into a square of the given size; a transparent
 // square for an unknown key.
 QPixmap DrawImage(const QString& key, int size);
+
+// The picture as a disabled control shows it: its shapes in pale grey, with
+// no colour left of it, its transparency kept.
+QPixmap DisabledImage(const QPixmap& image);
 
 } // namespace hmr
