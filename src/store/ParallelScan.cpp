@@ -105,7 +105,9 @@ ParallelScan::ParallelScan(Database& database, const QString& table, Options opt
     if (!othersSeeTheSame(database))
         m_options.workers = 1; // every part on the caller's own connection
     if (sqlite3_get_autocommit(database.handle())) {
-        database.exec("BEGIN");
+        // Only reads: the write lock, which every writing transaction takes
+        // at its start, is left to the writers.
+        database.exec("BEGIN DEFERRED");
         m_ownTransaction = true;
     }
     try {

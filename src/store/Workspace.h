@@ -4,13 +4,18 @@ namespace hmr {
 
 class Database;
 
-// When a transaction takes the store's write lock: at its first write
-// (Deferred), or at once (Immediate), waiting for other writers there
-// rather than failing later between a read and a write.
+// When a transaction takes the store's write lock: at once (Immediate), or
+// at its first write (Deferred). Every transaction that writes takes it at
+// once: it then waits for another connection's writer as the busy timeout
+// allows. One that reads first and writes later would ask SQLite to raise
+// its read lock to a write lock while another connection may be writing,
+// and SQLite refuses that at once, without waiting, as the other writer
+// could never get past the reader. Deferred is for transactions that only
+// read.
 enum class TransactionLock
 {
-    Deferred,
-    Immediate
+    Immediate,
+    Deferred
 };
 
 // Transaction control on the store's connection: begin, commit, roll back,
@@ -20,7 +25,7 @@ class Workspace
 public:
     explicit Workspace(Database& database) : m_database(&database) {}
 
-    void begin(TransactionLock lock = TransactionLock::Deferred);
+    void begin(TransactionLock lock = TransactionLock::Immediate);
     void commit();
     // Never fails towards its caller; a rollback after a failed statement
     // undoes the whole transaction, not only that statement.
@@ -38,7 +43,7 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Workspace& workspace, TransactionLock lock = TransactionLock::Deferred)
+    explicit Transaction(Workspace& workspace, TransactionLock lock = TransactionLock::Immediate)
         : m_workspace(workspace)
     {
         m_workspace.begin(lock);
