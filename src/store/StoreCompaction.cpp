@@ -3,53 +3,48 @@
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
+#include "store/StoreStartup.h"
 #include "store/TrigramIndex.h"
 
 #include <QFile>
-#include <sqlite3.h>
 
 namespace hmr {
 namespace {
 
-// Writes every page of source into target as one transaction of target's.
-void copyStore(Database& source, Database& target)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!backup)
-        throwSqlite(sqlite3_errcode(target.handle()), target.handle());
-    int rc = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc == SQLITE_DONE)
-        rc = finish;
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        throwSqlite(rc, target.handle());
-}
-
 // The compaction itself; throws StoreFailure. On return the handles are
 // open again.
+//
+// SQLite's VACUUM rebuilds the store in place in one transaction that holds
+// the store exclusively from its start to its commit, through the rollback
+// journal: a kill at any moment leaves the old store or the new one whole,
+// and no other connection can commit anything in between, so nothing it
+// commits before or after is lost; its writers wait as their busy timeout
+// allows, or fail with the store's box. The copy VACUUM builds first goes
+// where SQLite puts its temporary files (SQLITE_TMPDIR, TMPDIR, else
+// /var/tmp before /tmp), which is set for the whole process and is left as
+// the user has it; the journal, as large as the store, goes beside it.
 void compactStoreIn(const QString& directory)
 {
     const QString storePath = StorePathIn(directory);
-    const QString tempPath = TemporaryPathIn(directory);
 
     ReleaseStoreHandles();
-    QFile::remove(tempPath); // a leftover of an earlier failure; normally absent
-
+    // A copy an earlier way of compacting left behind; normally absent.
+    QFile::remove(TemporaryPathIn(directory));
     {
         auto store = Database::open(storePath);
+        // Tried before anything is written: a store or folder that cannot be
+        // written fails with the store's read-only box, as any write does.
+        if (store->isReadOnly() || !StoreWritable(storePath))
+            throw StoreFailure(ReadOnlyStoreError());
         // VACUUM may renumber LOG's rowids, which the phrase index names
-        // messages by; it is made again afterwards.
+        // messages by: the index goes first, not to be copied. Another
+        // program's indexing step may make it again before the VACUUM; that
+        // index is not trusted once the VACUUM commits (TrigramIndex.h) and
+        // is dropped here as well.
         DropTrigramIndex(*store);
-        {
-            Statement vacuum = store->prepare(QStringLiteral("VACUUM INTO ?1"));
-            vacuum.bind(1, tempPath).run();
-        }
-        auto compacted = Database::open(tempPath);
-        copyStore(*compacted, *store);
-    }
-    if (!QFile::remove(tempPath)) {
-        throw StoreFailure(ErrorNumber::FileIo,
-                           QStringLiteral("一時ファイルを削除できません。（%1）").arg(tempPath));
+        store->exec("VACUUM");
+        if (HasTrigramIndex(*store))
+            DropTrigramIndex(*store);
     }
     OpenStoreHandles(storePath);
 }

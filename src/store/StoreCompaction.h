@@ -9,10 +9,10 @@ namespace hmr {
 
 // What a compaction came to. Without a failure the store was compacted and
 // the handles are open again on it. With one, the failure's number and
-// description: the handles stay released and the store may be left half
-// way (its compacted copy in Tmp.mdb until the next compaction), so nothing
-// may reach the store again in this process; the caller shows the failure
-// and ends the program at once, saving nothing of the run.
+// description: the store is as it was (the compaction is one transaction
+// of the engine's), but the handles stay released, so nothing may reach the
+// store again in this process; the caller shows the failure and ends the
+// program at once, saving nothing of the run.
 struct CompactionOutcome
 {
     std::optional<StoreError> failure;
@@ -21,12 +21,14 @@ struct CompactionOutcome
 };
 
 // Compacts the store of the process-wide handles in directory: the handles
-// are released, the store is copied compacted into Tmp.mdb, the copy is
-// written back into the store through SQLite's online backup (one journaled
-// transaction, so an interruption leaves the old store or the new one
-// whole), Tmp.mdb is deleted and the handles are opened again. It asks and
-// shows nothing; the question, the busy pointer and the notices are the
-// caller's.
+// are released, a Tmp.mdb left there is deleted, the phrase index is
+// dropped, the store is rebuilt in place by the engine's VACUUM (one
+// exclusive, journaled transaction: an interruption leaves the old store or
+// the new one whole, and another connection's commits before and after it
+// are all kept) and the handles are opened again. A store that cannot be
+// written fails with the store's read-only error before anything is done
+// to it. It asks and shows nothing; the question, the busy pointer and the
+// notices are the caller's.
 CompactionOutcome CompactStore(const QString& directory);
 
 } // namespace hmr

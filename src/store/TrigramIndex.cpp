@@ -68,7 +68,7 @@ constexpr const char* CreateIndexSql =
     " BEGIN UPDATE LOGTRIGRAMSTATE SET UPTO = coalesce((SELECT max(rowid) FROM LOG), 0); END;"
     // Made last: its presence says the index is whole.
     "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL,"
-    " FOLDING INTEGER NOT NULL);";
+    " FOLDING INTEGER NOT NULL, SCHEMA INTEGER);";
 
 constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_CHANGED;"
@@ -79,9 +79,12 @@ constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
 
 constexpr const char* StateTable = "LOGTRIGRAMSTATE";
 
-// Past this many stale messages the index starts again.
-constexpr qint64 MinStaleForRestart = 10000;
-constexpr qint64 StaleShareForRestart = 10; // a tenth of the messages
+// Once more than half of the indexed part is stale, the index starts again:
+// indexing the stale messages' new contents would cost about as much, and
+// the sequences of their old contents would stay in the index, naming them
+// for phrases they no longer hold. Below that, the stale messages are
+// indexed again where they are.
+constexpr qint64 StaleShareForRestart = 2;
 
 // The one number a query gives; 0 for Null or no row.
 qint64 single(Database& database, const char* sql)
@@ -91,11 +94,29 @@ qint64 single(Database& database, const char* sql)
     return query.step() && !query.isNull(0) ? query.int64(0) : 0;
 }
 
+// The same, with ?1 bound to value.
+qint64 single(Database& database, const char* sql, qint64 value)
+{
+    Statement& query = database.cached(sql);
+    ResetOnExit done(query);
+    query.bind(1, std::int64_t{value});
+    return query.step() && !query.isNull(0) ? query.int64(0) : 0;
+}
+
 // Whether the index can be trusted. It must have been made with the trigger
 // that lists the messages added inside the indexed part: without it,
 // deletions could leave the indexed part reaching past the last message, and
 // the messages numbered there later were taken as indexed though the index
-// lacks them. And it must have folded the contents as FoldForLike does now.
+// lacks them. It must have folded the contents as FoldForLike does now. And
+// no VACUUM may have run since it was made: a VACUUM may renumber LOG's
+// rowids, and it raises the store's schema version in its own transaction,
+// so an index whose recorded version (SCHEMA) is not the store's is not
+// trusted from the moment the VACUUM commits, whoever made the index and
+// whenever (another program's indexing step may make one between a
+// compaction's dropping of the index and its VACUUM). Any other change of
+// the schema distrusts it too; the program makes none once the store is set
+// up. An index made before SCHEMA was recorded (Null) went through no
+// compaction of this kind: compactions dropped it.
 bool isCurrent(Database& database)
 {
     if (single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
@@ -104,16 +125,74 @@ bool isCurrent(Database& database)
     if (single(database, "SELECT count(*) FROM pragma_table_info('LOGTRIGRAMSTATE')"
                          " WHERE name = 'FOLDING'") == 0)
         return false; // made before the folding was recorded
-    return single(database, "SELECT FOLDING FROM LOGTRIGRAMSTATE") == FoldingVersion;
+    if (single(database, "SELECT FOLDING FROM LOGTRIGRAMSTATE") != FoldingVersion)
+        return false;
+    if (single(database, "SELECT count(*) FROM pragma_table_info('LOGTRIGRAMSTATE')"
+                         " WHERE name = 'SCHEMA'") == 0)
+        return true; // made before the schema version was recorded
+    return single(database, "SELECT SCHEMA IS NULL OR SCHEMA = (SELECT schema_version"
+                            " FROM pragma_schema_version) FROM LOGTRIGRAMSTATE") == 1;
 }
 
+// Inside the transaction of a step: the schema version read includes the
+// index's own tables made just before.
 void createIndex(Database& database)
 {
     database.exec(CreateIndexSql);
     Statement& state =
-        database.cached("INSERT INTO LOGTRIGRAMSTATE (ID, UPTO, FOLDING) VALUES (1, 0, ?1)");
+        database.cached("INSERT INTO LOGTRIGRAMSTATE (ID, UPTO, FOLDING, SCHEMA)"
+                        " VALUES (1, 0, ?1, (SELECT schema_version FROM pragma_schema_version))");
     ResetOnExit done(state);
     state.bind(1, std::int64_t{FoldingVersion}).run();
+}
+
+// Adds the folded content of the row rows is on (its column 1) to the index
+// under rowid; nothing for a row without content.
+void indexContent(Statement& insert, Statement& rows, qint64 rowid, std::string& buffer)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
+    if (!text)
+        return; // no content (or no message any more), nothing to index
+    const std::string_view folded = FoldForLike(
+        std::string_view(text, std::size_t(sqlite3_column_bytes(rows.handle(), 1))), buffer);
+    sqlite3_stmt* const add = insert.handle();
+    sqlite3_bind_int64(add, 1, rowid);
+    sqlite3_bind_text64(add, 2, folded.data(), folded.size(), SQLITE_STATIC, SQLITE_UTF8);
+    insert.run();
+    insert.reset();
+}
+
+// Indexes the current contents of up to maxMessages stale messages of the
+// indexed part (up to upTo), in rowid order, and clears their marks; the
+// number done. FTS5 keeps no contents here, so a message's old
+// sequences cannot be taken out: the new ones are added under the same
+// rowid, and the index then names the message for the sequences of both
+// contents, which only has the extraction's LIKE read it once more. A stale
+// message deleted since has its mark cleared and nothing added.
+template <typename OutOfTime>
+qint64 indexStaleMessages(Database& database, qint64 upTo, int maxMessages, OutOfTime& outOfTime)
+{
+    Statement& rows = database.cached("SELECT S.ID, L.CONTENT FROM LOGTRIGRAMSTALE S"
+                                      " LEFT JOIN LOG L ON L.rowid = S.ID"
+                                      " WHERE S.ID <= ?1 ORDER BY S.ID LIMIT ?2");
+    ResetOnExit rowsDone(rows);
+    rows.bind(1, std::int64_t{upTo}).bind(2, std::max(1, maxMessages));
+    Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
+    std::string buffer;
+    qint64 done = 0;
+    qint64 last = 0; // the last one indexed: every stale mark up to it is done
+    while (!outOfTime() && rows.step()) {
+        last = rows.int64(0);
+        indexContent(insert, rows, last, buffer);
+        ++done;
+    }
+    rows.reset();
+    if (done > 0) {
+        Statement& clear = database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID <= ?1");
+        ResetOnExit clearDone(clear);
+        clear.bind(1, std::int64_t{last}).run();
+    }
+    return done;
 }
 
 } // namespace
@@ -127,7 +206,7 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
 {
     const auto started = std::chrono::steady_clock::now();
     Workspace workspace(database);
-    Transaction transaction(workspace, TransactionLock::Immediate);
+    Transaction transaction(workspace);
     TrigramIndexProgress progress;
     progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
     if (HasTrigramIndex(database) && !isCurrent(database))
@@ -139,38 +218,44 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
         }
         createIndex(database);
     }
-    const qint64 stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE");
-    if (stale > std::max(MinStaleForRestart, progress.lastRowid / StaleShareForRestart)) {
+    qint64 from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
+    const qint64 stale =
+        single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE WHERE ID <= ?1", from);
+    // The indexed part's span of rowids stands for its number of messages
+    // (counting them would read the whole part).
+    const qint64 first = single(database, "SELECT min(rowid) FROM LOG");
+    const qint64 indexedSpan = from >= first ? from - first + 1 : 0;
+    if (stale > indexedSpan / StaleShareForRestart) {
         database.exec(DropIndexSql);
         createIndex(database);
+        from = 0;
     }
-    const qint64 from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
 
-    Statement& rows =
-        database.cached("SELECT rowid, CONTENT FROM LOG WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
-    ResetOnExit rowsDone(rows);
-    rows.bind(1, std::int64_t{from}).bind(2, std::max(1, maxMessages));
-    Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
-    sqlite3_stmt* const add = insert.handle();
-    std::string buffer;
-    qint64 upTo = from;
     // The clock is read every 64 messages.
     auto outOfTime = [&, read = qint64(0)]() mutable {
         return maxMilliseconds > 0 && ++read % 64 == 0 &&
                std::chrono::steady_clock::now() - started >=
                    std::chrono::milliseconds(maxMilliseconds);
     };
-    while (!outOfTime() && rows.step()) {
-        upTo = rows.int64(0);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
-        if (!text)
-            continue; // no content, nothing to index
-        const std::string_view folded = FoldForLike(
-            std::string_view(text, std::size_t(sqlite3_column_bytes(rows.handle(), 1))), buffer);
-        sqlite3_bind_int64(add, 1, upTo);
-        sqlite3_bind_text64(add, 2, folded.data(), folded.size(), SQLITE_STATIC, SQLITE_UTF8);
-        insert.run();
-        insert.reset();
+    // The stale messages first: FTS5 writes its pending sequences out
+    // whenever a rowid is not above the last one it took, so going up from
+    // the stale ones to the new ones costs one such write, not one each.
+    const int budget = std::max(1, maxMessages);
+    const qint64 staleDone = indexStaleMessages(database, from, budget, outOfTime);
+
+    qint64 upTo = from;
+    const qint64 left = budget - staleDone;
+    if (left > 0) {
+        Statement& rows = database.cached(
+            "SELECT rowid, CONTENT FROM LOG WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
+        ResetOnExit rowsDone(rows);
+        rows.bind(1, std::int64_t{from}).bind(2, std::int64_t{left});
+        Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
+        std::string buffer;
+        while (!outOfTime() && rows.step()) {
+            upTo = rows.int64(0);
+            indexContent(insert, rows, upTo, buffer);
+        }
     }
 
     // The messages indexed now are right again, whatever their stale mark.
@@ -181,6 +266,7 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
     Statement& setState = database.cached("UPDATE LOGTRIGRAMSTATE SET UPTO = ?1");
     ResetOnExit stateDone(setState);
     setState.bind(1, std::int64_t{upTo}).run();
+    progress.stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE WHERE ID <= ?1", upTo);
     transaction.commit();
 
     progress.indexedUpTo = upTo;
@@ -198,7 +284,7 @@ void RepairTrigramIndex(Database& database)
 void DropTrigramIndex(Database& database)
 {
     Workspace workspace(database);
-    Transaction transaction(workspace, TransactionLock::Immediate);
+    Transaction transaction(workspace);
     database.exec(DropIndexSql);
     transaction.commit();
 }

@@ -30,7 +30,8 @@ class Database;
 // has to name every message that may match, which these rules keep true.
 //
 // VACUUM may renumber the rowids, so a compacted store is made without the
-// index (DropTrigramIndex), to be made again.
+// index (DropTrigramIndex), to be made again; an index that went through a
+// VACUUM all the same is not trusted (see isCurrent).
 
 // Whether the store holds the index, complete or not.
 bool HasTrigramIndex(Database& database);
@@ -39,14 +40,17 @@ struct TrigramIndexProgress
 {
     qint64 indexedUpTo = 0; // the last rowid of the indexed part
     qint64 lastRowid = 0;   // the last rowid of LOG
-    bool complete() const { return indexedUpTo >= lastRowid; }
+    qint64 stale = 0;       // stale messages of the indexed part left
+    bool complete() const { return indexedUpTo >= lastRowid && stale == 0; }
 };
 
-// Makes the index if the store has none and holds messages, then adds up to maxMessages
-// messages after its indexed part, in one transaction. With maxMilliseconds,
-// it stops adding messages once that much time has gone by since it began,
-// so that a busy machine does not keep the store from other writers for
-// longer. Too many stale messages start the index again from nothing.
+// Makes the index if the store has none and holds messages, then indexes up
+// to maxMessages messages in one transaction: first the stale ones again
+// (their new contents are added; see indexStaleMessages), then those after
+// the indexed part. With maxMilliseconds, it stops once that much time has
+// gone by since it began, so that a busy machine does not keep the store
+// from other writers for longer. Only when more than half of the indexed
+// part is stale does the index start again from nothing.
 // Throws StoreFailure.
 TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages,
                                        qint64 maxMilliseconds = 0);

@@ -13,10 +13,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -429,11 +431,14 @@ TEST_F(CliTest, CompactAsksNothingAndReportsItsFailure)
     EXPECT_TRUE(done.err.isEmpty()) << done.err.toStdString();
     EXPECT_TRUE(done.out.isEmpty()) << done.out.toStdString();
 
-    // A folder named Tmp.mdb cannot be removed by the compaction nor written.
-    ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("Tmp.mdb/x")));
+    // Another program holds the store for writing longer than a writer waits.
+    auto other = hmr::Database::open(storePath());
+    other->exec("BEGIN IMMEDIATE");
     const CliRun failed = cli({QStringLiteral("compact")});
+    other->exec("ROLLBACK");
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("[14] データベースファイルを開けません。")))
+    EXPECT_TRUE(failed.err.startsWith(
+        QStringLiteral("[5] データベースは他のプロセスによってロックされています。")))
         << failed.err.toStdString();
     EXPECT_EQ(failed.err.count(u'\n'), 1) << failed.err.toStdString();
     EXPECT_EQ(cli({QStringLiteral("dump")}).out.count(u'\n'), 1);
@@ -773,10 +778,13 @@ TEST_F(CliTest, IndexingLeavesAnotherWriterRoom)
     startCli(index, {QStringLiteral("index")});
     ASSERT_TRUE(index.waitForStarted());
     // Another program writes now and then while the index is made; with its
-    // usual wait for a busy store, every write must get through.
+    // usual wait for a busy store, every write must get through. Each write
+    // notes how far the index had come when it committed: the writes that
+    // found it begun and not yet complete went in between its steps.
     auto writer = hmr::Database::open(storePath());
     int writes = 0;
     QStringList failures;
+    QSet<qint64> positionsDuringIndexing;
     QElapsedTimer running;
     running.start();
     while (!index.waitForFinished(50)) {
@@ -786,8 +794,17 @@ TEST_F(CliTest, IndexingLeavesAnotherWriterRoom)
             hmr::Statement add =
                 writer->prepare(QStringLiteral("INSERT INTO CAT (NAME) VALUES (?1)"));
             add.bind(1, QStringLiteral("writer %1").arg(writes)).run();
+            std::optional<qint64> indexedUpTo;
+            if (writer->hasTable(QStringLiteral("LOGTRIGRAMSTATE"))) {
+                hmr::Statement state =
+                    writer->prepare(QStringLiteral("SELECT UPTO FROM LOGTRIGRAMSTATE"));
+                if (state.step())
+                    indexedUpTo = state.int64(0);
+            } // the statement ends before the commit
             transaction.commit();
             ++writes;
+            if (indexedUpTo && *indexedUpTo < Messages)
+                positionsDuringIndexing.insert(*indexedUpTo);
         } catch (const hmr::StoreFailure& failure) {
             failures.append(QStringLiteral("after %1 ms: %2")
                                 .arg(running.elapsed())
@@ -797,9 +814,12 @@ TEST_F(CliTest, IndexingLeavesAnotherWriterRoom)
     }
     EXPECT_EQ(index.exitCode(), 0) << index.readAllStandardError().toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    // The writes overlapped the indexing for longer than a writer waits.
-    EXPECT_GT(running.elapsed(), 2500);
-    EXPECT_GE(writes, 10);
+    // The steps start small and at most double, so there are several of
+    // them whatever the machine's speed; the writer got in between several.
+    EXPECT_GE(positionsDuringIndexing.size(), 3) << writes << " writes";
+    hmr::Statement complete = writer->prepare(QStringLiteral("SELECT UPTO FROM LOGTRIGRAMSTATE"));
+    ASSERT_TRUE(complete.step());
+    EXPECT_EQ(complete.int64(0), Messages);
     hmr::Statement count =
         writer->prepare(QStringLiteral("SELECT count(*) FROM CAT WHERE NAME LIKE 'writer *'"));
     ASSERT_TRUE(count.step());

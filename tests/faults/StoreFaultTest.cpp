@@ -244,17 +244,18 @@ TEST_F(StoreFaultTest, AFullFileSystemFailsADeletionWhole)
     ReleaseStoreHandles();
 }
 
-// A compaction that fills the disk leaves the store as it was; a copy left
-// half-way is deleted by the next compaction, which then succeeds.
+// A compaction that fills the disk leaves the store as it was, and the next
+// compaction, with room again, succeeds. The store's journal holds every
+// page the compaction rewrites, so it needs about the compacted size.
 TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
 {
     struct Case
     {
         const char* name;
-        bool roomForTheCopy; // the copy fits, its write back does not
+        bool roomForHalfTheJournal;
     };
     for (const Case c :
-         {Case{"compacting into the copy", false}, Case{"writing the copy back", true}}) {
+         {Case{"no room for the journal", false}, Case{"room for half the journal", true}}) {
         SCOPED_TRACE(c.name);
         SmallFileSystem disk(8 * 1024 * 1024);
         if (!disk.mounted())
@@ -276,7 +277,7 @@ TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
 
         const QStringList before = messagesPerFile(storePath);
         const QByteArray bytesBefore = fileBytes(storePath);
-        ASSERT_TRUE(disk.fillLeaving(c.roomForTheCopy ? copySize + 16 * 1024 : 8 * 1024));
+        ASSERT_TRUE(disk.fillLeaving(c.roomForHalfTheJournal ? copySize / 2 : 8 * 1024));
 
         EXPECT_FALSE(run(Operation::Compact, disk.directory()));
         expectOneError(EngineError::Full, FullText);
@@ -387,6 +388,8 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
             ScriptedMessageBoxes startBoxes;
             ASSERT_TRUE(StartStore(storePath, startBoxes));
             EXPECT_TRUE(startBoxes.shown().isEmpty());
+            const QStringList namesBefore =
+                QDir(home.directory()).entryList(QDir::AllEntries | QDir::Hidden);
             EXPECT_FALSE(run(c.operation, home.directory()));
             const auto shown = errors();
             ASSERT_EQ(shown.size(), 1) << boxes.texts().join(u'\n').toStdString();
@@ -394,6 +397,13 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
             EXPECT_TRUE(primary == EngineError::ReadOnly || primary == EngineError::CantOpen)
                 << shown[0].title.toStdString() << ' ' << shown[0].text.toStdString();
             EXPECT_FALSE(shown[0].text.isEmpty());
+            if (c.operation == Operation::Compact) {
+                // Refused before anything is made, with the read-only box a
+                // write to a store opened read-only shows.
+                EXPECT_EQ(shown[0].text, ReadOnlyStoreError().description);
+                EXPECT_EQ(QDir(home.directory()).entryList(QDir::AllEntries | QDir::Hidden),
+                          namesBefore);
+            }
             ReleaseStoreHandles();
         }
         chmodPath(home.directory(), 0700);

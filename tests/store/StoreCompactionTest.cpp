@@ -87,23 +87,27 @@ TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
 }
 
 // A failure is reported, not shown: its number and description, with the
-// handles left released, since the store may be half replaced.
+// handles left released; the store is as it was.
 TEST(StoreCompaction, FailureIsReportedAndLeavesStoreWhole)
 {
     TempStore store;
     store.open();
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
-    // A folder named Tmp.mdb cannot be removed by the compaction nor written.
-    ASSERT_TRUE(QDir().mkpath(TemporaryPathIn(store.directory()) + QStringLiteral("/x")));
+    // Another connection writing, past the busy timeout.
+    auto other = Database::open(store.storePath());
+    Workspace otherWorkspace(*other);
+    Transaction writing(otherWorkspace);
+    other->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 2)");
 
     const CompactionOutcome outcome = CompactStore(store.directory());
     ASSERT_FALSE(outcome.completed());
-    EXPECT_EQ(EngineError::PrimaryOf(outcome.failure->number), EngineError::CantOpen);
+    EXPECT_EQ(EngineError::PrimaryOf(outcome.failure->number), EngineError::Busy);
     EXPECT_TRUE(outcome.failure->description.startsWith(
-        QStringLiteral("データベースファイルを開けません。")))
+        QStringLiteral("データベースは他のプロセスによってロックされています。")))
         << outcome.failure->description.toStdString();
     EXPECT_FALSE(StoreHandlesOpen());
 
+    writing.commit();
     OpenStoreHandles(StorePathIn(store.directory()));
-    EXPECT_EQ(countRows(), 1);
+    EXPECT_EQ(countRows(), 2);
 }

@@ -399,11 +399,13 @@ public:
 // settings.
 TEST_F(frmHMRCommandsTest, AFailedCompactionShowsTheErrorAndEndsTheProgram)
 {
-    // A folder named Tmp.mdb cannot be removed by the compaction nor written.
-    ASSERT_TRUE(QDir().mkpath(TemporaryPathIn(m_store.directory()) + QStringLiteral("/x")));
     const QString settings = m_settingsDir.filePath(QStringLiteral("failed.ini"));
     EXPECT_EXIT(
         {
+            // Another connection holds the store for writing longer than a
+            // writer waits.
+            auto other = Database::open(StorePathIn(m_store.directory()));
+            other->exec("BEGIN IMMEDIATE");
             EchoingBoxes boxes;
             frmHMR window(boxes, std::make_unique<QSettings>(settings, QSettings::IniFormat));
             window.show();
@@ -415,7 +417,7 @@ TEST_F(frmHMRCommandsTest, AFailedCompactionShowsTheErrorAndEndsTheProgram)
         // prints meanwhile may come between the two boxes.
         "\\[other normal HMR データベースの最適化を行います\\]\n"
         "([^[][^\n]*\n)*"
-        "\\[critical busy 14 データベースファイルを開けません。[^]]*\\]\n$");
+        "\\[critical busy 5 データベースは他のプロセスによってロックされています。[^]]*\\]\n$");
     EXPECT_FALSE(QFileInfo::exists(settings));
 }
 

@@ -514,6 +514,12 @@ int RunCompact(const CliContext& context)
 {
     if (!openStore(context))
         return 1;
+    // As in the viewer: a store opened read-only is refused with the
+    // store's box before anything is made or released.
+    if (StoreDatabase->isReadOnly()) {
+        showError(context, ReadOnlyStoreError());
+        return 1;
+    }
     const CompactionOutcome outcome = CompactStore(context.storeDirectory);
     if (!outcome.completed()) {
         context.boxes.error(outcome.failure->number, outcome.failure->description,
