@@ -367,7 +367,7 @@ void frmHMR::placeDesignRectangles()
     moveInClient(m_picWait, DesignWaitPanel);
 }
 
-void frmHMR::Load()
+void frmHMR::Load(bool offerToBuild)
 {
     // 1, 2: geometry, state, layout, Sync and the large-icon switch.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -414,7 +414,7 @@ void frmHMR::Load()
     // 10, 11: visible from here on; an empty store is offered an import,
     // unless Read is off (a store that cannot be written).
     show();
-    if (m_logTree->model().rowCount() == 0 && m_read->isEnabled() &&
+    if (offerToBuild && m_logTree->model().rowCount() == 0 && m_read->isEnabled() &&
         m_boxes.ask(QStringLiteral("データベースを構築しますか？"), MessageButtons::YesNo,
                     MessageIcon::Information) == MessageAnswer::Yes)
         mnuF_Click(0);

@@ -52,8 +52,9 @@ public:
     ~frmHMR() override;
 
     // The window's start: restores the settings, fills the panes, shows the
-    // window, offers to build an empty store and arranges the panes.
-    void Load();
+    // window, offers to build an empty store (unless offerToBuild is false:
+    // files given to import take its place) and arranges the panes.
+    void Load(bool offerToBuild = true);
 
     // True for a command line of exactly "/DIG": the green display mode.
     static bool GreenModeRequested(const QStringList& arguments);

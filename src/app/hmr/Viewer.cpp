@@ -1,6 +1,8 @@
 #include "app/hmr/Viewer.h"
 
+#include "app/hmr/StartFiles.h"
 #include "app/hmr/SystemCloseSignals.h"
+#include "import/ImportRun.h"
 #include "store/BackgroundIndexer.h"
 #include "store/PathBytes.h"
 #include "store/StoreHandles.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QLockFile>
 #include <QSettings>
+#include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +62,7 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     // once it is there rather than killing the program unsaved.
     SystemCloseSignals closeSignals;
     const QString directory = StoreDirectory();
+    const StartArguments given = SortStartArguments(arguments);
 
     // One viewer per store: a second one ends at once, without a word. The
     // lock of a running instance never goes stale by age, only when its
@@ -85,15 +89,22 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
         std::unique_ptr<BackgroundIndexer> indexer;
         frmHMR window(boxes, std::move(settings), arguments);
         closeSignals.setReceiver([&window] { window.CloseBySystem(); });
-        window.Load();
+        // Files given to import take the place of the offer to build an
+        // empty store.
+        window.Load(DroppedLogFiles(given.files).isEmpty());
         if (!readOnly) {
             indexer = std::make_unique<BackgroundIndexer>(storePath);
             window.setIndexer(indexer.get());
         }
         // Load may already have closed the window (a Quit chosen during the
         // import it offers); the loop would then wait for nothing.
-        if (window.isVisible())
+        if (window.isVisible()) {
+            QTimer::singleShot(0, &window, [&] {
+                RefuseArguments(window.boxes(), given.refused);
+                OpenGivenFiles(window, given.files);
+            });
             status = app.exec();
+        }
         closeSignals.setReceiver(nullptr);
     }
     ReleaseStoreHandles();

@@ -1,4 +1,5 @@
 #include "app/hmr/Viewer.h"
+#include "store/PathBytes.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtMessageBoxes.h"
 #include "ui/QtTranslations.h"
@@ -24,8 +25,10 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hmr.viewer"));
     QApplication::setWindowIcon(hmr::ProgramIcon());
     hmr::QtMessageBoxes boxes;
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
+    // The arguments Qt has not taken as its own options (it removes those
+    // from argv), by their bytes: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(hmr::LocalPathFromBytes(argv[i]));
     return hmr::RunViewer(app, arguments, boxes);
 }
