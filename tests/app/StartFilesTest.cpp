@@ -1,3 +1,4 @@
+#include "app/hmr/SingleInstance.h"
 #include "app/hmr/Viewer.h"
 #include "store/Database.h"
 #include "store/PathBytes.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -233,6 +235,129 @@ TEST_F(StartFilesTest, WithNoFileToImportTheEmptyStoreIsStillOffered)
     m_boxes.queueAnswer(MessageAnswer::No);
     EXPECT_EQ(run({QStringLiteral("note.doc")}, [](frmHMR&) { return true; }), 0);
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("データベースを構築しますか？")});
+}
+
+// A second start on the store, a real process: the first window comes back
+// from its minimised state to the front and imports the files handed over
+// (a name that is not UTF-8 by its bytes, a name relative to the second
+// start's folder); while the first is busy they are refused with its box.
+// The second start ends at once either way.
+TEST_F(StartFilesTest, ASecondStartRaisesTheFirstAndHandsItsFiles)
+{
+    makeStore();
+    writeLog(Cp932Name, 1, 2);
+    writeLog("free_1.txt", 1);
+    QProcess busySecond;
+    QProcess second;
+    int stage = 0;
+    bool restored = false;
+    bool active = false;
+    EXPECT_EQ(run({},
+                  [&](frmHMR& main) {
+                      switch (stage) {
+                      case 0:
+                          main.showMinimized();
+                          main.setBusy(true); // as inside a command
+                          startViewer(busySecond, {"free_1.txt"});
+                          ++stage;
+                          return false;
+                      case 1:
+                          if (!ended(busySecond) || !m_boxes.texts().contains(QStringLiteral(
+                                                        "処理中です。実行できません")))
+                              return false;
+                          main.setBusy(false);
+                          main.showMinimized();
+                          startViewer(second, {Cp932Name, "free_1.txt"});
+                          ++stage;
+                          return false;
+                      default:
+                          if (!ended(second) || finished() < 1 || main.busy())
+                              return false;
+                          restored = !main.isMinimized();
+                          active = QApplication::activeWindow() == &main;
+                          return true;
+                      }
+                  }),
+              0);
+    for (QProcess* process : {&busySecond, &second}) {
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+    EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("処理中です。実行できません"),
+                                            QStringLiteral("読込終了")}));
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(messageFiles(),
+              (QStringList{QStringLiteral("free_1.txt"), QString(), QStringLiteral("テスト_1.txt"),
+                           QStringLiteral("テスト_1.txt")}));
+}
+
+// A copy killed while it ran leaves its lock and its socket: the next start
+// takes the lock over, imports its file as the only copy and serves the
+// starts after it.
+TEST_F(StartFilesTest, AStaleLockIsTakenOverAndTheChannelServedAgain)
+{
+    makeStore();
+    const QString first = writeLog("first_1.txt", 1);
+    writeLog("later_1.txt", 1);
+    const QString lockPath = LockPathIn(m_home.path());
+    const QString socketPath = InstanceServerName(m_home.path());
+    {
+        QProcess killed;
+        startViewer(killed, {});
+        QElapsedTimer waited;
+        waited.start();
+        while (!(QFileInfo::exists(lockPath) && QFileInfo::exists(socketPath)) &&
+               waited.elapsed() < 20000)
+            QTest::qWait(20);
+        ASSERT_TRUE(QFileInfo::exists(socketPath));
+        killed.kill();
+        ASSERT_TRUE(killed.waitForFinished(10000));
+    }
+    ASSERT_TRUE(QFileInfo::exists(lockPath));
+    ASSERT_TRUE(QFileInfo::exists(socketPath));
+
+    QProcess later;
+    bool started = false;
+    EXPECT_EQ(run({first},
+                  [&](frmHMR& main) {
+                      if (main.busy() || finished() < 1)
+                          return false;
+                      if (!started) {
+                          started = true;
+                          startViewer(later, {"later_1.txt"});
+                          return false;
+                      }
+                      return ended(later) && finished() == 2;
+                  }),
+              0);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(m_boxes.texts(),
+              (QStringList{QStringLiteral("読込終了"), QStringLiteral("読込終了")}));
+    EXPECT_EQ(messageFiles(), (QStringList{QStringLiteral("first_1.txt"),
+                                           QStringLiteral("later_1.txt"), QString()}));
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
+// A copy that holds the lock and takes the connection but never answers:
+// the second start gives up and ends as it would without the channel,
+// touching nothing.
+TEST_F(StartFilesTest, ASecondStartEndsSilentlyWhenTheFirstDoesNotAnswer)
+{
+    writeLog("free_1.txt", 1);
+    QLockFile running(LockPathIn(m_home.path()));
+    ASSERT_TRUE(running.tryLock(0));
+    QLocalServer mute;
+    mute.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(mute.listen(InstanceServerName(m_home.path())));
+
+    QProcess second;
+    startViewer(second, {"free_1.txt"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(mute.waitForNewConnection(0)); // it did try
+    EXPECT_FALSE(QFileInfo::exists(StorePathIn(m_home.path())));
 }
 
 } // namespace

@@ -64,4 +64,12 @@ void OpenGivenFiles(frmHMR& window, const QStringList& files)
     window.DropLogFiles(files);
 }
 
+void RaiseWindow(frmHMR& window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace hmr

@@ -28,4 +28,8 @@ void RefuseArguments(MessageBoxes& boxes, const QStringList& refused);
 // "処理中です。実行できません". An empty list does nothing.
 void OpenGivenFiles(frmHMR& window, const QStringList& files);
 
+// Brings the window to the front, restored if it was minimised, and
+// activates it.
+void RaiseWindow(frmHMR& window);
+
 } // namespace hmr

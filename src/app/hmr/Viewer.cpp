@@ -1,5 +1,6 @@
 #include "app/hmr/Viewer.h"
 
+#include "app/hmr/SingleInstance.h"
 #include "app/hmr/StartFiles.h"
 #include "app/hmr/SystemCloseSignals.h"
 #include "import/ImportRun.h"
@@ -64,15 +65,22 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     const QString directory = StoreDirectory();
     const StartArguments given = SortStartArguments(arguments);
 
-    // One viewer per store: a second one ends at once, without a word. The
-    // lock of a running instance never goes stale by age, only when its
-    // process has gone.
+    // One viewer per store: a second one hands its files to the first,
+    // which comes to the front, and ends; when the first does not answer,
+    // it ends without a word. The lock of a running instance never goes
+    // stale by age, only when its process has gone.
     const LockFolder folder(directory);
     QLockFile instance(folder.lockPath());
     instance.setStaleLockTime(0);
     const bool locked = instance.tryLock(0);
-    if (!locked && instance.error() == QLockFile::LockFailedError)
+    if (!locked && instance.error() == QLockFile::LockFailedError) {
+        RefuseArguments(boxes, given.refused);
+        HandFilesToRunningCopy(InstanceServerName(directory), given.files);
         return 0;
+    }
+    InstanceServer server;
+    if (locked)
+        server.listen(InstanceServerName(directory));
 
     // A lock that cannot be made (a folder that cannot be written) or a
     // store file that cannot be written: the store is used read-only, so
@@ -103,8 +111,15 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
                 RefuseArguments(window.boxes(), given.refused);
                 OpenGivenFiles(window, given.files);
             });
+            // Each import starts from the event loop, so that the later
+            // start's connection is answered and closed first.
+            server.setReceiver([&window](const QStringList& files) {
+                RaiseWindow(window);
+                QTimer::singleShot(0, &window, [&window, files] { OpenGivenFiles(window, files); });
+            });
             status = app.exec();
         }
+        server.setReceiver(nullptr);
         closeSignals.setReceiver(nullptr);
     }
     ReleaseStoreHandles();
