@@ -10,6 +10,7 @@
 #include "ui/frmHMR.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -290,6 +291,39 @@ TEST_F(StartFilesTest, ASecondStartRaisesTheFirstAndHandsItsFiles)
     EXPECT_EQ(messageFiles(),
               (QStringList{QStringLiteral("free_1.txt"), QString(), QStringLiteral("テスト_1.txt"),
                            QStringLiteral("テスト_1.txt")}));
+}
+
+// Files handed over while the window waits on a modal dialog: refused, and
+// the dialog, not the window behind it, is the one brought to the front.
+TEST_F(StartFilesTest, AHandOverUnderAModalDialogKeepsTheDialogInFront)
+{
+    makeStore();
+    writeLog("free_1.txt", 1);
+    QProcess second;
+    QDialog* dialog = nullptr;
+    bool dialogActive = false;
+    EXPECT_EQ(run({},
+                  [&](frmHMR& main) {
+                      if (!dialog) {
+                          dialog = new QDialog(&main);
+                          dialog->setModal(true);
+                          dialog->show();
+                          dialog->activateWindow();
+                          QApplication::setActiveWindow(&main); // as after a click on it
+                          startViewer(second, {"free_1.txt"});
+                          return false;
+                      }
+                      if (!ended(second) ||
+                          !m_boxes.texts().contains(QStringLiteral("処理中です。実行できません")))
+                          return false;
+                      dialogActive = QApplication::activeWindow() == dialog;
+                      dialog->close();
+                      return true;
+                  }),
+              0);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(dialogActive);
+    EXPECT_EQ(messageFiles(), QStringList{QString()});
 }
 
 // A copy killed while it ran leaves its lock and its socket: the next start

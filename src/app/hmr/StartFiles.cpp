@@ -70,6 +70,12 @@ void RaiseWindow(frmHMR& window)
     window.show();
     window.raise();
     window.activateWindow();
+    // A box or dialog the window is waiting on stays in front of it, also
+    // where no window manager keeps it there.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 } // namespace hmr

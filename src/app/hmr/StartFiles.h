@@ -29,7 +29,7 @@ void RefuseArguments(MessageBoxes& boxes, const QStringList& refused);
 void OpenGivenFiles(frmHMR& window, const QStringList& files);
 
 // Brings the window to the front, restored if it was minimised, and
-// activates it.
+// activates it; a modal box or dialog it waits on comes in front of it.
 void RaiseWindow(frmHMR& window);
 
 } // namespace hmr
