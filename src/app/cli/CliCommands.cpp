@@ -8,6 +8,7 @@
 #include "browse/NodeKey.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
+#include "cli/ExportCommand.h"
 #include "cli/ExtractionOutput.h"
 #include "cli/StoreFolderCheck.h"
 #include "cli/TextEscapes.h"
@@ -81,6 +82,9 @@ const char* const Usage =
     "  index [--drop]                completes the phrase index of the contents (the\n"
     "                                viewer makes it in the background), or removes it\n"
     "  where                         the full path of the store file\n"
+    "  export --html (--thread CATEGORY NUMBER | --title COND | --content COND)\n"
+    "                                the thread that holds a message, or the extraction\n"
+    "                                list's messages, as one web page\n"
     "\n"
     "--home DIR names the folder that holds %1 (default: as the viewer).\n"
     "--version prints the version; --help prints this text.\n";
@@ -739,6 +743,12 @@ int runCommand(const QStringList& arguments)
     }
     if (command == u"categories" && args.isEmpty())
         return RunCategories(context);
+    if (command == u"export") {
+        if (const std::optional<ExportOptions> options = ExportOptionsOf(args))
+            return RunExport(context, *options, [&](const std::function<int()>& work) {
+                return withStore(context, Registry::Read, work);
+            });
+    }
     if (command == u"import") {
         const bool reimport = !args.isEmpty() && args[0] == u"--reimport";
         if (reimport)
