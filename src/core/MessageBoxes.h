@@ -27,7 +27,7 @@ enum class MessageAnswer
     No
 };
 
-// Every question and notice the program shows, and the file-open dialog, go
+// Every question and notice the program shows, and the file dialogs, go
 // through this one seam: the windows implement it with real boxes, the tests
 // script the answers and read back what was shown, and the command line
 // writes the texts to standard error.
@@ -59,6 +59,17 @@ public:
     // any choice; a seam without a dialog keeps none.
     virtual QString fileFolder() const { return {}; }
     virtual void setFileFolder(const QString& folder) { (void)folder; }
+    // A file for the program to write, chosen by the user as a full path,
+    // the dialog proposing name (a file already there replaced only once the
+    // user agreed); empty when the dialog was cancelled. Where no dialog can
+    // be shown, nothing is chosen.
+    virtual QString chooseSaveFile(const QString& title, const QString& filter, const QString& name)
+    {
+        (void)title;
+        (void)filter;
+        (void)name;
+        return {};
+    }
 
     MessageAnswer notice(const QString& text, MessageIcon icon = MessageIcon::Information)
     {

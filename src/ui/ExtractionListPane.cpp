@@ -133,6 +133,7 @@ void ExtractionListPane::ShowExtraction()
     m_host.setInfoText(LoadingText());
     Clear();
     m_phrases = StatementPhrases(statement);
+    m_condition = dialog.Filter();
     m_host.yieldToEvents();
 
     // 5: the rows read before an error stay in the list.

@@ -126,6 +126,8 @@ public:
     bool StepRow(int delta);
     // The phrases of the latest extraction, whose hits a shown row marks.
     const ConditionPhrases& phrases() const { return m_phrases; }
+    // The condition of the latest extraction, as it was confirmed.
+    const QString& condition() const { return m_condition; }
 
     // Widens the columns to their headers and widest texts in the list's
     // font, never below their design widths, and lets the title column fill
@@ -160,6 +162,7 @@ private:
     // The title column's width as fitted to its texts.
     int m_titleFitted = 0;
     bool m_filling = false;
+    QString m_condition;
 };
 
 } // namespace hmr

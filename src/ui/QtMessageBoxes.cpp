@@ -3,6 +3,7 @@
 #include "import/LocalPath.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -165,6 +166,24 @@ QStringList QtMessageBoxes::chooseFiles(const QString& title, const QString& fil
     if (!chosen.isEmpty())
         m_lastFolder = QFileInfo(chosen.front().toLocalFile()).absolutePath();
     return paths;
+}
+
+QString QtMessageBoxes::chooseSaveFile(const QString& title, const QString& filter,
+                                       const QString& name)
+{
+    const QString folder = m_lastSaveFolder.isEmpty() ? QDir::homePath() : m_lastSaveFolder;
+    QFileDialog dialog(owner(), title, folder, dialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const qsizetype dot = filter.lastIndexOf(u'.');
+    if (dot >= 0)
+        dialog.setDefaultSuffix(filter.mid(dot + 1));
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+    m_lastSaveFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 } // namespace hmr

@@ -27,6 +27,10 @@ public:
     QStringList chooseFiles(const QString& title, const QString& filter) override;
     QString fileFolder() const override { return m_lastFolder; }
     void setFileFolder(const QString& folder) override { m_lastFolder = folder; }
+    // The save dialog, in the folder of the file chosen last (at first the
+    // home folder); a name typed without an extension gets the filter's.
+    QString chooseSaveFile(const QString& title, const QString& filter,
+                           const QString& name) override;
     // Where the next file dialog opens.
     const QString& lastFolder() const { return m_lastFolder; }
 
@@ -40,6 +44,8 @@ private:
     QPointer<QWidget> m_parent;
     // The folder of the files chosen last; empty before the first choice.
     QString m_lastFolder;
+    // The folder of the file saved last.
+    QString m_lastSaveFolder;
 };
 
 } // namespace hmr

@@ -203,7 +203,9 @@ void frmHMR::buildMenus()
               menuItem(this, QStringLiteral("中止"), itemName("mnuF", 1)),
               separatorItem(this, itemName("mnuF", 2)),
               menuItem(this, QStringLiteral("終了(&Q)"), itemName("mnuF", 3),
-                       QKeySequence(Qt::CTRL | Qt::Key_Q))};
+                       QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              separatorItem(this, itemName("mnuF", 4)),
+              menuItem(this, QStringLiteral("エクスポート…"), itemName("mnuF", 5))};
 
     m_mnuSerach = bar->addMenu(QStringLiteral("検索(&S)"));
     m_mnuSerach->setObjectName(QStringLiteral("mnuSerach"));
@@ -607,6 +609,8 @@ void frmHMR::mnuFile_Click()
 {
     m_mnuF[0]->setEnabled(m_read->isEnabled());
     m_mnuF[1]->setEnabled(m_cancel->isEnabled());
+    // The export reads the store: not inside a running import or extraction.
+    m_mnuF[5]->setEnabled(m_read->isEnabled());
 }
 
 void frmHMR::mnuSerach_Click()
@@ -655,6 +659,9 @@ void frmHMR::mnuF_Click(int index)
         // the window closes once that import has rolled back.
         m_busy = false;
         close();
+        break;
+    case 5:
+        ExportCommand();
         break;
     default:
         break;
@@ -778,6 +785,8 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
     }
     if (!row)
         return;
+    m_shownCategory = category;
+    m_shownNumber = number;
     const QString text = ComposeMessageText(*row);
     m_rtxLog->setPlainText(text);
     KeepHeaderRuleOnOneLine(m_rtxLog->document());

@@ -199,6 +199,9 @@ protected:
     // Tools > large icons: flips the item's check mark and gives the toolbar,
     // the tree and the list the pictures of the size it asks for.
     virtual void LargeIconCommand();
+    // File > export: the thread of the message in the pane, or every
+    // message of the extraction list, saved as one web page.
+    virtual void ExportCommand();
     // Green text on black in the tree, the list and the message pane.
     virtual void GreenDisplayMode();
     // The pane arrangement of the layout number, run on every resize and at
@@ -310,7 +313,7 @@ private:
     QMenu* m_mnuSerach = nullptr;
     QMenu* m_mnuNode = nullptr;
     QMenu* m_mnuTool = nullptr;
-    std::array<QAction*, 4> m_mnuF{};
+    std::array<QAction*, 6> m_mnuF{};
     std::array<QAction*, 3> m_mnuS{};
     std::array<QAction*, 1> m_mnuN{};
     std::array<QAction*, 5> m_mnuT{};
@@ -339,6 +342,9 @@ private:
     PaneTreeView* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
     MessageHitMarks* m_hitMarks = nullptr;
+    // The message the pane shows, while its text is there.
+    QString m_shownCategory;
+    qint32 m_shownNumber = 0;
     QAction* m_findNext = nullptr;
     QAction* m_findPrevious = nullptr;
     LogTreePane* m_logTree = nullptr;

@@ -38,6 +38,20 @@ QStringList ScriptedMessageBoxes::chooseFiles(const QString& title, const QStrin
     return files;
 }
 
+QString ScriptedMessageBoxes::chooseSaveFile(const QString& title, const QString& filter,
+                                             const QString& name)
+{
+    ++saveDialogCount;
+    lastDialogTitle = title;
+    lastDialogFilter = filter;
+    lastSaveName = name;
+    if (m_saveFiles.empty())
+        return {};
+    QString path = m_saveFiles.front();
+    m_saveFiles.pop_front();
+    return path;
+}
+
 QStringList ScriptedMessageBoxes::texts() const
 {
     QStringList result;

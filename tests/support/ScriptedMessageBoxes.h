@@ -28,9 +28,13 @@ public:
     MessageAnswer showDetailed(const QString& text, const QString& detail, const QString& title,
                                MessageIcon icon, MessageButtons buttons) override;
     QStringList chooseFiles(const QString& title, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& filter,
+                           const QString& name) override;
 
     void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
     void queueFiles(QStringList files) { m_files.push_back(std::move(files)); }
+    // The next save dialog's choice; none (cancelled) when nothing is queued.
+    void queueSaveFile(QString path) { m_saveFiles.push_back(std::move(path)); }
 
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
@@ -47,10 +51,14 @@ public:
     QString lastDialogTitle;
     QString lastDialogFilter;
     int dialogCount = 0;
+    // The name the last save dialog proposed, and how many were shown.
+    QString lastSaveName;
+    int saveDialogCount = 0;
 
 private:
     std::deque<MessageAnswer> m_answers;
     std::deque<QStringList> m_files;
+    std::deque<QString> m_saveFiles;
     QList<Shown> m_shown;
     QString m_detail; // of the box showDetailed is showing
 };

@@ -128,6 +128,7 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
         {menuItem(w, "mnuF", 0), "読込(R)", QKeySequence(QStringLiteral("Ctrl+R"))},
         {menuItem(w, "mnuF", 1), "中止", {}},
         {menuItem(w, "mnuF", 3), "終了(&Q)", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {menuItem(w, "mnuF", 5), "エクスポート…", {}},
         {menuItem(w, "mnuS", 0), "抽出条件(&F)", QKeySequence(QStringLiteral("Ctrl+F"))},
         {menuItem(w, "mnuS", 2), "ツリー連動", {}},
         {menuItem(w, "mnuN", 0), "以下のノードを展開(&E)", QKeySequence(QStringLiteral("Ctrl+E"))},
@@ -141,8 +142,9 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
     }
     // Separators count in the arrays and are plain separators: no text a
     // style could draw as a section label.
-    for (QAction* separator : {menuItem(w, "mnuF", 2), menuItem(w, "mnuS", 1),
-                               menuItem(w, "mnuT", 1), menuItem(w, "mnuT", 3)}) {
+    for (QAction* separator :
+         {menuItem(w, "mnuF", 2), menuItem(w, "mnuF", 4), menuItem(w, "mnuS", 1),
+          menuItem(w, "mnuT", 1), menuItem(w, "mnuT", 3)}) {
         EXPECT_TRUE(separator->isSeparator());
         EXPECT_TRUE(separator->text().isEmpty()) << separator->objectName().toStdString();
     }
@@ -164,7 +166,7 @@ TEST_F(frmHMRTest, CompositionNamesCaptionsAndShortcuts)
         return names;
     };
     EXPECT_EQ(itemNames(named<QMenu>(w, "mnuFile")),
-              (QStringList{"mnuF_0", "mnuF_1", "mnuF_2", "mnuF_3"}));
+              (QStringList{"mnuF_0", "mnuF_1", "mnuF_2", "mnuF_3", "mnuF_4", "mnuF_5"}));
     EXPECT_EQ(itemNames(named<QMenu>(w, "mnuTool")),
               (QStringList{"mnuT_0", "mnuT_1", "mnuT_2", "mnuT_3", "mnuT_4"}));
 
@@ -507,6 +509,8 @@ TEST_F(frmHMRTest, FileMenuItemsFollowTheButtons)
         EXPECT_EQ(menuItem(w, "mnuF", 0)->isEnabled(), c.read);
         EXPECT_EQ(menuItem(w, "mnuF", 1)->isEnabled(), c.cancel);
         EXPECT_TRUE(menuItem(w, "mnuF", 3)->isEnabled());
+        // The export, which reads the store, only while nothing else does.
+        EXPECT_EQ(menuItem(w, "mnuF", 5)->isEnabled(), c.read);
 
         // The menu's opening sets them again from the buttons.
         menuItem(w, "mnuF", 0)->setEnabled(!c.read);
