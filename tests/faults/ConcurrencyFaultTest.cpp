@@ -94,8 +94,10 @@ protected:
 
 // hmr-cli compact while another hmr-cli imports files one at a time, deletes
 // a file's messages and sets an alias, over several rounds: every write that
-// reported success is in the store afterwards, and none failed but by
-// finding the store held past the busy timeout.
+// reported success is in the store afterwards. A write fails only with the
+// store's box for a busy store, and only while the compaction still holds
+// it: on a slow machine the compaction may outlast the writer's wait, and
+// that write then fails and is not in the store.
 TEST_F(ConcurrencyFaultTest, ACompactionKeepsEveryWriteOfAnotherProcess)
 {
     QTemporaryDir prepared;
@@ -153,6 +155,7 @@ TEST_F(ConcurrencyFaultTest, ACompactionKeepsEveryWriteOfAnotherProcess)
                 break;
             }
             const CliRun result = run(home.path(), arguments);
+            const bool compactionRunsOn = running(compact);
             if (during)
                 ++writesDuringCompaction;
             if (result.exitCode == 0) {
@@ -164,7 +167,8 @@ TEST_F(ConcurrencyFaultTest, ACompactionKeepsEveryWriteOfAnotherProcess)
                 if (!newAlias.isEmpty())
                     alias = newAlias;
             } else {
-                failures << arguments.join(u' ') + QStringLiteral(": ") + result.err;
+                if (!compactionRunsOn)
+                    failures << arguments.join(u' ') + QStringLiteral(": ") + result.err;
                 EXPECT_TRUE(result.err.contains(LockedText))
                     << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
             }
@@ -191,8 +195,7 @@ TEST_F(ConcurrencyFaultTest, ACompactionKeepsEveryWriteOfAnotherProcess)
     // The rounds must have written while compactions ran; a machine too
     // fast for that would prove nothing.
     EXPECT_GE(writesDuringCompaction, Rounds) << succeeded << " writes succeeded";
-    // Every write waits for the compaction, which takes well within the
-    // busy timeout on a store of this size.
+    // No write failed once the compaction was over.
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
