@@ -189,8 +189,8 @@ TEST_F(KillFaultTest, ACompactionKilledAtAnyMomentLeavesAWholeStore)
         EXPECT_EQ(integrityOf(storePath), q(u"ok"));
         EXPECT_EQ(messagesPerFile(storePath), expected);
 
-        // The next compaction deletes a copy left over; the engine's journal
-        // of the killed one is gone by then too.
+        // The next compaction works and leaves no file beside the store; the
+        // engine's journal of the killed one is gone by then too.
         EXPECT_EQ(runToEnd(home.path(), {QStringLiteral("compact")}), 0);
         EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("Tmp.mdb"))));
         EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral("-journal")));

@@ -67,6 +67,26 @@ TEST_F(BackgroundIndexerTest, IndexesEveryMessageAndWhatComesWhilePaused)
     EXPECT_EQ(lastRowid(), 500);
 }
 
+// Messages whose contents change (a re-import) are indexed again where
+// they are; the indexer is done only once none is stale.
+TEST_F(BackgroundIndexerTest, IndexesChangedMessagesAgain)
+{
+    BackgroundIndexer indexer(store.storePath(), 40);
+    ASSERT_TRUE(indexer.waitUntilComplete(30000));
+    {
+        const IndexerPause pause(&indexer);
+        db().exec("UPDATE LOG SET CONTENT = 'こんにちは' WHERE LNO < 100");
+    }
+    ASSERT_TRUE(indexer.waitUntilComplete(30000));
+    EXPECT_EQ(indexedUpTo(), lastRowid());
+    Statement stale = db().prepare(QStringLiteral("SELECT count(*) FROM LOGTRIGRAMSTALE"));
+    ASSERT_TRUE(stale.step());
+    EXPECT_EQ(stale.int64(0), 0);
+    const auto found = FindTrigramCandidates(db(), QStringLiteral("\"こんに\""));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rowids.size(), 100u);
+}
+
 TEST_F(BackgroundIndexerTest, StopsPromptlyAndLeavesAWholeStore)
 {
     add(1000, 20000);
