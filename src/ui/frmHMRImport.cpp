@@ -143,17 +143,16 @@ void frmHMR::ReadCommand(bool fromToolbar)
 
 bool frmHMR::ChooseLogFiles()
 {
-    // The dialog opens where the files chosen last came from, in this run
-    // or an earlier one.
-    const QString keptFolder = m_settings->value(ImportFolderKey).toString();
-    if (!keptFolder.isEmpty())
-        m_boxes.setFileFolder(keptFolder);
+    // The dialog opens where the files chosen last came from: in this run,
+    // or else in an earlier one.
+    if (m_boxes.fileFolder().isEmpty())
+        m_boxes.setFileFolder(m_settings->value(ImportFolderKey).toString());
     const QStringList files =
         m_boxes.chooseFiles(QStringLiteral("Hamaru過去ログ"), QStringLiteral("*.txt|*.txt"));
     if (files.isEmpty())
         return false;
     const QString folder = m_boxes.fileFolder();
-    if (!folder.isEmpty() && folder != keptFolder)
+    if (!folder.isEmpty() && folder != m_settings->value(ImportFolderKey).toString())
         m_settings->setValue(ImportFolderKey, folder);
     ImportLogFiles(files);
     return true;
