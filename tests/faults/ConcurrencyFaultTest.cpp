@@ -200,9 +200,9 @@ TEST_F(ConcurrencyFaultTest, ACompactionKeepsEveryWriteOfAnotherProcess)
 }
 
 // Writers that each read before they write, started together on one store:
-// two imports of many small files, an import beside an index being made,
-// and imports beside extractions. None fails: each waits for the other
-// writer as the busy timeout allows.
+// two imports of many small files, imports beside an index being made, and
+// imports beside extractions and category registrations. None fails: each
+// waits for the other writer as the busy timeout allows.
 TEST_F(ConcurrencyFaultTest, ImportsWaitForAnotherWriterInsteadOfFailing)
 {
     constexpr int FilesEach = 100;
@@ -213,8 +213,8 @@ TEST_F(ConcurrencyFaultTest, ImportsWaitForAnotherWriterInsteadOfFailing)
         QStringList first;
         QStringList second;
         for (int i = 0; i < FilesEach; ++i) {
-            first << writeLog(QStringLiteral("a_%1.txt").arg(i), i * 10, 5, 40);
-            second << writeLog(QStringLiteral("b_%1.txt").arg(i), i * 10, 5, 40);
+            first << writeLog(QStringLiteral("a_%1.txt").arg(i), i * 1000, 100, 20);
+            second << writeLog(QStringLiteral("b_%1.txt").arg(i), i * 1000, 100, 20);
         }
         QProcess one;
         QProcess other;
@@ -252,29 +252,39 @@ TEST_F(ConcurrencyFaultTest, ImportsWaitForAnotherWriterInsteadOfFailing)
     }
     {
         std::vector<std::unique_ptr<QProcess>> readers;
-        const QStringList extract = {QStringLiteral("extract"), QStringLiteral("--content"),
-                                     QStringLiteral("本本本 AND 見つからない")};
+        // An extraction, and the tree's category level, which registers the
+        // categories first as the viewer's start-up does: a read, then a
+        // write when a category is new.
+        const QStringList readings[] = {{QStringLiteral("extract"), QStringLiteral("--content"),
+                                         QStringLiteral("本本本 AND 見つからない")},
+                                        {QStringLiteral("tree")}};
         for (int i = 0; i < 40; ++i) {
-            // Two extractions always under way.
-            for (auto& reader : readers) {
-                if (!running(*reader)) {
-                    EXPECT_EQ(finish(*reader).exitCode, 0);
-                    start(*reader, home.path(), extract);
+            // Both always under way.
+            for (std::size_t r = 0; r < readers.size(); ++r) {
+                if (!running(*readers[r])) {
+                    const CliRun reading = finish(*readers[r]);
+                    if (reading.exitCode != 0)
+                        failures << readings[r].join(u' ') + QStringLiteral(": ") + reading.err;
+                    start(*readers[r], home.path(), readings[r]);
                 }
             }
             while (readers.size() < 2) {
                 readers.push_back(std::make_unique<QProcess>());
-                start(*readers.back(), home.path(), extract);
+                start(*readers.back(), home.path(), readings[readers.size() - 1]);
             }
-            const QString path = writeLog(QStringLiteral("d_%1.txt").arg(i), i * 10, 5, 40);
+            // A category of its own, new to each reading.
+            const QString path = writeLog(QStringLiteral("d%1_1.txt").arg(i), 1, 5, 40);
             const CliRun result = run(home.path(), {QStringLiteral("import"), path});
             if (result.exitCode == 0)
                 ++imported;
             else
-                failures << QStringLiteral("beside extractions: ") + result.err;
+                failures << QStringLiteral("beside readings: ") + result.err;
         }
-        for (auto& reader : readers)
-            EXPECT_EQ(finish(*reader).exitCode, 0);
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            const CliRun reading = finish(*readers[r]);
+            if (reading.exitCode != 0)
+                failures << readings[r].join(u' ') + QStringLiteral(": ") + reading.err;
+        }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed:\n"
                                     << failures.join(u'\n').toStdString();
