@@ -1,12 +1,13 @@
 #include "store/StoreCompaction.h"
 
 #include "store/Database.h"
+#include "store/PathBytes.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
 #include "store/TrigramIndex.h"
 
-#include <QFile>
+#include <unistd.h>
 
 namespace hmr {
 namespace {
@@ -28,8 +29,7 @@ void compactStoreIn(const QString& directory)
     const QString storePath = StorePathIn(directory);
 
     ReleaseStoreHandles();
-    // A copy an earlier way of compacting left behind; normally absent.
-    QFile::remove(TemporaryPathIn(directory));
+    RemoveCompactionLeftoverBeside(storePath);
     {
         auto store = Database::open(storePath);
         // Tried before anything is written: a store or folder that cannot be
@@ -50,6 +50,14 @@ void compactStoreIn(const QString& directory)
 }
 
 } // namespace
+
+void RemoveCompactionLeftoverBeside(const QString& storePath)
+{
+    const qsizetype slash = storePath.lastIndexOf(u'/');
+    const QString directory = slash < 0 ? QStringLiteral(".") : storePath.left(slash);
+    // By the path's bytes: the folder's name need not be UTF-8.
+    ::unlink(LocalPathBytes(TemporaryPathIn(directory)).constData());
+}
 
 CompactionOutcome CompactStore(const QString& directory)
 {

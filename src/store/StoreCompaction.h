@@ -31,4 +31,10 @@ struct CompactionOutcome
 // notices are the caller's.
 CompactionOutcome CompactStore(const QString& directory);
 
+// Deletes the Tmp.mdb beside the store, ignoring any error: the compacted copy
+// that an earlier way of compacting kept there while it ran, and left
+// behind when it failed half-way. Nothing makes it now; the store's start
+// and every compaction remove a leftover.
+void RemoveCompactionLeftoverBeside(const QString& storePath);
+
 } // namespace hmr

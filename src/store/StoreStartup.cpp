@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "store/PathBytes.h"
+#include "store/StoreCompaction.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreSchema.h"
@@ -15,6 +16,7 @@ namespace hmr {
 
 bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess access)
 {
+    RemoveCompactionLeftoverBeside(storePath);
     if (!IsLocalFile(storePath) && !CreateStore(storePath))
         return false;
     try {

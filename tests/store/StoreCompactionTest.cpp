@@ -2,16 +2,21 @@
 
 #include "core/ProgressHost.h"
 #include "store/Database.h"
+#include "store/PathBytes.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
 #include "store/Workspace.h"
+#include "support/Cp932.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -57,15 +62,39 @@ TEST(StoreCompaction, DoneShrinksFileKeepsRowsAndReopensHandles)
     EXPECT_EQ(countRows(), 101);
 }
 
+// A Tmp.mdb that an earlier way of compacting left behind goes silently at
+// the store's start and at a compaction, also in a folder whose name is not
+// UTF-8.
 TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
 {
-    TempStore store;
-    store.open();
-    StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
-    store.writeFile(QStringLiteral("Tmp.mdb"), QByteArray("left from an earlier failure"));
-    EXPECT_TRUE(CompactStore(store.directory()).completed());
-    EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(store.directory())));
-    EXPECT_EQ(countRows(), 1);
+    TempStore parent;
+    const QString plain = parent.path(QStringLiteral("plain"));
+    const QString cp932 = LocalPathFromBytes(QFile::encodeName(parent.directory()) + '/' +
+                                             hmr::test::toCp932(QStringLiteral("過去ログ")));
+    for (const QString& directory : {plain, cp932}) {
+        ASSERT_TRUE(MakeLocalFolders(directory));
+        const QByteArray leftover = LocalPathBytes(TemporaryPathIn(directory));
+        auto leaveCopy = [&] {
+            const int file = ::open(leftover.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(::write(file, "left", 4), 4);
+            ::close(file);
+        };
+        leaveCopy();
+        ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(StartStore(StorePathIn(directory), boxes));
+        EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left at start-up";
+        StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
+
+        leaveCopy();
+        EXPECT_TRUE(CompactStore(directory).completed());
+        EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left by the compaction";
+        EXPECT_EQ(countRows(), 1);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        ReleaseStoreHandles();
+        ::unlink(LocalPathBytes(StorePathIn(directory)).constData());
+        ::rmdir(LocalPathBytes(directory).constData());
+    }
 }
 
 // The copy's path reaches the engine as a bound value, so that any folder
