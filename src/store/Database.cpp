@@ -7,6 +7,7 @@
 #include "store/StoreError.h"
 
 #include <sqlite3.h>
+#include <thread>
 
 namespace hmr {
 namespace {
@@ -14,7 +15,11 @@ namespace {
 // Far above any real message, so that a runaway file fails cleanly instead of
 // exhausting memory.
 constexpr int MaxValueBytes = 256 * 1024 * 1024;
-constexpr int BusyTimeoutMs = 2000;
+// How long a statement waits for another connection's lock on the store
+// before it fails with the locked error: long enough for another program's
+// import of a file, an index step or the compaction of a store of a few
+// hundred thousand messages.
+constexpr auto BusyTimeout = std::chrono::milliseconds(5000);
 
 void setOption(sqlite3* db, int option, int on)
 {
@@ -66,7 +71,7 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
         sqlite3_extended_result_codes(db, 1);
         distrustSchema(db);
         sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        sqlite3_busy_handler(db, &Database::waitForLock, database.get());
         RegisterJapaneseCollation(db, JapaneseCollation);
         RegisterLikeMatcher(db);
         // Reading the schema makes a damaged file, one that is not a
@@ -165,6 +170,22 @@ void Database::watchStatements(StatementWatcher watcher)
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &Database::traced, this);
     else
         sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+}
+
+// SQLite's own busy timeout sleeps longer and longer (up to 100 ms) between
+// tries, while a writer that commits file after file frees the lock only for
+// a moment between them: the waiting one would keep missing that moment and
+// fail however long it waited. Trying every few milliseconds takes it.
+int Database::waitForLock(void* context, int attempt)
+{
+    auto* self = static_cast<Database*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self->m_waitStarted = now;
+    if (now - self->m_waitStarted >= BusyTimeout)
+        return 0; // give up: the statement fails with SQLITE_BUSY
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 50 ? 1 : 4));
+    return 1;
 }
 
 int Database::traced(unsigned type, void* context, void* statement, void* sql)

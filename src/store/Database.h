@@ -3,6 +3,7 @@
 #include "store/Statement.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,11 +89,13 @@ private:
     Database(sqlite3* db, QString path);
     bool hasSchemaEntry(const char* type, const QString& name);
     static int traced(unsigned type, void* context, void* statement, void* sql);
+    static int waitForLock(void* context, int attempt);
 
     sqlite3* m_db;
     QString m_path;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
     StatementWatcher m_watcher;
+    std::chrono::steady_clock::time_point m_waitStarted;
 };
 
 } // namespace hmr
