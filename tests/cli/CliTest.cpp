@@ -825,3 +825,75 @@ TEST_F(CliTest, IndexingLeavesAnotherWriterRoom)
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.int64(0), writes);
 }
+
+TEST_F(CliTest, ExtractNarrowsToASpanAndCountsPerMonthOrDay)
+{
+    const QString dateLine = QStringLiteral("||投稿日||2000/10/24（火）11:04\r\n");
+    const auto dated = [&](int number, const QString& date) {
+        QString text = block(number, QStringLiteral("t%1").arg(number), 0, QStringLiteral("x"));
+        return text.replace(dateLine, date.isEmpty() ? QString()
+                                                     : QStringLiteral("||投稿日||") + date +
+                                                           QStringLiteral("\r\n"));
+    };
+    const QString file =
+        writeLog(QStringLiteral("pc_1.txt"), dated(1, QStringLiteral("2004/01/01 00:00")) +
+                                                 dated(2, QStringLiteral("2004/01/31（土）23:59")) +
+                                                 dated(3, QStringLiteral("2004/02/01 00:00")) +
+                                                 dated(4, QStringLiteral("2004/03/31 12:00")) +
+                                                 dated(5, QString()));
+    ASSERT_EQ(cli({QStringLiteral("import"), file}).exitCode, 0);
+
+    // The numbers of the rows printed, in their order.
+    const auto numbers = [&](const QStringList& options) {
+        const CliRun run = cli(
+            QStringList{QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("t")} +
+            options);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList found;
+        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            found.append(line.split(u'\t')[1].trimmed());
+        return found.join(u',');
+    };
+    EXPECT_EQ(numbers({}), QStringLiteral("1,2,3,4,5"));
+    EXPECT_EQ(numbers({QStringLiteral("--since"), QStringLiteral("2004/01/31"),
+                       QStringLiteral("--until"), QStringLiteral("2004/2/1")}),
+              QStringLiteral("2,3"));
+    // The message without a date: inside a span open at its start, outside
+    // every span that has one.
+    EXPECT_EQ(numbers({QStringLiteral("--until"), QStringLiteral("2004/01/01")}),
+              QStringLiteral("1,5"));
+    EXPECT_EQ(numbers({QStringLiteral("--since"), QStringLiteral("1800/01/01")}),
+              QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(numbers({QStringLiteral("--since"), QStringLiteral("2004/03/31")}),
+              QStringLiteral("4"));
+
+    const auto per = [&](const QStringList& options) {
+        const CliRun run = cli(QStringList{QStringLiteral("extract")} + options +
+                               QStringList{QStringLiteral("--title"), QStringLiteral("t")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
+    };
+    EXPECT_EQ(per({QStringLiteral("--per"), QStringLiteral("month")}),
+              QStringLiteral("1899/12\t1\n2004/01\t2\n2004/02\t1\n2004/03\t1\n"));
+    EXPECT_EQ(per({QStringLiteral("--per"), QStringLiteral("day"), QStringLiteral("--since"),
+                   QStringLiteral("2004/01/02")}),
+              QStringLiteral("2004/01/31\t1\n2004/02/01\t1\n2004/03/31\t1\n"));
+
+    for (const QStringList& bad :
+         {QStringList{QStringLiteral("--since"), QStringLiteral("2004/02/30")},
+          QStringList{QStringLiteral("--since"), QStringLiteral("2004/02/02"),
+                      QStringLiteral("--until"), QStringLiteral("2004/02/01")},
+          QStringList{QStringLiteral("--per"), QStringLiteral("week")},
+          QStringList{QStringLiteral("--until")}}) {
+        const CliRun run = cli(
+            QStringList{QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("t")} +
+            bad);
+        EXPECT_EQ(run.exitCode, 2) << bad.join(u' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const CliRun reversed =
+        cli({QStringLiteral("extract"), QStringLiteral("--title"), QStringLiteral("t"),
+             QStringLiteral("--since"), QStringLiteral("2004/02/02"), QStringLiteral("--until"),
+             QStringLiteral("2004/02/01")});
+    EXPECT_TRUE(reversed.err.startsWith(QStringLiteral("終了日が開始日より前です\n")));
+}

@@ -8,6 +8,7 @@
 #include "store/StoreHandles.h"
 #include "support/TempStore.h"
 
+#include <QDate>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -86,12 +87,15 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     constexpr int PerCategory = 10000;
     for (int n = 0; n < 3 * PerCategory; ++n) {
         Statement& insert = db.cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, USER, DATE, CONTENT)"
-                                      " VALUES (?1, ?2, ?3, ?4, 'u', '2001-02-03 04:05:06', ?5)");
+                                      " VALUES (?1, ?2, ?3, ?4, 'u', ?6, ?5)");
         insert.bind(1, categories[n / PerCategory])
             .bind(2, n % PerCategory + 1)
             .bind(3, n % 5)
             .bind(4, QStringLiteral("題%1").arg(n))
             .bind(5, n % 4 ? QStringLiteral("ＰＣの話") : QStringLiteral("犬"))
+            .bind(6, n % 3 == 0   ? QStringLiteral("2001-02-03 04:05:06")
+                     : n % 3 == 1 ? QStringLiteral("2001-03-04 00:00:00")
+                                  : QStringLiteral("1899-12-30 00:00:00"))
             .run();
         insert.reset();
     }
@@ -121,4 +125,30 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     ASSERT_GT(parted.parts.size(), 1u);
     EXPECT_EQ(standardOutputOf([&] { cli::WriteExtractionParts(parted.parts, parted.order); }),
               expected);
+
+    // A span and the counts per period come out the same from all three.
+    cli::ExtractionSelection span;
+    span.span.since = QDate(2001, 3, 4);
+    cli::ExtractionSelection perMonth;
+    perMonth.per = CountPeriod::Month;
+    for (const cli::ExtractionSelection& selection : {span, perMonth}) {
+        const std::string lines = standardOutputOf(
+            [&] { cli::WriteExtractionRows(held.rows, cli::FieldTarget::Pipe, selection); });
+        EXPECT_EQ(standardOutputOf([&] {
+                      error = cli::WriteStreamedExtraction(db, statement, cli::FieldTarget::Pipe,
+                                                           selection);
+                  }),
+                  lines);
+        EXPECT_EQ(standardOutputOf([&] {
+                      cli::WriteExtractionParts(parted.parts, parted.order, cli::FieldTarget::Pipe,
+                                                selection);
+                  }),
+                  lines);
+        if (selection.per) {
+            EXPECT_EQ(lines, "1899/12\t7500\n2001/02\t7500\n2001/03\t7500\n");
+        } else {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 7500);
+            EXPECT_EQ(lines.find("2001/02/03"), std::string::npos);
+        }
+    }
 }

@@ -73,8 +73,10 @@ const char* const Usage =
     "                                the text the message pane shows for one message;\n"
     "                                with a condition and colour, its hits marked\n"
     "  extract [--statement] --title COND | --content COND\n"
+    "          [--since YYYY/MM/DD] [--until YYYY/MM/DD] [--per month|day]\n"
     "                                the extraction list's rows (with --statement, the\n"
-    "                                statement only)\n"
+    "                                statement only), those posted in the span, or\n"
+    "                                their count per month or day\n"
     "  categories                    every category: name, tab, the text shown for it\n"
     "  alias CATEGORY TEXT           sets a category's alias (an empty TEXT removes it)\n"
     "  delete FILE-NAME...           deletes every message imported from those files\n"
@@ -419,11 +421,55 @@ std::optional<ShowOptions> showOptions(QStringList args)
 
 } // namespace
 
+namespace {
+
+// Takes extract's --since DATE, --until DATE and --per month|day (each at
+// most once, anywhere among args) into selection. False for a value that is
+// no such date or period, for an end before the start, and for an option
+// given twice; problem then says what is wrong, when there is more to say
+// than the usage.
+bool takeSelectionOptions(QStringList& args, ExtractionSelection& selection, QString& problem)
+{
+    bool since = false, until = false;
+    for (qsizetype at = 0; at < args.size();) {
+        const QString option = args[at];
+        if (option != u"--since" && option != u"--until" && option != u"--per") {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= args.size())
+            return false;
+        const QString value = args[at + 1];
+        args.remove(at, 2);
+        if (option == u"--per") {
+            if (selection.per || (value != u"month" && value != u"day"))
+                return false;
+            selection.per = value == u"month" ? CountPeriod::Month : CountPeriod::Day;
+            continue;
+        }
+        bool& given = option == u"--since" ? since : until;
+        const std::optional<QDate> date = ParseSpanDate(value);
+        if (given || !date) {
+            problem = QStringLiteral("日付は YYYY/MM/DD の形で指定して下さい: ") + value;
+            return false;
+        }
+        given = true;
+        (option == u"--since" ? selection.span.since : selection.span.until) = date;
+    }
+    if (selection.span.isReversed()) {
+        problem = QStringLiteral("終了日が開始日より前です");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // About 100 bytes a row.
 constexpr qint64 ExtractRowsHeldAtMost = 200000;
 
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
-               bool statementOnly)
+               bool statementOnly, const ExtractionSelection& selection)
 {
     if (IsEmptyCondition(condition)) {
         context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
@@ -455,11 +501,11 @@ int RunExtract(const CliContext& context, const QString& condition, ExtractionFi
         const FieldTarget target = OutIsTerminal() ? FieldTarget::Terminal : FieldTarget::Pipe;
         std::optional<StoreError> error = result.error;
         if (result.overLimit)
-            error = WriteStreamedExtraction(*StoreDatabase, statement, target);
+            error = WriteStreamedExtraction(*StoreDatabase, statement, target, selection);
         else if (!result.parts.empty())
-            WriteExtractionParts(result.parts, result.order, target);
+            WriteExtractionParts(result.parts, result.order, target, selection);
         else
-            WriteExtractionRows(result.rows, target);
+            WriteExtractionRows(result.rows, target, selection);
         if (error) {
             showError(context, *error);
             return 1;
@@ -735,10 +781,17 @@ int runCommand(const QStringList& arguments)
         const bool statementOnly = !args.isEmpty() && args[0] == u"--statement";
         if (statementOnly)
             args.removeFirst();
+        ExtractionSelection selection;
+        QString problem;
+        if (!takeSelectionOptions(args, selection, problem)) {
+            if (!problem.isEmpty())
+                WriteErr(problem + u'\n');
+            args = QStringList{}; // the usage follows
+        }
         if (args.size() == 2 && (args[0] == u"--title" || args[0] == u"--content")) {
             const ExtractionField field =
                 args[0] == u"--title" ? ExtractionField::Title : ExtractionField::Content;
-            return RunExtract(context, args[1], field, statementOnly);
+            return RunExtract(context, args[1], field, statementOnly, selection);
         }
     }
     if (command == u"categories" && args.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ExtractionOutput.h"
 #include "dialogs/ExtractionStatement.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ struct ShowOptions
 };
 int RunShow(const CliContext& context, const ShowOptions& options);
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
-               bool statementOnly);
+               bool statementOnly, const ExtractionSelection& selection = {});
 int RunAlias(const CliContext& context, const QString& category, const QString& alias);
 int RunDelete(const CliContext& context, const QStringList& fileNames);
 int RunCompact(const CliContext& context);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hmr::cli {
@@ -116,28 +117,99 @@ template <class Line> void writeLines(std::size_t count, const Line& line)
 
 } // namespace
 
-void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target)
+void WritePeriodCounts(const PostCounts& counts)
 {
-    writeLines(rows.size(), [&rows, target](std::size_t row, std::string& out) {
-        AppendExtractionLine(rows, row, out, target);
-    });
+    std::string out;
+    const auto line = [&out, &counts](int period, qint64 count) {
+        out += PeriodText(counts.period, period).toStdString();
+        out += '\t';
+        out += std::to_string(count);
+        out += '\n';
+    };
+    if (counts.undated > 0)
+        line(counts.period == CountPeriod::Month ? 189912 : 18991230, counts.undated);
+    for (const PeriodCount& entry : counts.periods) {
+        if (entry.count > 0)
+            line(entry.period, entry.count);
+    }
+    WriteOutUtf8(out);
+}
+
+namespace {
+
+// The lines (or the counts) of the rows in the selection's span among count
+// rows, at(i) giving the set and the index of the i-th.
+template <class At>
+void writeSelected(std::size_t count, const At& at, FieldTarget target,
+                   const ExtractionSelection& selection)
+{
+    const auto line = [&at, target](std::size_t i, std::string& out) {
+        const auto [rows, row] = at(i);
+        AppendExtractionLine(*rows, row, out, target);
+    };
+    if (selection.span.isOpen() && !selection.per) {
+        writeLines(count, line);
+        return;
+    }
+    std::vector<std::size_t> kept;
+    PostCounter counter;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [rows, row] = at(i);
+        const std::string_view date = rows->date(row);
+        if (!selection.span.contains(date))
+            continue;
+        if (selection.per)
+            counter.add(date);
+        else
+            kept.push_back(i);
+    }
+    if (selection.per) {
+        WritePeriodCounts(counter.counts(selection.per));
+        return;
+    }
+    writeLines(kept.size(), [&](std::size_t i, std::string& out) { line(kept[i], out); });
+}
+
+} // namespace
+
+void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target,
+                         const ExtractionSelection& selection)
+{
+    writeSelected(
+        rows.size(),
+        [&rows](std::size_t i) {
+            return std::pair{&rows, i};
+        },
+        target, selection);
 }
 
 void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
-                          const std::vector<ExtractionRows::Source>& order, FieldTarget target)
+                          const std::vector<ExtractionRows::Source>& order, FieldTarget target,
+                          const ExtractionSelection& selection)
 {
-    writeLines(order.size(), [&](std::size_t i, std::string& out) {
-        AppendExtractionLine(parts[order[i].set], order[i].row, out, target);
-    });
+    writeSelected(
+        order.size(),
+        [&](std::size_t i) {
+            return std::pair{&parts[order[i].set], std::size_t(order[i].row)};
+        },
+        target, selection);
 }
 
 std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement,
-                                                  FieldTarget target)
+                                                  FieldTarget target,
+                                                  const ExtractionSelection& selection)
 {
     std::string buffer;
     buffer.reserve(WriteBytes + 4096);
-    const std::optional<StoreError> error =
-        StreamExtraction(database, statement, [&buffer, target](const ExtractionRows& rows) {
+    PostCounter counter;
+    const std::optional<StoreError> error = StreamExtraction(
+        database, statement, [&buffer, &counter, &selection, target](const ExtractionRows& rows) {
+            if (!selection.span.contains(rows.date(0)))
+                return;
+            if (selection.per) {
+                counter.add(rows.date(0));
+                return;
+            }
             AppendExtractionLine(rows, 0, buffer, target);
             if (buffer.size() >= WriteBytes) {
                 WriteOutUtf8(buffer);
@@ -145,6 +217,8 @@ std::optional<StoreError> WriteStreamedExtraction(Database& database, const QStr
             }
         });
     WriteOutUtf8(buffer);
+    if (selection.per)
+        WritePeriodCounts(counter.counts(selection.per));
     return error;
 }
 
