@@ -1,6 +1,7 @@
 #include "ui/ExtractionListModel.h"
 
 #include "browse/ExtractionList.h"
+#include "browse/PostingSpan.h"
 
 #include <numeric>
 
@@ -66,9 +67,14 @@ QVariant ExtractionListModel::headerData(int section, Qt::Orientation orientatio
 
 void ExtractionListModel::sort(int column, Qt::SortOrder order)
 {
-    if (m_order.size() < 2 || column < 0 || column >= ExtractionColumnCount)
+    if (m_all.size() < 2 || column < 0 || column >= ExtractionColumnCount)
         return;
-    std::vector<quint32> sorted = SortedRows(m_rows, m_order, column, order);
+    // The rows outside the span are sorted along, so that a wider span
+    // shows them in the same order; the sort is stable, so the rows shown
+    // come in the order they would have sorted into alone.
+    std::vector<quint32> all = SortedRows(m_rows, m_all, column, order);
+    std::vector<quint32> sorted = RowsInSpan(m_rows, all, m_span);
+    m_all = std::move(all);
     if (sorted == m_order)
         return; // already in that order
 
@@ -92,8 +98,18 @@ void ExtractionListModel::setRows(ExtractionRows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_order.resize(m_rows.size());
-    std::iota(m_order.begin(), m_order.end(), 0u);
+    m_all.resize(m_rows.size());
+    std::iota(m_all.begin(), m_all.end(), 0u);
+    m_order = m_all;
+    m_span = {};
+    endResetModel();
+}
+
+void ExtractionListModel::setSpan(const PostingSpan& span)
+{
+    beginResetModel();
+    m_span = span;
+    m_order = RowsInSpan(m_rows, m_all, m_span);
     endResetModel();
 }
 
@@ -101,15 +117,22 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
 {
     if (rows.empty())
         return;
+    std::size_t shown = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        shown += m_span.contains(rows.date(row)) ? 1 : 0;
     const int first = int(m_order.size());
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    if (shown > 0)
+        beginInsertRows({}, first, first + int(shown) - 1);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        m_order.push_back(quint32(m_rows.size()));
+        if (m_span.contains(rows.date(row)))
+            m_order.push_back(quint32(m_rows.size()));
+        m_all.push_back(quint32(m_rows.size()));
         m_rows.append(rows, row);
         m_rows.setCategoryText(m_rows.categoryIndex(m_rows.size() - 1),
                                rows.categoryText(rows.categoryIndex(row)));
     }
-    endInsertRows();
+    if (shown > 0)
+        endInsertRows();
 }
 
 void ExtractionListModel::clear()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/ExtractionRows.h"
+#include "browse/PostingSpan.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -11,7 +12,9 @@ namespace hmr {
 
 // The extraction list's rows as an item model: six columns over compact rows
 // (ExtractionRows), each text made when the view asks for it, and the rows
-// shown in an order of their own that a header click sorts once.
+// shown in an order of their own that a header click sorts once. A span of
+// posting days narrows the rows shown without removing any: a wider span
+// shows them again, and new rows end the span.
 class ExtractionListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -32,11 +35,19 @@ public:
     // current and selected rows follow their rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // Replaces every row; the rows show in their order.
+    // Replaces every row; the rows show in their order, the span ended.
     void setRows(ExtractionRows rows);
-    // Appends rows after the present ones, in their order.
+    // Appends rows after the present ones, in their order (those of them in
+    // the span shown).
     void appendRows(const ExtractionRows& rows);
     void clear();
+
+    // Shows only the rows whose dates lie in span (an open span: every row),
+    // in the present order; the dates come from the rows held.
+    void setSpan(const PostingSpan& span);
+    const PostingSpan& span() const { return m_span; }
+    // The rows shown, as indexes into rows(), in their order.
+    const std::vector<quint32>& shownRows() const { return m_order; }
 
     const ExtractionRows& rows() const { return m_rows; }
     // The index into rows() of the row shown at position row.
@@ -47,7 +58,10 @@ public:
 
 private:
     ExtractionRows m_rows;
+    // Every row in the list's order, and those of them shown (in the span).
+    std::vector<quint32> m_all;
     std::vector<quint32> m_order;
+    PostingSpan m_span;
     QIcon m_rowIcon;
     std::array<QIcon, ExtractionColumnCount> m_headerIcons;
 };

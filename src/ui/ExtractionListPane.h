@@ -2,6 +2,7 @@
 
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
+#include "browse/PostCounts.h"
 #include "ui/ExtractionListModel.h"
 #include "ui/PaneTreeView.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPoint;
@@ -20,6 +22,8 @@ class Database;
 class ImageList;
 class MessageBoxes;
 class frmFilter;
+class frmSpan;
+class PostChartDialog;
 
 // What the extraction list takes from the main window: the condition
 // dialog, the message pane's selection, the toolbar buttons, the status-bar
@@ -101,6 +105,23 @@ public:
     // condition and the count in every case, a store error included.
     void ShowExtraction();
 
+    // Asks for a span of posting days and narrows the list to the messages
+    // of the latest extraction posted in it (ApplySpan); Cancel changes
+    // nothing.
+    void NarrowBySpan();
+    // Shows only the rows whose dates lie in span, from the rows the list
+    // holds (an open span shows them all again), and says so in the panels.
+    void ApplySpan(const PostingSpan& span);
+    // The rows shown as a bar chart of messages per month or day, in a
+    // modal window; a click on a bar narrows the list to its period.
+    void ShowPostChart();
+    // The chart's window while it is shown.
+    PostChartDialog* chartDialog() const { return m_chartDialog; }
+    // The rows shown counted per period (without one, as the chart counts).
+    PostCounts ShownCounts(std::optional<CountPeriod> period = std::nullopt) const;
+    // The Info panel's text after a span is applied.
+    static QString SpanInfoText(const PostingSpan& span);
+
     // Appends rows in one step, in their order.
     void AddRows(const ExtractionRows& rows);
     // Replaces every row.
@@ -163,6 +184,8 @@ private:
     int m_titleFitted = 0;
     bool m_filling = false;
     QString m_condition;
+    frmSpan* m_spanDialog = nullptr;
+    PostChartDialog* m_chartDialog = nullptr;
 };
 
 } // namespace hmr

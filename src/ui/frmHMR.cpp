@@ -212,7 +212,10 @@ void frmHMR::buildMenus()
     m_mnuS = {menuItem(this, QStringLiteral("抽出条件(&F)"), itemName("mnuS", 0),
                        QKeySequence(Qt::CTRL | Qt::Key_F)),
               separatorItem(this, itemName("mnuS", 1)),
-              menuItem(this, QStringLiteral("ツリー連動"), itemName("mnuS", 2))};
+              menuItem(this, QStringLiteral("ツリー連動"), itemName("mnuS", 2)),
+              separatorItem(this, itemName("mnuS", 3)),
+              menuItem(this, QStringLiteral("期間で絞り込み…"), itemName("mnuS", 4)),
+              menuItem(this, QStringLiteral("投稿数の推移"), itemName("mnuS", 5))};
     m_mnuS[2]->setCheckable(true);
 
     m_mnuNode = bar->addMenu(QStringLiteral("ノード(&N)"));
@@ -616,6 +619,10 @@ void frmHMR::mnuFile_Click()
 void frmHMR::mnuSerach_Click()
 {
     m_mnuS[0]->setEnabled(m_filter->isEnabled());
+    // The span and the chart work on the list: not while an import or an
+    // extraction holds the buttons.
+    m_mnuS[4]->setEnabled(m_filter->isEnabled());
+    m_mnuS[5]->setEnabled(m_filter->isEnabled());
 }
 
 void frmHMR::mnuTool_Click()
@@ -676,6 +683,10 @@ void frmHMR::mnuS_Click(int index)
     } else if (index == 2) {
         m_mnuS[2]->setChecked(!m_mnuS[2]->isChecked());
         m_sync = m_mnuS[2]->isChecked();
+    } else if (index == 4) {
+        SpanCommand();
+    } else if (index == 5) {
+        PostChartCommand();
     }
 }
 

@@ -193,6 +193,11 @@ protected:
     virtual void ReadCommand(bool fromToolbar);
     // Asks for a condition and fills the extraction list.
     virtual void ShowExtraction();
+    // Search > span: narrows the extraction list to a span of posting days;
+    // Search > chart: the list's messages per month or day. Both refused
+    // while an import or an extraction runs.
+    virtual void SpanCommand();
+    virtual void PostChartCommand();
     // Tools > settings, and Tools > compaction.
     virtual void SettingsCommand();
     virtual void CompactCommand();
@@ -314,7 +319,7 @@ private:
     QMenu* m_mnuNode = nullptr;
     QMenu* m_mnuTool = nullptr;
     std::array<QAction*, 6> m_mnuF{};
-    std::array<QAction*, 3> m_mnuS{};
+    std::array<QAction*, 6> m_mnuS{};
     std::array<QAction*, 1> m_mnuN{};
     std::array<QAction*, 5> m_mnuT{};
 

@@ -102,6 +102,20 @@ void frmHMR::ShowExtraction()
     --m_extractionDepth;
 }
 
+void frmHMR::SpanCommand()
+{
+    if (!m_filter->isEnabled() || operationRunning())
+        return;
+    m_extractionList->NarrowBySpan();
+}
+
+void frmHMR::PostChartCommand()
+{
+    if (!m_filter->isEnabled() || operationRunning())
+        return;
+    m_extractionList->ShowPostChart();
+}
+
 void frmHMR::RevealInTree(const QString& category, qint32 number)
 {
     m_logTree->RevealInTree(category, number);
