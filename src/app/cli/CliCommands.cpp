@@ -12,6 +12,7 @@
 #include "cli/ExtractionOutput.h"
 #include "cli/StoreFolderCheck.h"
 #include "cli/TextEscapes.h"
+#include "cli/ThreadCommand.h"
 #include "dialogs/ExtractionStatement.h"
 #include "dialogs/SettingStore.h"
 #include "import/ImportRun.h"
@@ -72,6 +73,9 @@ const char* const Usage =
     "  show [--color=auto|always|never] [--title COND | --content COND] CATEGORY NUMBER\n"
     "                                the text the message pane shows for one message;\n"
     "                                with a condition and colour, its hits marked\n"
+    "  thread [--color=auto|always|never] [--title COND | --content COND] CATEGORY NUMBER\n"
+    "                                the text the message pane shows for the whole\n"
+    "                                thread that holds a message, indented by depth\n"
     "  extract [--statement] --title COND | --content COND\n"
     "          [--since YYYY/MM/DD] [--until YYYY/MM/DD] [--per month|day]\n"
     "                                the extraction list's rows (with --statement, the\n"
@@ -379,11 +383,7 @@ int RunShow(const CliContext& context, const ShowOptions& options)
     });
 }
 
-namespace {
-
-// show's arguments: [--color=WHEN] [--title COND | --content COND] CATEGORY
-// NUMBER; nothing when they are not of that form.
-std::optional<ShowOptions> showOptions(QStringList args)
+std::optional<ShowOptions> ShowOptionsOf(QStringList args)
 {
     ShowOptions options;
     bool colourGiven = false;
@@ -418,8 +418,6 @@ std::optional<ShowOptions> showOptions(QStringList args)
     options.category = args[0];
     return options;
 }
-
-} // namespace
 
 namespace {
 
@@ -760,8 +758,14 @@ int runCommand(const QStringList& arguments)
     if (command == u"tree" && args.size() <= 1)
         return RunTree(context, args.value(0));
     if (command == u"show") {
-        if (const std::optional<ShowOptions> options = showOptions(args))
+        if (const std::optional<ShowOptions> options = ShowOptionsOf(args))
             return RunShow(context, *options);
+    }
+    if (command == u"thread") {
+        if (const std::optional<ShowOptions> options = ShowOptionsOf(args))
+            return RunThread(context, *options, [&](const std::function<int()>& work) {
+                return withStore(context, work);
+            });
     }
     if (command == u"alias" && args.size() == 2)
         return RunAlias(context, args[0], args[1]);

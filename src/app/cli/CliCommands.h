@@ -45,6 +45,9 @@ struct ShowOptions
     std::optional<ShowCondition> condition;
 };
 int RunShow(const CliContext& context, const ShowOptions& options);
+// show's arguments (and thread's): [--color=WHEN] [--title COND | --content
+// COND] CATEGORY NUMBER; nothing when they are not of that form.
+std::optional<ShowOptions> ShowOptionsOf(QStringList args);
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
                bool statementOnly, const ExtractionSelection& selection = {});
 int RunAlias(const CliContext& context, const QString& category, const QString& alias);
