@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace hmr {
 namespace {
@@ -47,11 +48,17 @@ std::vector<PaneSpan> MessageHitMarks::documentSpans(const QString& text,
 
 void MessageHitMarks::mark(const QString& text, const std::vector<PaneSpan>& hits)
 {
+    mark(text, hits, 0, true);
+}
+
+void MessageHitMarks::mark(const QString& text, const std::vector<PaneSpan>& hits, int current,
+                           bool reveal)
+{
     m_spans = documentSpans(text, hits);
     m_marks.clear();
-    m_current = m_spans.empty() ? -1 : 0;
+    m_current = m_spans.empty() ? -1 : std::clamp(current, -1, count() - 1);
     m_active = true;
-    apply();
+    apply(reveal);
 }
 
 PaneSpan MessageHitMarks::currentSpan() const
@@ -77,7 +84,7 @@ void MessageHitMarks::toLast()
     apply();
 }
 
-void MessageHitMarks::apply()
+void MessageHitMarks::apply(bool reveal)
 {
     // The marks are made once a message; a step changes the ground of the
     // two hits it leaves and reaches.
@@ -102,7 +109,7 @@ void MessageHitMarks::apply()
     m_marked = m_current;
     m_applying = true;
     m_pane->setExtraSelections(m_marks);
-    if (m_current >= 0) {
+    if (m_current >= 0 && reveal) {
         // The caret goes to the hit, with nothing selected, and the pane
         // scrolls so that the whole hit shows.
         const PaneSpan span = currentSpan();

@@ -27,6 +27,12 @@ public:
     // text, MessageHits), makes the first current and scrolls to it. A
     // message without hits is marked too, with none.
     void mark(const QString& text, const std::vector<PaneSpan>& hits);
+    // The same with hit current made current (-1: none yet, the next step
+    // reaches the first), scrolled to only when reveal is true: a thread's
+    // hits, entered at the message shown.
+    void mark(const QString& text, const std::vector<PaneSpan>& hits, int current, bool reveal);
+    // Takes the marks away, as a change of the pane's text does.
+    void clear() { forget(); }
 
     // True while the pane shows a message marked here.
     bool active() const { return m_active; }
@@ -48,7 +54,7 @@ public:
                                                const std::vector<PaneSpan>& hits);
 
 private:
-    void apply();
+    void apply(bool reveal = true);
     void forget();
 
     QTextEdit* m_pane;

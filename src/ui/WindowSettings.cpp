@@ -63,6 +63,17 @@ QString SettingsSection()
     return QStringLiteral("frmHMR");
 }
 
+bool LoadWholeThread(QSettings& settings)
+{
+    const std::optional<QString> text = storedText(settings, QStringLiteral("Thread/WholeThread"));
+    return text && ReadBoolean(*text).value_or(false);
+}
+
+void SaveWholeThread(QSettings& settings, bool on)
+{
+    settings.setValue(QStringLiteral("Thread/WholeThread"), BooleanText(on));
+}
+
 QString SingleText(float value)
 {
     // The shortest text that reads back as the same single-precision number.

@@ -57,6 +57,13 @@ WindowSettings LoadWindowSettings(QSettings& settings, const ScreenMetrics& scre
 // "False". A minimised state is written as normal.
 void SaveWindowSettings(QSettings& settings, const WindowSettings& values);
 
+// The message pane's whole-thread view (View > スレッド全体を表示), kept in
+// a section of its own ("Thread", key "WholeThread"), so that the window's
+// section keeps its eight keys. Off when the key is missing or cannot be
+// read as a Boolean.
+bool LoadWholeThread(QSettings& settings);
+void SaveWholeThread(QSettings& settings, bool on);
+
 // The text forms of the stored values, and their readings; a reading is empty
 // when the text is not a value of the type.
 QString SingleText(float value);

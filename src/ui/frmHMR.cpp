@@ -1,5 +1,6 @@
 #include "ui/frmHMR.h"
 
+#include "browse/ExtractionCondition.h"
 #include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
@@ -142,6 +143,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     m_logTree = new LogTreePane(*this);
     buildExtraction();
     buildHitCommands();
+    buildThreadCommands();
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -397,6 +399,9 @@ void frmHMR::Load(bool offerToBuild)
         setWindowState(Qt::WindowMinimized);
     m_layout = values.layout;
     setSyncFlag(values.sync);
+    // The whole-thread view, from its own section.
+    m_wholeThread = LoadWholeThread(*m_settings);
+    m_mnuV[0]->setChecked(m_wholeThread);
 
     // 4, 5: an empty message pane; Read and Filter on, Cancel off.
     m_rtxLog->clear();
@@ -783,6 +788,11 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
 void frmHMR::showMessageMarked(const QString& category, qint32 number,
                                const ConditionPhrases* phrases)
 {
+    m_shownPhrases = phrases ? std::make_shared<const ConditionPhrases>(*phrases) : nullptr;
+    if (m_wholeThread) {
+        showThreadMarked(category, number, phrases);
+        return;
+    }
     m_rtxLog->clear();
     if (!StoreDatabase)
         return;

@@ -35,6 +35,7 @@ class LogTreePane;
 class PaneTreeView;
 class MessageBoxes;
 class MessageHitMarks;
+class ThreadPane;
 class WaitPanel;
 struct ConditionPhrases;
 
@@ -114,6 +115,11 @@ public:
     QAction* findNextItem() const { return m_findNext; }
     QAction* findPreviousItem() const { return m_findPrevious; }
     MessageHitMarks& hitMarks() const { return *m_hitMarks; }
+    // View > スレッド全体を表示: while on, showing a message shows its whole
+    // thread in the pane, the message marked; kept across runs.
+    bool wholeThread() const { return m_wholeThread; }
+    QAction* wholeThreadItem() const { return m_mnuV[0]; }
+    ThreadPane& threadPane() const { return *m_threadPane; }
     // The tree's nodes by key, its selected node, its item data.
     LogTreePane& logTree() const { return *m_logTree; }
 
@@ -165,6 +171,7 @@ public:
     void mnuF_Click(int index);
     void mnuS_Click(int index);
     void mnuT_Click(int index);
+    void mnuV_Click(int index);
     void tlbHMR_ButtonClick(QAction* button);
 
     // The session is ending: a close is then never refused.
@@ -272,6 +279,13 @@ private:
     void buildPanes();
     void buildExtraction();
     void buildHitCommands();
+    void buildThreadCommands();
+    // Flips the whole-thread view (refused while an import or an
+    // extraction runs), keeps it, and shows the pane's message again.
+    void WholeThreadCommand();
+    // The message's whole thread in the pane: from the thread already
+    // shown when it holds the message, else read from the store.
+    void showThreadMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);
     // LogFileConv with the import report's counts of the file.
     FileConversion convertLogFile(const QString& path);
     // The last run's summary in the Info panel, once the tree is rebuilt
@@ -318,10 +332,12 @@ private:
     QMenu* m_mnuSerach = nullptr;
     QMenu* m_mnuNode = nullptr;
     QMenu* m_mnuTool = nullptr;
+    QMenu* m_mnuView = nullptr;
     std::array<QAction*, 6> m_mnuF{};
     std::array<QAction*, 6> m_mnuS{};
     std::array<QAction*, 1> m_mnuN{};
     std::array<QAction*, 5> m_mnuT{};
+    std::array<QAction*, 1> m_mnuV{};
 
     QToolBar* m_tlbHMR = nullptr;
     QAction* m_read = nullptr;
@@ -347,6 +363,11 @@ private:
     PaneTreeView* m_lsvLog = nullptr;
     QTextEdit* m_rtxLog = nullptr;
     MessageHitMarks* m_hitMarks = nullptr;
+    ThreadPane* m_threadPane = nullptr;
+    bool m_wholeThread = false;
+    // The phrases the pane's message was shown with (from the list), to
+    // show it again when the view changes.
+    std::shared_ptr<const ConditionPhrases> m_shownPhrases;
     // The message the pane shows, while its text is there.
     QString m_shownCategory;
     qint32 m_shownNumber = 0;

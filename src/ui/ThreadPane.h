@@ -1,0 +1,68 @@
+#pragma once
+
+#include "browse/MessageView.h"
+#include "browse/ThreadView.h"
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+class QTextEdit;
+
+namespace hmr {
+
+// The message pane rtxLog while it shows a whole thread (ThreadText): the
+// text put in once, the message shown marked by a ground behind its header
+// block and scrolled to the top, another message of the same thread
+// reached without a new text, and a click on a message told as its index.
+// Any other change of the pane's text makes it forget the thread.
+class ThreadPane : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ThreadPane(QTextEdit* pane, QObject* parent = nullptr);
+
+    // Puts the thread's text in the pane, green throughout when green.
+    void show(ThreadText thread, bool green);
+    // The thread shown, empty when the pane shows none.
+    const ThreadText& thread() const { return m_thread; }
+    // The index of the message (category, number) in the thread shown; -1
+    // when it holds none.
+    int indexOf(const QString& category, qint32 number) const;
+    // Marks message index as the one shown (the mark of the one before is
+    // taken away), puts the caret at its start and scrolls it to the top.
+    void showMessage(int index);
+    // The message marked, -1 for none.
+    int shownIndex() const { return m_shown; }
+    // Where message index starts in the pane's document, in its characters
+    // (the document makes each CR LF one character).
+    int documentStart(int index) const;
+    // The message at a position of the pane's document; -1 for none.
+    int messageAtDocument(int position) const;
+
+    // The ground behind the shown message's header block, for the normal
+    // pane and for the green-on-black one.
+    static QColor markGround(bool green);
+
+signals:
+    // A message of the thread was clicked in the pane.
+    void messageClicked(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void forget();
+    void setHeaderGround(int index, bool marked);
+
+    QTextEdit* m_pane;
+    ThreadText m_thread;
+    // Each message's start and header end in the document's characters.
+    std::vector<PaneSpan> m_headers;
+    int m_shown = -1;
+    bool m_green = false;
+    bool m_changing = false;
+};
+
+} // namespace hmr
