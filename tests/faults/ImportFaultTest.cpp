@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -413,19 +415,26 @@ TEST_F(ImportFaultTest, ASourceThatIsNoFileFailsAtOnceAndTheRunGoesOn)
     const QString good = writeLog(QStringLiteral("free_1.txt"), 1, 2);
     StoreDatabase->setLengthLimit(4096);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    // A writer that feeds the pipe endlessly whenever a reader has it open.
+    // It never blocks, so that it stops when told whether or not the import
+    // ever opened the pipe.
+    std::atomic<bool> stop{false};
     std::thread writer([&] {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
         const QByteArray block(4096, 'x');
-        while (fd >= 0 && ::write(fd, block.constData(), std::size_t(block.size())) > 0) {
-        }
-        if (fd >= 0)
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) { // no reader yet
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            while (!stop && (::write(fd, block.constData(), std::size_t(block.size())) > 0 ||
+                             errno == EAGAIN)) {
+            }
             ::close(fd);
+        }
     });
     runImport({QStringLiteral("/dev/zero"), fifo, good});
-    // The writer may still wait for a reader: this one lets it go.
-    const int unblock = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    if (unblock >= 0)
-        ::close(unblock);
+    stop = true;
     writer.join();
     std::signal(SIGPIPE, previous);
     const QString notAFile = q(u"75: 通常のファイルではないため読み込めません。");
