@@ -144,6 +144,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildExtraction();
     buildHitCommands();
     buildThreadCommands();
+    buildSpanCommands();
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -214,10 +215,7 @@ void frmHMR::buildMenus()
     m_mnuS = {menuItem(this, QStringLiteral("抽出条件(&F)"), itemName("mnuS", 0),
                        QKeySequence(Qt::CTRL | Qt::Key_F)),
               separatorItem(this, itemName("mnuS", 1)),
-              menuItem(this, QStringLiteral("ツリー連動"), itemName("mnuS", 2)),
-              separatorItem(this, itemName("mnuS", 3)),
-              menuItem(this, QStringLiteral("期間で絞り込み…"), itemName("mnuS", 4)),
-              menuItem(this, QStringLiteral("投稿数の推移"), itemName("mnuS", 5))};
+              menuItem(this, QStringLiteral("ツリー連動"), itemName("mnuS", 2))};
     m_mnuS[2]->setCheckable(true);
 
     m_mnuNode = bar->addMenu(QStringLiteral("ノード(&N)"));
@@ -626,8 +624,8 @@ void frmHMR::mnuSerach_Click()
     m_mnuS[0]->setEnabled(m_filter->isEnabled());
     // The span and the chart work on the list: not while an import or an
     // extraction holds the buttons.
-    m_mnuS[4]->setEnabled(m_filter->isEnabled());
-    m_mnuS[5]->setEnabled(m_filter->isEnabled());
+    m_mnuSpan->setEnabled(m_filter->isEnabled());
+    m_mnuPostChart->setEnabled(m_filter->isEnabled());
 }
 
 void frmHMR::mnuTool_Click()
@@ -688,10 +686,6 @@ void frmHMR::mnuS_Click(int index)
     } else if (index == 2) {
         m_mnuS[2]->setChecked(!m_mnuS[2]->isChecked());
         m_sync = m_mnuS[2]->isChecked();
-    } else if (index == 4) {
-        SpanCommand();
-    } else if (index == 5) {
-        PostChartCommand();
     }
 }
 

@@ -170,6 +170,11 @@ public:
     // Commands, with the item index as in the menus.
     void mnuF_Click(int index);
     void mnuS_Click(int index);
+    // Search > span: narrows the extraction list to a span of posting days;
+    // Search > chart: the list's messages per month or day. Both refused
+    // while an import or an extraction holds the buttons.
+    void SpanCommand();
+    void PostChartCommand();
     void mnuT_Click(int index);
     void mnuV_Click(int index);
     void tlbHMR_ButtonClick(QAction* button);
@@ -200,11 +205,6 @@ protected:
     virtual void ReadCommand(bool fromToolbar);
     // Asks for a condition and fills the extraction list.
     virtual void ShowExtraction();
-    // Search > span: narrows the extraction list to a span of posting days;
-    // Search > chart: the list's messages per month or day. Both refused
-    // while an import or an extraction runs.
-    virtual void SpanCommand();
-    virtual void PostChartCommand();
     // Tools > settings, and Tools > compaction.
     virtual void SettingsCommand();
     virtual void CompactCommand();
@@ -286,6 +286,8 @@ private:
     // The message's whole thread in the pane: from the thread already
     // shown when it holds the message, else read from the store.
     void showThreadMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);
+    // Search > span and Search > chart, after the menu's other items.
+    void buildSpanCommands();
     // LogFileConv with the import report's counts of the file.
     FileConversion convertLogFile(const QString& path);
     // The last run's summary in the Info panel, once the tree is rebuilt
@@ -334,7 +336,7 @@ private:
     QMenu* m_mnuTool = nullptr;
     QMenu* m_mnuView = nullptr;
     std::array<QAction*, 6> m_mnuF{};
-    std::array<QAction*, 6> m_mnuS{};
+    std::array<QAction*, 3> m_mnuS{};
     std::array<QAction*, 1> m_mnuN{};
     std::array<QAction*, 5> m_mnuT{};
     std::array<QAction*, 1> m_mnuV{};
@@ -373,6 +375,8 @@ private:
     qint32 m_shownNumber = 0;
     QAction* m_findNext = nullptr;
     QAction* m_findPrevious = nullptr;
+    QAction* m_mnuSpan = nullptr;
+    QAction* m_mnuPostChart = nullptr;
     LogTreePane* m_logTree = nullptr;
     frmSetting* m_setting = nullptr;
     frmFilter* m_frmFilter = nullptr;

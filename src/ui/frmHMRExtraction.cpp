@@ -102,6 +102,27 @@ void frmHMR::ShowExtraction()
     --m_extractionDepth;
 }
 
+void frmHMR::buildSpanCommands()
+{
+    const auto item = [this](const QString& caption, const QString& name,
+                             void (frmHMR::*command)()) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        m_mnuSerach->addAction(action);
+        connect(action, &QAction::triggered, this, [this, command] {
+            const BusyScope busy(m_busy);
+            (this->*command)();
+        });
+        return action;
+    };
+    m_mnuSerach->addSeparator();
+    m_mnuSpan =
+        item(QStringLiteral("期間で絞り込み…"), QStringLiteral("mnuSpan"), &frmHMR::SpanCommand);
+    m_mnuPostChart = item(QStringLiteral("投稿数の推移"), QStringLiteral("mnuPostChart"),
+                          &frmHMR::PostChartCommand);
+    mnuSerach_Click();
+}
+
 void frmHMR::SpanCommand()
 {
     if (!m_filter->isEnabled() || operationRunning())

@@ -201,7 +201,7 @@ TEST_F(PostingSpanWindowTest, TheSpanDialogNarrowsTheListAndANewExtractionEndsTh
         dialog->dtpUntil()->setDate(Jan31);
         dialog->cmdOK()->click();
     });
-    menuItem(m_window, "mnuS", 4)->trigger();
+    named<QAction>(m_window, "mnuSpan")->trigger();
     EXPECT_EQ(numbersShown(list().model()), (QStringList{"1", "2"}));
     EXPECT_EQ(info(), QStringLiteral("期間 2004/01/01～2004/01/31 で絞り込みました"));
     EXPECT_EQ(fileCount(), QStringLiteral("2件抽出"));
@@ -234,7 +234,7 @@ TEST_F(PostingSpanWindowTest, AClickOnABarOfTheChartNarrowsTheList)
         EXPECT_EQ(chart->counts().periods.size(), 31u);
         dialog->cmdClose()->click();
     });
-    menuItem(m_window, "mnuS", 5)->trigger();
+    named<QAction>(m_window, "mnuPostChart")->trigger();
     EXPECT_EQ(captions,
               (QStringList{QStringLiteral("月ごとの投稿数　計4件（日付のない1件は含みません）"),
                            QStringLiteral("日ごとの投稿数　計2件")}));
@@ -250,8 +250,8 @@ TEST_F(PostingSpanWindowTest, TheCommandsAreRefusedWhileTheButtonsAreHeld)
 {
     extract(QStringLiteral("pc"));
     named<QAction>(m_window, "Filter")->setEnabled(false);
-    EXPECT_FALSE(menuItem(m_window, "mnuS", 4)->isEnabled());
-    EXPECT_FALSE(menuItem(m_window, "mnuS", 5)->isEnabled());
+    EXPECT_FALSE(named<QAction>(m_window, "mnuSpan")->isEnabled());
+    EXPECT_FALSE(named<QAction>(m_window, "mnuPostChart")->isEnabled());
     int dialogsShown = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -261,21 +261,24 @@ TEST_F(PostingSpanWindowTest, TheCommandsAreRefusedWhileTheButtonsAreHeld)
         }
     });
     watch.start(0);
-    m_window->mnuS_Click(4);
-    m_window->mnuS_Click(5);
+    m_window->SpanCommand();
+    m_window->PostChartCommand();
     QTest::qWait(20);
     watch.stop();
     EXPECT_EQ(dialogsShown, 0);
     EXPECT_EQ(list().rowCount(), 5);
 
     named<QAction>(m_window, "Filter")->setEnabled(true);
-    EXPECT_TRUE(menuItem(m_window, "mnuS", 4)->isEnabled());
-    EXPECT_TRUE(menuItem(m_window, "mnuS", 5)->isEnabled());
-    // The Part's items keep their places.
-    EXPECT_EQ(menuItem(m_window, "mnuS", 0)->text(), QStringLiteral("抽出条件(&F)"));
-    EXPECT_EQ(menuItem(m_window, "mnuS", 2)->text(), QStringLiteral("ツリー連動"));
-    EXPECT_EQ(menuItem(m_window, "mnuS", 4)->text(), QStringLiteral("期間で絞り込み…"));
-    EXPECT_EQ(menuItem(m_window, "mnuS", 5)->text(), QStringLiteral("投稿数の推移"));
+    EXPECT_TRUE(named<QAction>(m_window, "mnuSpan")->isEnabled());
+    EXPECT_TRUE(named<QAction>(m_window, "mnuPostChart")->isEnabled());
+    // After the menu's other items, which keep their places.
+    QStringList names;
+    for (const QAction* item : named<QMenu>(m_window, "mnuSerach")->actions())
+        names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+    EXPECT_EQ(names.mid(0, 3), (QStringList{"mnuS_0", "-", "mnuS_2"}));
+    EXPECT_EQ(names.mid(names.size() - 3), (QStringList{"-", "mnuSpan", "mnuPostChart"}));
+    EXPECT_EQ(named<QAction>(m_window, "mnuSpan")->text(), QStringLiteral("期間で絞り込み…"));
+    EXPECT_EQ(named<QAction>(m_window, "mnuPostChart")->text(), QStringLiteral("投稿数の推移"));
 }
 
 } // namespace
