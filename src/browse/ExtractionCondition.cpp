@@ -84,8 +84,8 @@ bool takeConditionToken(Tokens& tokens)
     if (tokens.takeChar(u'(') || tokens.takeChar(u')') || tokens.takeWord(u"AND") ||
         tokens.takeWord(u"OR"))
         return true;
-    return (tokens.takeWord(u"TITLE") || tokens.takeWord(u"CONTENT")) && tokens.takeWord(u"LIKE") &&
-           tokens.takeLiteral();
+    return (tokens.takeWord(u"TITLE") || tokens.takeWord(u"CONTENT") || tokens.takeWord(u"USER")) &&
+           tokens.takeWord(u"LIKE") && tokens.takeLiteral();
 }
 
 // The condition read as a tree, each node as the FTS5 query that names
@@ -168,8 +168,8 @@ private:
             return node;
         }
         const bool content = m_tokens.takeWord(u"CONTENT");
-        if (!(content || m_tokens.takeWord(u"TITLE")) || !m_tokens.takeWord(u"LIKE") ||
-            !m_tokens.takeLiteral()) {
+        if (!(content || m_tokens.takeWord(u"TITLE") || m_tokens.takeWord(u"USER")) ||
+            !m_tokens.takeWord(u"LIKE") || !m_tokens.takeLiteral()) {
             m_failed = true;
             return {};
         }
@@ -223,9 +223,13 @@ ConditionPhrases StatementPhrases(const QString& statement)
             tokens.takeWord(u"OR"))
             continue;
         const bool title = tokens.takeWord(u"TITLE");
-        if (!(title || tokens.takeWord(u"CONTENT")) || !tokens.takeWord(u"LIKE") ||
+        const bool content = !title && tokens.takeWord(u"CONTENT");
+        if (!(title || content || tokens.takeWord(u"USER")) || !tokens.takeWord(u"LIKE") ||
             !tokens.takeLiteral())
             return {}; // RowwiseCondition read it whole, so this does not happen
+        // A poster's name is neither in the title nor in the body.
+        if (!title && !content)
+            continue;
         QString phrase = tokens.literalText();
         if (phrase.startsWith(u'*'))
             phrase.remove(0, 1);

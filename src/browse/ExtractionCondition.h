@@ -11,8 +11,9 @@ namespace hmr {
 //   SELECT * FROM LOG WHERE condition ORDER BY LNO
 //
 // (words in any case, any white space between them) when the condition is
-// made only of comparisons TITLE LIKE 'text' and CONTENT LIKE 'text', AND, OR
-// and parentheses, as frmFilter's statements are: a condition that tests each
+// made only of comparisons TITLE LIKE 'text', CONTENT LIKE 'text' and
+// USER LIKE 'text', AND, OR and parentheses, as frmFilter's statements and
+// the extractions by poster are: a condition that tests each
 // row on its own fields, so the matching rows can be looked for part by part
 // of the table and put in order afterwards. Nothing for every other
 // statement. The balance of the parentheses is not checked; the store checks
@@ -29,9 +30,10 @@ std::optional<QString> RowwiseCondition(const QString& statement);
 std::optional<QString> ContentTrigramQuery(const QString& condition);
 
 // The phrases an extraction looked for, apart for the two fields: the
-// pattern of each comparison of a rowwise condition with the * put on each
-// side of it taken off, in the order of the condition. The message pane
-// highlights them.
+// pattern of each TITLE and CONTENT comparison of a rowwise condition with
+// the * put on each side of it taken off, in the order of the condition (a
+// poster comparison has none: the name is in neither field). The message
+// pane highlights them.
 struct ConditionPhrases
 {
     QStringList title;

@@ -1,5 +1,6 @@
 #include "dialogs/ExtractionStatement.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace hmr {
@@ -18,13 +19,72 @@ bool isOperator(const QString& token)
     return upper == u"AND" || upper == u"OR" || upper == u"(" || upper == u")";
 }
 
-// field LIKE '*phrase*', with every single quote of the phrase doubled so that
-// it cannot end the literal.
+// The text as the body of a literal: every single quote doubled so that it
+// cannot end the literal.
+QString quoted(const QString& text)
+{
+    QString body = text;
+    body.replace(u'\'', QStringLiteral("''"));
+    return body;
+}
+
+// field LIKE '*phrase*'.
 QString comparison(const QString& column, const QString& phrase)
 {
-    QString quoted = phrase;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return column + QStringLiteral(" LIKE '*") + quoted + QStringLiteral("*'");
+    return column + QStringLiteral(" LIKE '*") + quoted(phrase) + QStringLiteral("*'");
+}
+
+const QString StatementHead =
+    QStringLiteral(" SELECT *") + QStringLiteral(" FROM   LOG") + QStringLiteral(" WHERE ");
+const QString StatementTail = QStringLiteral(" ORDER BY LNO");
+
+// The comparisons and operators of a condition typed in frmFilter, joined by
+// single spaces.
+QString conditionText(const QString& condition, ExtractionField field)
+{
+    const QString column =
+        field == ExtractionField::Title ? QStringLiteral("TITLE") : QStringLiteral("CONTENT");
+
+    // Parentheses always stand apart as tokens; splitting is at each single
+    // space, so two spaces in a row leave an empty word that keeps the
+    // phrase's inner spacing.
+    QString rewritten = condition;
+    rewritten.replace(u'(', QStringLiteral("( "));
+    rewritten.replace(u')', QStringLiteral(" )"));
+    const QStringList tokens = TrimConditionSpaces(rewritten).split(u' ');
+
+    QStringList parts;
+    QString phrase;
+    for (const QString& token : tokens) {
+        if (!isOperator(token)) {
+            phrase += token + u' ';
+            continue;
+        }
+        const QString trimmed = TrimConditionSpaces(phrase);
+        if (!trimmed.isEmpty())
+            parts << comparison(column, trimmed);
+        parts << token;
+        phrase.clear();
+    }
+    const QString trimmed = TrimConditionSpaces(phrase);
+    if (!trimmed.isEmpty())
+        parts << comparison(column, trimmed);
+
+    return parts.join(u' ');
+}
+
+// Whether the condition's parentheses pair up: none closes before it opens,
+// and every one opened is closed.
+bool parenthesesBalance(const QString& text)
+{
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
 }
 
 } // namespace
@@ -54,36 +114,39 @@ QString BuildExtractionStatement(const QString& condition, ExtractionField field
 {
     if (IsEmptyCondition(condition))
         return QString();
-    const QString column =
-        field == ExtractionField::Title ? QStringLiteral("TITLE") : QStringLiteral("CONTENT");
+    return StatementHead + conditionText(condition, field) + StatementTail;
+}
 
-    // Parentheses always stand apart as tokens; splitting is at each single
-    // space, so two spaces in a row leave an empty word that keeps the
-    // phrase's inner spacing.
-    QString rewritten = condition;
-    rewritten.replace(u'(', QStringLiteral("( "));
-    rewritten.replace(u')', QStringLiteral(" )"));
-    const QStringList tokens = TrimConditionSpaces(rewritten).split(u' ');
-
-    QStringList parts;
-    QString phrase;
-    for (const QString& token : tokens) {
-        if (!isOperator(token)) {
-            phrase += token + u' ';
-            continue;
-        }
-        const QString trimmed = TrimConditionSpaces(phrase);
-        if (!trimmed.isEmpty())
-            parts << comparison(column, trimmed);
-        parts << token;
-        phrase.clear();
+QString LiteralLikePattern(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'#' || c == u'[')
+            pattern += u'[' + QString(c) + u']';
+        else if (c == QChar(0))
+            pattern += u'?';
+        else
+            pattern += c;
     }
-    const QString trimmed = TrimConditionSpaces(phrase);
-    if (!trimmed.isEmpty())
-        parts << comparison(column, trimmed);
+    return pattern;
+}
 
-    return QStringLiteral(" SELECT *") + QStringLiteral(" FROM   LOG") + QStringLiteral(" WHERE ") +
-           parts.join(u' ') + QStringLiteral(" ORDER BY LNO");
+QString BuildPosterStatement(const QString& poster, const QString& condition, ExtractionField field)
+{
+    if (poster.isEmpty())
+        return QString();
+    QString where = QStringLiteral("USER LIKE '") + quoted(LiteralLikePattern(poster)) + u'\'';
+    if (!IsEmptyCondition(condition)) {
+        // A parenthesis inside a word (a(b) is a part of its phrase: only
+        // those outside the literals count.
+        const QString text = conditionText(condition, field);
+        static const QRegularExpression literals(QStringLiteral("'(?:[^']|'')*'"));
+        where += parenthesesBalance(QString(text).remove(literals))
+                     ? QStringLiteral(" AND (") + text + u')'
+                     : QStringLiteral(" AND ") + text;
+    }
+    return StatementHead + where + StatementTail;
 }
 
 } // namespace hmr

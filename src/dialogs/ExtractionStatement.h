@@ -33,4 +33,20 @@ bool IsEmptyCondition(const QString& condition);
 // An empty condition (IsEmptyCondition) gives an empty text.
 QString BuildExtractionStatement(const QString& condition, ExtractionField field);
 
+// The store's LIKE pattern that matches the text itself and nothing else
+// but its width and case variants: each pattern character (*, ?, #, [) made
+// a list of itself ([*]), and a NUL, which cannot stand in a statement, a ?.
+QString LiteralLikePattern(const QString& text);
+
+// The statement of an extraction by poster: every field of the rows whose
+// USER is the name after width and case folding, ordered by LNO. With a
+// condition (not empty), its comparisons on field must hold as well; they
+// are those of BuildExtractionStatement, in parentheses when theirs balance
+// (when they do not, the store refuses the statement as it would the
+// condition's own). The name enters the statement as a literal pattern
+// (LiteralLikePattern) with each single quote doubled. An empty name gives
+// an empty text.
+QString BuildPosterStatement(const QString& poster, const QString& condition = QString(),
+                             ExtractionField field = ExtractionField::Title);
+
 } // namespace hmr

@@ -40,7 +40,10 @@ TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
         {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' -- ORDER BY LNO", nullptr},
         {"SELECT * FROM LOG WHERE TITLE LIKE '*a* ORDER BY LNO", nullptr},
         {"SELECT * FROM LOG WHERE TITLE LIKE '*a*' ESCAPE 'x' ORDER BY LNO", nullptr},
-        {"SELECT * FROM LOG WHERE USER LIKE '*a*' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE user LIKE 'a[*]' AND (TITLE LIKE '*b*') ORDER BY LNO",
+         "user LIKE 'a[*]' AND (TITLE LIKE '*b*')"},
+        {"SELECT * FROM LOG WHERE MAIL LIKE '*a*' ORDER BY LNO", nullptr},
+        {"SELECT * FROM LOG WHERE USER = 'a' ORDER BY LNO", nullptr},
         {"SELECT * FROM LOG WHERE NOT TITLE LIKE '*a*' ORDER BY LNO", nullptr},
         {"SELECT * FROM LOG, CAT WHERE TITLE LIKE '*a*' ORDER BY LNO", nullptr},
         {"SELECT * FROM LOG WHERE ORDER BY LNO", nullptr},
@@ -60,6 +63,9 @@ TEST(RowwiseCondition, TakesTheConditionOfStatementsThatTestEachRowAlone)
         for (const ExtractionField field : {ExtractionField::Title, ExtractionField::Content})
             EXPECT_TRUE(RowwiseCondition(BuildExtractionStatement(u8(typed), field))) << typed;
     }
+    // And every extraction by poster, with a condition or without.
+    for (const char* typed : {"", "abc OR (x AND y)", "it's"})
+        EXPECT_TRUE(RowwiseCondition(BuildPosterStatement(u8("a*'b"), u8(typed)))) << typed;
 }
 
 // A store large enough to be read in parts, with many numbers shared by

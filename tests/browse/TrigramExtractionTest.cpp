@@ -75,6 +75,10 @@ TEST(TrigramQuery, ConditionsJoinTheirComparisons)
          R"(("abc") OR ("xyz") OR ("pqr"))"}, // flat, not nested
         {"CONTENT LIKE '*it''s*'", R"("it'" AND "t's")"},
         {"( CONTENT LIKE '*abc*'", nullptr}, // not whole
+        // A poster is looked for in every message, as a title is.
+        {"USER LIKE 'abcd'", nullptr},
+        {"USER LIKE 'abcd' AND (CONTENT LIKE '*xyz*')", R"("xyz")"},
+        {"USER LIKE 'abcd' OR CONTENT LIKE '*xyz*'", nullptr},
     };
     expectQueries(cases, ContentTrigramQuery);
 

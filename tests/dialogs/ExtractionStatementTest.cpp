@@ -173,3 +173,49 @@ TEST(ExtractionStatement, StoreRunsOrRefusesEveryStatement)
     EXPECT_THROW(db->prepare(build("AND")), StoreFailure);
     EXPECT_THROW(db->prepare(build("(abc")), StoreFailure);
 }
+
+TEST(ExtractionStatement, PosterStatementsTakeTheNameAsItStands)
+{
+    const auto poster = [](const char* name, const char* condition = "",
+                           ExtractionField field = ExtractionField::Title) {
+        return BuildPosterStatement(QString::fromUtf8(name), QString::fromUtf8(condition), field);
+    };
+    EXPECT_EQ(poster("山田"), where("USER LIKE '山田'"));
+    // Pattern characters stand for themselves; a quote is doubled.
+    EXPECT_EQ(poster("a*b?c#d[e]f'g"), where("USER LIKE 'a[*]b[?]c[#]d[[]e]f''g'"));
+    EXPECT_EQ(LiteralLikePattern(QStringLiteral("x") + QChar(0) + QStringLiteral("y")),
+              QStringLiteral("x?y"));
+    // A condition holds as well, whatever its own operators.
+    EXPECT_EQ(poster("u", "a OR b"), where("USER LIKE 'u' AND (TITLE LIKE '*a*' OR TITLE LIKE "
+                                           "'*b*')"));
+    EXPECT_EQ(poster("u", "(a) or b", ExtractionField::Content),
+              where("USER LIKE 'u' AND (( CONTENT LIKE '*a*' ) or CONTENT LIKE '*b*')"));
+    EXPECT_EQ(poster("u", "f(x"), where("USER LIKE 'u' AND (TITLE LIKE '*f( x*')"));
+    // Unbalanced, the condition is not wrapped: the store refuses it as it
+    // would the condition alone, instead of its ) closing the poster's part.
+    EXPECT_EQ(poster("u", "a ) OR ( b"),
+              where("USER LIKE 'u' AND TITLE LIKE '*a*' ) OR ( TITLE LIKE '*b*'"));
+    EXPECT_EQ(poster("u", "  "), where("USER LIKE 'u'"));
+    EXPECT_TRUE(poster("").isEmpty());
+
+    TempStore store;
+    auto db = Database::open(store.storePath(), Database::OpenMode::CreateIfMissing);
+    CreateLogTable(*db);
+    db->exec("INSERT INTO LOG (CAT, LNO, TITLE, USER) VALUES"
+             " ('c', 1, 'a', 'u'), ('c', 2, 'b', 'v'), ('c', 3, 'b', 'u'), ('c', 4, 'x', 'o''k'),"
+             " ('c', 5, 'x', ''' OR ''1''=''1')");
+    const auto numbers = [&](const QString& sql) {
+        Statement query = db->prepare(sql);
+        QString found;
+        while (query.step())
+            found += query.text(1);
+        return found;
+    };
+    EXPECT_EQ(numbers(poster("u", "a OR b")), QStringLiteral("13"));
+    EXPECT_EQ(numbers(poster("o'k")), QStringLiteral("4"));
+    EXPECT_EQ(numbers(poster("' OR '1'='1")), QStringLiteral("5"));
+    EXPECT_EQ(numbers(poster("'; DROP TABLE LOG; --")), QString());
+    EXPECT_THROW(db->prepare(poster("u", "a ) OR ( b")), StoreFailure);
+    EXPECT_THROW(db->prepare(poster("u", ") a (")), StoreFailure);
+    EXPECT_TRUE(db->hasTable(QStringLiteral("LOG")));
+}
