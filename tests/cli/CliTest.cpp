@@ -474,6 +474,56 @@ TEST_F(CliTest, ExtractGivesTheListRowsOrTheStatement)
     EXPECT_TRUE(empty.err.contains(QStringLiteral("条件入力して下さい")));
 }
 
+TEST_F(CliTest, ExtractByPosterFindsTheNameInEveryWidthAndCaseAndTakesACondition)
+{
+    // Blocks as the board writes them, with the poster of each.
+    QString text;
+    const std::pair<const char*, const char*> messages[] = {
+        {"ＡＢＣ", "pc one"}, {"abc", "dog"}, {"ABC", "pc two"}, {"abcd", "pc"}, {"a*c", "pc"},
+    };
+    int number = 0;
+    for (const auto& [user, title] : messages)
+        text += block(++number, QString::fromUtf8(title), 0, QStringLiteral("body"))
+                    .replace(QStringLiteral("||投稿者||太郎"),
+                             QStringLiteral("||投稿者||") + QString::fromUtf8(user));
+    ASSERT_EQ(cli({QStringLiteral("import"), writeLog(QStringLiteral("pc_1.txt"), text)}).exitCode,
+              0);
+    const auto numbers = [&](const QStringList& options) {
+        const CliRun run = cli(QStringList{QStringLiteral("extract")} + options);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList found;
+        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            found << line.split(u'\t').value(1).trimmed();
+        return found.join(u' ');
+    };
+    const QString poster = QStringLiteral("--poster");
+    EXPECT_EQ(numbers({poster, QStringLiteral("abc")}), QStringLiteral("1 2 3"));
+    EXPECT_EQ(
+        numbers({poster, QStringLiteral("Abc"), QStringLiteral("--title"), QStringLiteral("pc")}),
+        QStringLiteral("1 3"));
+    EXPECT_EQ(numbers({QStringLiteral("--content"), QStringLiteral("body"), poster,
+                       QStringLiteral("a*c")}),
+              QStringLiteral("5"));
+    EXPECT_EQ(numbers({poster, QStringLiteral("nobody")}), QString());
+    const CliRun statement = cli(
+        {QStringLiteral("extract"), QStringLiteral("--statement"), poster, QStringLiteral("o'k")});
+    EXPECT_EQ(statement.out, QStringLiteral(" SELECT * FROM   LOG WHERE USER LIKE 'o''k' ORDER BY "
+                                            "LNO\n"));
+    // A blank condition is refused as ever; a poster without a name, twice
+    // or alone with a condition's option is a usage error.
+    const CliRun blank = cli({QStringLiteral("extract"), poster, QStringLiteral("abc"),
+                              QStringLiteral("--title"), QStringLiteral(" ")});
+    EXPECT_EQ(blank.exitCode, 1);
+    EXPECT_TRUE(blank.err.contains(QStringLiteral("条件入力して下さい")));
+    for (const QStringList& usage :
+         {QStringList{poster}, QStringList{poster, QString()},
+          QStringList{poster, QStringLiteral("a"), poster, QStringLiteral("b")},
+          QStringList{poster, QStringLiteral("a"), QStringLiteral("--title")}}) {
+        const CliRun run = cli(QStringList{QStringLiteral("extract")} + usage);
+        EXPECT_EQ(run.exitCode, 2) << usage.join(u' ').toStdString();
+    }
+}
+
 // Past-log files may hold control characters. On a terminal they are shown
 // escaped, so that a message cannot recolour the terminal or set its title;
 // in tab-separated output a tab or line end inside a field is escaped, so

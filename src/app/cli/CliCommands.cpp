@@ -76,11 +76,12 @@ const char* const Usage =
     "  thread [--color=auto|always|never] [--title COND | --content COND] CATEGORY NUMBER\n"
     "                                the text the message pane shows for the whole\n"
     "                                thread that holds a message, indented by depth\n"
-    "  extract [--statement] --title COND | --content COND\n"
+    "  extract [--statement] [--poster NAME] [--title COND | --content COND]\n"
     "          [--since YYYY/MM/DD] [--until YYYY/MM/DD] [--per month|day]\n"
     "                                the extraction list's rows (with --statement, the\n"
     "                                statement only), those posted in the span, or\n"
-    "                                their count per month or day\n"
+    "                                their count per month or day; --poster: the\n"
+    "                                messages of that poster, which a condition narrows\n"
     "  categories                    every category: name, tab, the text shown for it\n"
     "  alias CATEGORY TEXT           sets a category's alias (an empty TEXT removes it)\n"
     "  delete FILE-NAME...           deletes every message imported from those files\n"
@@ -467,14 +468,15 @@ bool takeSelectionOptions(QStringList& args, ExtractionSelection& selection, QSt
 constexpr qint64 ExtractRowsHeldAtMost = 200000;
 
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
-               bool statementOnly, const ExtractionSelection& selection)
+               bool statementOnly, const ExtractionSelection& selection, const QString& poster)
 {
-    if (IsEmptyCondition(condition)) {
+    if ((poster.isEmpty() || !condition.isNull()) && IsEmptyCondition(condition)) {
         context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
                            MessageIcon::Exclamation, MessageButtons::Ok);
         return 1;
     }
-    const QString statement = BuildExtractionStatement(condition, field);
+    const QString statement = poster.isEmpty() ? BuildExtractionStatement(condition, field)
+                                               : BuildPosterStatement(poster, condition, field);
     if (statementOnly) {
         WriteOut(statement + u'\n');
         return 0;
@@ -792,11 +794,22 @@ int runCommand(const QStringList& arguments)
                 WriteErr(problem + u'\n');
             args = QStringList{}; // the usage follows
         }
-        if (args.size() == 2 && (args[0] == u"--title" || args[0] == u"--content")) {
-            const ExtractionField field =
-                args[0] == u"--title" ? ExtractionField::Title : ExtractionField::Content;
-            return RunExtract(context, args[1], field, statementOnly, selection);
+        // --poster NAME and one condition, in either order, at least one.
+        QString poster, condition;
+        ExtractionField field = ExtractionField::Title;
+        bool valid = !args.isEmpty() && args.size() % 2 == 0;
+        for (qsizetype i = 0; valid && i < args.size(); i += 2) {
+            if (args[i] == u"--poster" && poster.isNull() && !args[i + 1].isEmpty()) {
+                poster = args[i + 1];
+            } else if ((args[i] == u"--title" || args[i] == u"--content") && condition.isNull()) {
+                condition = args[i + 1].isNull() ? QStringLiteral("") : args[i + 1];
+                field = args[i] == u"--title" ? ExtractionField::Title : ExtractionField::Content;
+            } else {
+                valid = false;
+            }
         }
+        if (valid)
+            return RunExtract(context, condition, field, statementOnly, selection, poster);
     }
     if (command == u"categories" && args.isEmpty())
         return RunCategories(context);

@@ -48,8 +48,11 @@ int RunShow(const CliContext& context, const ShowOptions& options);
 // show's arguments (and thread's): [--color=WHEN] [--title COND | --content
 // COND] CATEGORY NUMBER; nothing when they are not of that form.
 std::optional<ShowOptions> ShowOptionsOf(QStringList args);
+// With a poster (not empty), the poster's messages, the condition (unless
+// null) holding as well.
 int RunExtract(const CliContext& context, const QString& condition, ExtractionField field,
-               bool statementOnly, const ExtractionSelection& selection = {});
+               bool statementOnly, const ExtractionSelection& selection = {},
+               const QString& poster = QString());
 int RunAlias(const CliContext& context, const QString& category, const QString& alias);
 int RunDelete(const CliContext& context, const QStringList& fileNames);
 int RunCompact(const CliContext& context);
