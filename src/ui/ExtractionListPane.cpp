@@ -124,6 +124,31 @@ void ExtractionListPane::ShowExtraction()
     if (statement.isEmpty())
         return;
 
+    fill(statement, dialog.Filter(), dialog.Filter() + QStringLiteral("で抽出しました"));
+}
+
+QString ExtractionListPane::PosterInfoText(const QString& poster)
+{
+    return QStringLiteral("投稿者「%1」で抽出しました").arg(poster);
+}
+
+void ExtractionListPane::ShowPosterExtraction(const QString& poster)
+{
+    const QString statement = BuildPosterStatement(poster);
+    if (statement.isEmpty())
+        return;
+    fill(statement, QStringLiteral("投稿者「%1」").arg(poster), PosterInfoText(poster));
+}
+
+QString ExtractionListPane::currentPoster() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? text(current.row(), UserColumn) : QString();
+}
+
+void ExtractionListPane::fill(const QString& statement, const QString& condition,
+                              const QString& infoText)
+{
     // 3, 4
     m_host.repaintWindow();
     m_host.setButtonsEnabled(false, false, false);
@@ -133,7 +158,7 @@ void ExtractionListPane::ShowExtraction()
     m_host.setInfoText(LoadingText());
     Clear();
     m_phrases = StatementPhrases(statement);
-    m_condition = dialog.Filter();
+    m_condition = condition;
     m_host.yieldToEvents();
 
     // 5: the rows read before an error stay in the list.
@@ -151,7 +176,7 @@ void ExtractionListPane::ShowExtraction()
     m_host.setWaitPointer(false);
     if (error)
         m_host.messageBoxes().error(error->number, error->description, error->detail);
-    m_host.setInfoText(dialog.Filter() + QStringLiteral("で抽出しました"));
+    m_host.setInfoText(infoText);
     m_host.setFileCountText(QString::number(rowCount()) + QStringLiteral("件抽出"));
     m_host.setButtonsEnabled(true, false, true);
     m_host.setWaitPanelVisible(false);

@@ -104,6 +104,14 @@ public:
     // list's rows with the messages that match it. The panels report the
     // condition and the count in every case, a store error included.
     void ShowExtraction();
+    // The same for every message of a poster (BuildPosterStatement), with
+    // no dialog; the Info panel says PosterInfoText. An empty name changes
+    // nothing.
+    void ShowPosterExtraction(const QString& poster);
+    static QString PosterInfoText(const QString& poster);
+    // The poster of the list's current row; empty with no current row or
+    // a row without one.
+    QString currentPoster() const;
 
     // Asks for a span of posting days and narrows the list to the messages
     // of the latest extraction posted in it (ApplySpan); Cancel changes
@@ -147,7 +155,8 @@ public:
     bool StepRow(int delta);
     // The phrases of the latest extraction, whose hits a shown row marks.
     const ConditionPhrases& phrases() const { return m_phrases; }
-    // The condition of the latest extraction, as it was confirmed.
+    // The condition of the latest extraction, as it was confirmed
+    // (投稿者「NAME」 for one by poster).
     const QString& condition() const { return m_condition; }
 
     // Widens the columns to their headers and widest texts in the list's
@@ -171,6 +180,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Steps 3 to 6 of an extraction: the list emptied, the statement's rows
+    // read into it, the panels set; condition is what condition() gives
+    // from then on.
+    void fill(const QString& statement, const QString& condition, const QString& infoText);
     // Widens the title column over the width the others leave in the list,
     // or gives it back its fitted width when they leave none.
     void fillWidth();

@@ -145,6 +145,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildHitCommands();
     buildThreadCommands();
     buildSpanCommands();
+    buildPosterCommands();
     placeDesignRectangles();
 
 #ifndef QT_NO_SESSIONMANAGER

@@ -122,6 +122,14 @@ public:
     ThreadPane& threadPane() const { return *m_threadPane; }
     // The tree's nodes by key, its selected node, its item data.
     LogTreePane& logTree() const { return *m_logTree; }
+    // Fills the extraction list with every message of a poster (the item
+    // この投稿者のメッセージを抽出); refused while a command, an import or an
+    // extraction runs.
+    void ShowPosterExtraction(const QString& poster);
+    // That item in the Node menu (for the tree's selected message) and in
+    // the Search menu (for the list's current row), after their own items.
+    QAction* posterItemOfNode() const { return m_posterOfNode; }
+    QAction* posterItemOfList() const { return m_posterOfList; }
 
     // The import run. ImportLogFiles imports a list; ConfirmNotLoaded is the
     // duplicate check of one file (true: skip it).
@@ -278,6 +286,11 @@ private:
     void buildStatusBar();
     void buildPanes();
     void buildExtraction();
+    // The poster items enabled for their menus' targets.
+    void updatePosterItems();
+    // The poster of the tree's selected message node; empty for none. A
+    // store error is shown when showError is set and given back as nothing.
+    std::optional<QString> selectedNodePoster(bool showError);
     void buildHitCommands();
     void buildThreadCommands();
     // Flips the whole-thread view (refused while an import or an
@@ -288,6 +301,8 @@ private:
     void showThreadMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);
     // Search > span and Search > chart, after the menu's other items.
     void buildSpanCommands();
+    // この投稿者のメッセージを抽出, last in the Node and Search menus.
+    void buildPosterCommands();
     // LogFileConv with the import report's counts of the file.
     FileConversion convertLogFile(const QString& path);
     // The last run's summary in the Info panel, once the tree is rebuilt
@@ -384,6 +399,8 @@ private:
     std::unique_ptr<ExtractionHost> m_extractionHost;
     BackgroundIndexer* m_indexer = nullptr;
     ExtractionListPane* m_extractionList = nullptr;
+    QAction* m_posterOfNode = nullptr;
+    QAction* m_posterOfList = nullptr;
 };
 
 } // namespace hmr

@@ -1,7 +1,11 @@
 // The main window's extraction: the condition dialog, the extraction list and
 // the reveal of a listed message in the tree.
+#include "browse/MessageRow.h"
+#include "browse/NodeKey.h"
+#include "core/MessageBoxes.h"
 #include "dialogs/frmFilter.h"
 #include "store/BackgroundIndexer.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
@@ -82,6 +86,70 @@ void frmHMR::buildExtraction()
 {
     m_extractionHost = std::make_unique<ExtractionHostOfWindow>(*this);
     m_extractionList = new ExtractionListPane(m_lsvLog, *m_extractionHost, treeImages(), this);
+}
+
+void frmHMR::buildPosterCommands()
+{
+    // この投稿者のメッセージを抽出 after the items of the tree's menu and of
+    // the list's, each for the message its pane points at.
+    const auto posterItem = [this](QMenu* menu, const char* name) {
+        menu->addSeparator();
+        QAction* item = menu->addAction(QStringLiteral("この投稿者のメッセージを抽出"));
+        item->setObjectName(QString::fromLatin1(name));
+        connect(menu, &QMenu::aboutToShow, this, &frmHMR::updatePosterItems);
+        return item;
+    };
+    m_posterOfNode = posterItem(m_mnuNode, "mnuNPoster");
+    m_posterOfList = posterItem(m_mnuSerach, "mnuSPoster");
+    connect(m_posterOfNode, &QAction::triggered, this, [this] {
+        if (m_busy || operationRunning())
+            return;
+        if (const std::optional<QString> poster = selectedNodePoster(true))
+            ShowPosterExtraction(*poster);
+    });
+    connect(m_posterOfList, &QAction::triggered, this,
+            [this] { ShowPosterExtraction(m_extractionList->currentPoster()); });
+}
+
+std::optional<QString> frmHMR::selectedNodePoster(bool showError)
+{
+    const QModelIndex node = m_logTree->selectedNode();
+    if (!node.isValid() || LogTreePane::nodeNumber(node) == 0 || !StoreDatabase)
+        return QString();
+    try {
+        const std::optional<MessageRow> row =
+            ReadMessage(*StoreDatabase, CategoryOfKey(LogTreePane::nodeKey(node)),
+                        LogTreePane::nodeNumber(node));
+        return row ? row->user : QString();
+    } catch (const StoreFailure& failure) {
+        if (showError)
+            m_boxes.error(failure.number(), failure.description(), failure.detail());
+        return std::nullopt;
+    }
+}
+
+void frmHMR::updatePosterItems()
+{
+    // Offered as the extraction is: not while an import or an extraction
+    // runs. A message without a poster has no one to extract by; a node
+    // whose message cannot be read leaves its item on, and choosing it
+    // shows the store's error.
+    const bool available = m_filter->isEnabled() && !m_busy && !operationRunning();
+    const std::optional<QString> nodePoster =
+        available ? selectedNodePoster(false) : std::optional<QString>(QString());
+    m_posterOfNode->setEnabled(available && (!nodePoster || !nodePoster->isEmpty()));
+    m_posterOfList->setEnabled(available && !m_extractionList->currentPoster().isEmpty());
+}
+
+void frmHMR::ShowPosterExtraction(const QString& poster)
+{
+    if (m_busy || operationRunning() || poster.isEmpty())
+        return;
+    const BusyScope busy(m_busy);
+    const IndexerPause pause(m_indexer);
+    ++m_extractionDepth;
+    m_extractionList->ShowPosterExtraction(poster);
+    --m_extractionDepth;
 }
 
 frmFilter& frmHMR::filterDialog()

@@ -246,6 +246,41 @@ TEST_F(ExtractionListPaneTest, ExtractionFillsTheListAndReportsOnThePanels)
     EXPECT_TRUE(host.boxes.shown().isEmpty());
 }
 
+TEST_F(ExtractionListPaneTest, APostersExtractionFillsTheListWithoutTheDialog)
+{
+    const std::pair<int, const char*> rows[] = {{9, "ＡＢＣ"}, {2, "abc"}, {5, "abcd"}, {4, "ABC"}};
+    for (const auto& [number, user] : rows)
+        StoreDatabase
+            ->cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, USER) VALUES ('x', ?1, 0, 't', ?2)")
+            .bind(1, number)
+            .bind(2, u8(user))
+            .run();
+    host.dialog.setFilter(u8("kept"));
+    pane.AddRows(rowsOf({{1, u8("left over")}}));
+    pane.ShowPosterExtraction(u8("ａｂｃ"));
+    EXPECT_EQ(host.log, (QStringList{u8("repaint"), u8("buttons 000"), u8("pointer 1"), u8("yield"),
+                                     u8("pointer 0"), u8("buttons 101")}));
+    EXPECT_EQ(host.info, u8("投稿者「ａｂｃ」で抽出しました"));
+    EXPECT_EQ(host.fileCount, u8("3件抽出"));
+    EXPECT_EQ(column(1), (QStringList{u8("         2"), u8("         4"), u8("         9")}));
+    EXPECT_EQ(column(3), (QStringList{u8("abc"), u8("ABC"), u8("ＡＢＣ")}));
+    // No phrase to mark; the condition dialog keeps its text.
+    EXPECT_TRUE(pane.phrases().isEmpty());
+    EXPECT_EQ(pane.condition(), u8("投稿者「ａｂｃ」"));
+    EXPECT_EQ(host.dialog.Filter(), u8("kept"));
+
+    // The current row's poster is the list's item's target.
+    EXPECT_TRUE(pane.currentPoster().isEmpty());
+    list.setCurrentIndex(pane.item(2));
+    EXPECT_EQ(pane.currentPoster(), u8("ＡＢＣ"));
+
+    pane.ShowPosterExtraction(u8("a*c"));
+    EXPECT_EQ(pane.rowCount(), 0);
+    EXPECT_EQ(host.info, u8("投稿者「a*c」で抽出しました"));
+    EXPECT_EQ(host.fileCount, u8("0件抽出"));
+    EXPECT_TRUE(host.boxes.shown().isEmpty());
+}
+
 TEST_F(ExtractionListPaneTest, TheMessageSelectionIsOfferedTrimmed)
 {
     host.dialog.setFilter(u8("earlier"));

@@ -34,6 +34,7 @@
 
 using namespace hmr;
 using hmr::test::menuItem;
+using hmr::test::named;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::u8;
@@ -520,6 +521,89 @@ TEST_F(LogTreePaneTest, TheNodeMenuPopsUpOnlyOnTheSelectedMessageNodeAndSelectsN
         w->setBusy(false);
     }
     EXPECT_TRUE(w->rtxLog()->toPlainText().isEmpty());
+}
+
+TEST_F(LogTreePaneTest, BothContextMenusExtractThePostersMessages)
+{
+    addMessage(u8("abc"), 1, 0, u8("first"));
+    addMessage(u8("abc"), 2, 1, u8("second"));
+    addMessage(u8("abc"), 3, 0, u8("no poster"));
+    addMessage(u8("xyz"), 4, 0, u8("other"));
+    addMessage(u8("xyz"), 5, 0, u8("empty poster"));
+    StoreDatabase->exec("UPDATE LOG SET USER = CASE LNO WHEN 1 THEN 'ＡＢＣ' WHEN 2 THEN 'abc'"
+                        " WHEN 4 THEN 'ABC' WHEN 5 THEN '' END");
+    auto w = shown();
+    w->ExpandBelow(node(*w, u8("abc")));
+    w->ExpandBelow(node(*w, u8("xyz")));
+    QTreeView* tree = w->trvLog();
+    QLabel* info = named<QLabel>(w.get(), "Info");
+    QMenu* listMenu = named<QMenu>(w.get(), "mnuSerach");
+
+    // After each menu's own items, apart.
+    const QList<QAction*> nodeItems = w->mnuNode()->actions();
+    ASSERT_EQ(nodeItems.size(), 3);
+    EXPECT_EQ(nodeItems[0], menuItem(w, "mnuN", 0));
+    EXPECT_TRUE(nodeItems[1]->isSeparator());
+    EXPECT_EQ(nodeItems[2], w->posterItemOfNode());
+    EXPECT_EQ(listMenu->actions().last(), w->posterItemOfList());
+    EXPECT_TRUE(listMenu->actions()[listMenu->actions().size() - 2]->isSeparator());
+    EXPECT_EQ(listMenu->actions()[0], menuItem(w, "mnuS", 0));
+    for (QAction* item : {w->posterItemOfNode(), w->posterItemOfList()})
+        EXPECT_EQ(item->text(), u8("この投稿者のメッセージを抽出"));
+
+    // The tree's menu on a message node: offered only where there is a
+    // poster.
+    const auto nodeMenu = [&](const char* key) {
+        const QModelIndex selected = node(*w, u8(key));
+        tree->setCurrentIndex(selected);
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
+                          tree->visualRect(selected).center());
+        EXPECT_TRUE(w->mnuNode()->isVisible()) << key;
+        const bool enabled = w->posterItemOfNode()->isEnabled();
+        w->mnuNode()->hide();
+        return enabled;
+    };
+    EXPECT_FALSE(nodeMenu("abc@3"));
+    EXPECT_FALSE(nodeMenu("xyz@5"));
+    EXPECT_TRUE(nodeMenu("abc@1"));
+    w->posterItemOfNode()->trigger();
+    const auto numbers = [&] {
+        QStringList found;
+        for (int row = 0; row < w->extractionList().rowCount(); ++row)
+            found << w->extractionList().text(row, NumberColumn).trimmed();
+        return found.join(u' ');
+    };
+    EXPECT_EQ(numbers(), u8("1 2 4"));
+    EXPECT_EQ(info->text(), u8("投稿者「ＡＢＣ」で抽出しました"));
+    EXPECT_EQ(w->fileCountPanel()->text(), u8("3件抽出"));
+
+    // The list's menu, for its current row.
+    const auto listItemEnabled = [&] {
+        QTest::mouseClick(w->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(listMenu->isVisible());
+        const bool enabled = w->posterItemOfList()->isEnabled();
+        listMenu->hide();
+        return enabled;
+    };
+    EXPECT_FALSE(listItemEnabled()); // no current row
+    w->lsvLog()->setCurrentIndex(w->extractionList().item(2));
+    EXPECT_TRUE(listItemEnabled());
+    w->posterItemOfList()->trigger();
+    EXPECT_EQ(info->text(), u8("投稿者「ABC」で抽出しました"));
+    EXPECT_EQ(numbers(), u8("1 2 4"));
+
+    // While a command runs, both are off and refused.
+    w->setBusy(true);
+    emit w->mnuNode()->aboutToShow();
+    EXPECT_FALSE(w->posterItemOfNode()->isEnabled());
+    EXPECT_FALSE(w->posterItemOfList()->isEnabled());
+    w->ShowPosterExtraction(u8("nobody"));
+    EXPECT_EQ(info->text(), u8("投稿者「ABC」で抽出しました"));
+    w->setBusy(false);
+    w->ShowPosterExtraction(u8("nobody"));
+    EXPECT_EQ(info->text(), u8("投稿者「nobody」で抽出しました"));
+    EXPECT_EQ(w->fileCountPanel()->text(), u8("0件抽出"));
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
 
 TEST_F(LogTreePaneTest, CtrlEExpandsBelowTheSelectedNodeOnlyWhileTheTreeHasTheFocus)

@@ -698,7 +698,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
     bool commandsDone = false;
     int laterTurns = 0;
     bool busyAfterCommands = false;
-    bool treeMenu = true, listMenu = true;
+    bool treeMenu = true, listMenu = true, posterItems = true;
     // At every later turn of the run: its buttons, and the tree not rebuilt.
     bool buttonsKept = true, treeKept = true;
     QPersistentModelIndex categoryDuringRun;
@@ -750,6 +750,10 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
         QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         listMenu = named<QMenu>(m_window, "mnuSerach")->isVisible();
         named<QMenu>(m_window, "mnuSerach")->hide();
+        // The poster items, opened from the menu bar, are off.
+        emit m_window->mnuNode()->aboutToShow();
+        posterItems =
+            m_window->posterItemOfNode()->isEnabled() || m_window->posterItemOfList()->isEnabled();
         m_window->setBusy(true);
     });
     probe.start(0);
@@ -761,6 +765,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
     EXPECT_TRUE(busyAfterCommands);
     EXPECT_FALSE(treeMenu);
     EXPECT_FALSE(listMenu);
+    EXPECT_FALSE(posterItems);
     EXPECT_TRUE(buttonsKept);
     EXPECT_TRUE(treeKept);
     EXPECT_EQ(m_boxes.texts(), (QStringList{QStringLiteral("処理中です。実行できません"),
@@ -785,7 +790,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
         dialog.txtFilter()->setText(QStringLiteral("pc"));
         dialog.cmdOK()->click();
     });
-    bool looked = false, busyAfterCommand = false, listMenu = true;
+    bool looked = false, busyAfterCommand = false, listMenu = true, posterItem = true;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (looked || named<QLabel>(m_window, "Info")->text() != ExtractionListPane::LoadingText())
@@ -799,6 +804,12 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
         QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         listMenu = named<QMenu>(m_window, "mnuSerach")->isVisible();
         named<QMenu>(m_window, "mnuSerach")->hide();
+        // An extraction by poster meanwhile is refused, and its item off.
+        emit named<QMenu>(m_window, "mnuSerach")->aboutToShow();
+        posterItem = m_window->posterItemOfList()->isEnabled();
+        m_window->ShowPosterExtraction(QStringLiteral("u"));
+        posterItem = posterItem ||
+                     named<QLabel>(m_window, "Info")->text() != ExtractionListPane::LoadingText();
         m_window->setBusy(true);
     });
     probe.start(0);
@@ -808,6 +819,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
     ASSERT_TRUE(looked);
     EXPECT_TRUE(busyAfterCommand);
     EXPECT_FALSE(listMenu);
+    EXPECT_FALSE(posterItem);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("FILE = 'drop_1.txt'")), 0);
     EXPECT_EQ(m_window->extractionList().rowCount(), 1);
