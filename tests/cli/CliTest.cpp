@@ -505,6 +505,13 @@ TEST_F(CliTest, ExtractByPosterFindsTheNameInEveryWidthAndCaseAndTakesACondition
                        QStringLiteral("a*c")}),
               QStringLiteral("5"));
     EXPECT_EQ(numbers({poster, QStringLiteral("nobody")}), QString());
+    // A span narrows it too (every message here is of 2000/10/24).
+    EXPECT_EQ(numbers({poster, QStringLiteral("abc"), QStringLiteral("--since"),
+                       QStringLiteral("2000/10/24")}),
+              QStringLiteral("1 2 3"));
+    EXPECT_EQ(numbers({QStringLiteral("--until"), QStringLiteral("2000/10/23"), poster,
+                       QStringLiteral("abc")}),
+              QString());
     const CliRun statement = cli(
         {QStringLiteral("extract"), QStringLiteral("--statement"), poster, QStringLiteral("o'k")});
     EXPECT_EQ(statement.out, QStringLiteral(" SELECT * FROM   LOG WHERE USER LIKE 'o''k' ORDER BY "
