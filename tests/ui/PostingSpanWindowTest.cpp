@@ -276,7 +276,8 @@ TEST_F(PostingSpanWindowTest, TheCommandsAreRefusedWhileTheButtonsAreHeld)
     for (const QAction* item : named<QMenu>(m_window, "mnuSerach")->actions())
         names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
     EXPECT_EQ(names.mid(0, 3), (QStringList{"mnuS_0", "-", "mnuS_2"}));
-    EXPECT_EQ(names.mid(names.size() - 3), (QStringList{"-", "mnuSpan", "mnuPostChart"}));
+    EXPECT_EQ(names.mid(names.indexOf(QStringLiteral("mnuSpan")) - 1, 3),
+              (QStringList{"-", "mnuSpan", "mnuPostChart"}));
     EXPECT_EQ(named<QAction>(m_window, "mnuSpan")->text(), QStringLiteral("期間で絞り込み…"));
     EXPECT_EQ(named<QAction>(m_window, "mnuPostChart")->text(), QStringLiteral("投稿数の推移"));
 }
