@@ -108,7 +108,7 @@ void MessageHitMarks::apply(bool reveal)
         m_marks[m_current].format.setBackground(CurrentGround);
     m_marked = m_current;
     m_applying = true;
-    m_pane->setExtraSelections(m_marks);
+    m_pane->setExtraSelections(m_underlay.isEmpty() ? m_marks : m_underlay + m_marks);
     if (m_current >= 0 && reveal) {
         // The caret goes to the hit, with nothing selected, and the pane
         // scrolls so that the whole hit shows.
@@ -124,8 +124,22 @@ void MessageHitMarks::apply(bool reveal)
     m_applying = false;
 }
 
+void MessageHitMarks::clear()
+{
+    const QList<QTextEdit::ExtraSelection> underlay = m_underlay;
+    forget();
+    setUnderlay(underlay);
+}
+
+void MessageHitMarks::setUnderlay(const QList<QTextEdit::ExtraSelection>& marks)
+{
+    m_underlay = marks;
+    m_pane->setExtraSelections(m_active ? m_underlay + m_marks : m_underlay);
+}
+
 void MessageHitMarks::forget()
 {
+    m_underlay.clear();
     m_spans.clear();
     m_marks.clear();
     m_marked = -1;

@@ -31,8 +31,12 @@ public:
     // reaches the first), scrolled to only when reveal is true: a thread's
     // hits, entered at the message shown.
     void mark(const QString& text, const std::vector<PaneSpan>& hits, int current, bool reveal);
-    // Takes the marks away, as a change of the pane's text does.
-    void clear() { forget(); }
+    // Takes the hits' marks away, the underlay kept.
+    void clear();
+    // Marks drawn under the hits (the whole-thread view's mark of the
+    // message shown), until the pane's text changes. Extra selections too,
+    // so that marking them lays nothing out again.
+    void setUnderlay(const QList<QTextEdit::ExtraSelection>& marks);
 
     // True while the pane shows a message marked here.
     bool active() const { return m_active; }
@@ -60,7 +64,8 @@ private:
     QTextEdit* m_pane;
     std::vector<PaneSpan> m_spans;            // in the document's characters
     QList<QTextEdit::ExtraSelection> m_marks; // one for each span, once made
-    qsizetype m_marked = -1;                  // the mark drawn as current
+    QList<QTextEdit::ExtraSelection> m_underlay;
+    qsizetype m_marked = -1; // the mark drawn as current
     int m_current = -1;
     bool m_active = false;
     bool m_applying = false;

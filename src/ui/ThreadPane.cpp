@@ -18,13 +18,14 @@ const QColor NormalMarkGround(0xDD, 0xEA, 0xFF);
 const QColor GreenMarkGround(0x1C, 0x34, 0x6C);
 
 // The header's rule line (the last line of the header block) stays one
-// line whatever the pane's width, as it does for a single message.
-void keepRuleOnOneLine(QTextDocument* document, int headerEnd)
+// line whatever the pane's width, as it does for a single message. cursor
+// is inside an edit block, so that the document is laid out once for all.
+void keepRuleOnOneLine(QTextCursor& cursor, int headerEnd)
 {
-    const QTextBlock rule = document->findBlock(headerEnd - 1);
+    const QTextBlock rule = cursor.document()->findBlock(headerEnd - 1);
     if (!rule.isValid() || !rule.text().endsWith(u'-'))
         return;
-    QTextCursor cursor(rule);
+    cursor.setPosition(rule.position());
     QTextBlockFormat format = rule.blockFormat();
     format.setNonBreakableLines(true);
     cursor.setBlockFormat(format);
@@ -32,7 +33,8 @@ void keepRuleOnOneLine(QTextDocument* document, int headerEnd)
 
 } // namespace
 
-ThreadPane::ThreadPane(QTextEdit* pane, QObject* parent) : QObject(parent), m_pane(pane)
+ThreadPane::ThreadPane(QTextEdit* pane, MessageHitMarks& marks, QObject* parent)
+    : QObject(parent), m_pane(pane), m_marks(marks)
 {
     connect(m_pane, &QTextEdit::textChanged, this, [this] {
         if (!m_changing)
@@ -60,15 +62,19 @@ void ThreadPane::show(ThreadText thread, bool green)
     for (const ThreadMessage& message : thread.messages)
         parts.push_back({message.start, message.headerEnd - message.start});
     m_headers = MessageHitMarks::documentSpans(thread.text, parts);
+    // One edit block: the document is laid out again once, not once a
+    // change.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     for (const PaneSpan& header : m_headers)
-        keepRuleOnOneLine(document, int(header.start + header.length));
+        keepRuleOnOneLine(cursor, int(header.start + header.length));
     if (green) {
-        QTextCursor cursor(document);
         cursor.select(QTextCursor::Document);
         QTextCharFormat format;
         format.setForeground(QColor(0x00, 0xFF, 0x00));
         cursor.mergeCharFormat(format);
     }
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
     m_thread = std::move(thread);
     m_green = green;
@@ -99,38 +105,22 @@ int ThreadPane::messageAtDocument(int position) const
     return after == m_headers.begin() ? -1 : int(after - m_headers.begin()) - 1;
 }
 
-void ThreadPane::setHeaderGround(int index, bool marked)
-{
-    const PaneSpan header = m_headers[std::size_t(index)];
-    QTextDocument* document = m_pane->document();
-    const QTextBlock last = document->findBlock(int(header.start + header.length) - 1);
-    for (QTextBlock block = document->findBlock(int(header.start)); block.isValid();
-         block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        if (marked)
-            format.setBackground(markGround(m_green));
-        else
-            format.clearBackground();
-        QTextCursor(block).setBlockFormat(format);
-        if (block == last)
-            break;
-    }
-}
-
 void ThreadPane::showMessage(int index)
 {
     if (index < 0 || index >= int(m_headers.size()))
         return;
-    m_changing = true;
+    // The ground lies over the header block's lines across the pane's
+    // width: an extra selection, which is drawn, not laid out.
     QTextDocument* document = m_pane->document();
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    if (m_shown >= 0 && m_shown != index)
-        setHeaderGround(m_shown, false);
-    setHeaderGround(index, true);
-    document->setUndoRedoEnabled(undo);
+    const PaneSpan header = m_headers[std::size_t(index)];
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(document);
+    mark.cursor.setPosition(int(header.start));
+    mark.cursor.setPosition(int(header.start + header.length) - 1, QTextCursor::KeepAnchor);
+    mark.format.setBackground(markGround(m_green));
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    m_marks.setUnderlay({mark});
     m_shown = index;
-    m_changing = false;
 
     // The caret at the message's start, nothing selected, and its first
     // line at the top of the pane.

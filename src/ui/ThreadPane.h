@@ -12,6 +12,8 @@ class QTextEdit;
 
 namespace hmr {
 
+class MessageHitMarks;
+
 // The message pane rtxLog while it shows a whole thread (ThreadText): the
 // text put in once, the message shown marked by a ground behind its header
 // block and scrolled to the top, another message of the same thread
@@ -21,7 +23,8 @@ class ThreadPane : public QObject
 {
     Q_OBJECT
 public:
-    explicit ThreadPane(QTextEdit* pane, QObject* parent = nullptr);
+    // The mark of the message shown lies under the hits of marks.
+    ThreadPane(QTextEdit* pane, MessageHitMarks& marks, QObject* parent = nullptr);
 
     // Puts the thread's text in the pane, green throughout when green.
     void show(ThreadText thread, bool green);
@@ -54,9 +57,9 @@ protected:
 
 private:
     void forget();
-    void setHeaderGround(int index, bool marked);
 
     QTextEdit* m_pane;
+    MessageHitMarks& m_marks;
     ThreadText m_thread;
     // Each message's start and header end in the document's characters.
     std::vector<PaneSpan> m_headers;

@@ -20,7 +20,7 @@ namespace hmr {
 
 void frmHMR::buildThreadCommands()
 {
-    m_threadPane = new ThreadPane(m_rtxLog, this);
+    m_threadPane = new ThreadPane(m_rtxLog, *m_hitMarks, this);
     // A click on a message of the thread finds it in the tree.
     connect(m_threadPane, &ThreadPane::messageClicked, this, [this](int index) {
         const ThreadText& thread = m_threadPane->thread();

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace hmr;
 using hmr::test::ScriptedMessageBoxes;
@@ -80,19 +81,25 @@ protected:
         return ComposeThreadText(*StoreDatabase, QStringLiteral("pc"), number);
     }
 
-    // The ground of the first block of message index of the pane's thread.
-    QColor ground(int index) const
+    // The ground under message index's header block, if the pane's mark
+    // of the message shown lies there: across the pane's width, from the
+    // message's start to the end of its rule line.
+    std::optional<QColor> ground(int index) const
     {
-        const QTextBlock block =
-            m_window->rtxLog()->document()->findBlock(m_window->threadPane().documentStart(index));
-        return block.blockFormat().background().color();
+        const ThreadPane& view = m_window->threadPane();
+        const ThreadMessage& message = view.thread().messages[std::size_t(index)];
+        QString header = view.thread().text.mid(message.start, message.headerEnd - message.start);
+        header.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
+        header.chop(1);
+        for (const QTextEdit::ExtraSelection& mark : m_window->rtxLog()->extraSelections()) {
+            if (mark.format.boolProperty(QTextFormat::FullWidthSelection) &&
+                mark.cursor.selectionStart() == view.documentStart(index) &&
+                mark.cursor.selectedText() == header)
+                return mark.format.background().color();
+        }
+        return std::nullopt;
     }
-    bool grounded(int index) const
-    {
-        const QTextBlock block =
-            m_window->rtxLog()->document()->findBlock(m_window->threadPane().documentStart(index));
-        return block.blockFormat().hasProperty(QTextFormat::BackgroundBrush);
-    }
+    bool grounded(int index) const { return ground(index).has_value(); }
     // How far below the pane's top message index starts.
     int topOf(int index) const
     {
@@ -180,7 +187,7 @@ TEST_F(frmHMRThreadTest, TheShownMessageIsMarkedAtTheTopAndMovedToWithoutTheStor
     // 3 is the third message (1, 2, 3, 5, 4): marked, and at the top.
     ThreadPane& view = m_window->threadPane();
     EXPECT_EQ(view.shownIndex(), 2);
-    EXPECT_EQ(ground(2), ThreadPane::markGround(false));
+    EXPECT_EQ(ground(2), std::optional(ThreadPane::markGround(false)));
     EXPECT_FALSE(grounded(0));
     EXPECT_GT(m_window->rtxLog()->verticalScrollBar()->value(), 0);
     // As the pane's first line lies at the top: below the document's margin.
@@ -193,7 +200,7 @@ TEST_F(frmHMRThreadTest, TheShownMessageIsMarkedAtTheTopAndMovedToWithoutTheStor
     m_window->ShowMessage(QStringLiteral("pc"), 4);
     EXPECT_EQ(pane(), asPane(three));
     EXPECT_EQ(view.shownIndex(), 4);
-    EXPECT_EQ(ground(4), ThreadPane::markGround(false));
+    EXPECT_EQ(ground(4), std::optional(ThreadPane::markGround(false)));
     EXPECT_FALSE(grounded(2));
     // A message of another thread is read: gone now, the pane stays empty.
     m_window->ShowMessage(QStringLiteral("pc"), 6);
@@ -222,7 +229,9 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     m_window->ShowListedMessage(QStringLiteral("pc"), 3, phrases);
     // 1, 3 (twice) and 5 hold the phrase: all marked, 3's first current.
     EXPECT_EQ(m_window->hitMarks().count(), 4);
-    EXPECT_EQ(m_window->rtxLog()->extraSelections().size(), 4);
+    // The hits' marks, over the mark of the message shown.
+    EXPECT_EQ(m_window->rtxLog()->extraSelections().size(), 5);
+    EXPECT_TRUE(grounded(2));
     EXPECT_EQ(currentMessage(), 3);
     EXPECT_EQ(currentText(), u8("アイテム"));
 
@@ -247,10 +256,11 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     m_window->FindHit(-1);
     EXPECT_EQ(currentMessage(), 3);
 
-    // From the tree: no marks.
+    // From the tree: no hits marked, only the message shown.
     m_window->ShowMessage(QStringLiteral("pc"), 2);
     EXPECT_FALSE(m_window->hitMarks().active());
-    EXPECT_TRUE(m_window->rtxLog()->extraSelections().isEmpty());
+    EXPECT_EQ(m_window->rtxLog()->extraSelections().size(), 1);
+    EXPECT_TRUE(grounded(1));
 }
 
 TEST_F(frmHMRThreadTest, AClickOnAMessageSelectsItsNodeInTheTree)
@@ -283,7 +293,7 @@ TEST_F(frmHMRThreadTest, GreenModeColoursTheWholeThread)
         cursor.setPosition(position);
         EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0x00, 0xFF, 0x00)) << position;
     }
-    EXPECT_EQ(ground(1), ThreadPane::markGround(true));
+    EXPECT_EQ(ground(1), std::optional(ThreadPane::markGround(true)));
 }
 
 TEST_F(frmHMRThreadTest, TheViewIsNotSwitchedWhileAnImportRuns)
