@@ -34,13 +34,13 @@ void keepRuleOnOneLine(QTextCursor& cursor, int headerEnd)
 } // namespace
 
 ThreadPane::ThreadPane(QTextEdit* pane, MessageHitMarks& marks, QObject* parent)
-    : QObject(parent), m_pane(pane), m_marks(marks)
+    : QObject(parent), m_pane(pane), m_viewport(pane->viewport()), m_marks(marks)
 {
     connect(m_pane, &QTextEdit::textChanged, this, [this] {
         if (!m_changing)
             forget();
     });
-    m_pane->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 QColor ThreadPane::markGround(bool green)
@@ -134,8 +134,7 @@ void ThreadPane::showMessage(int index)
 
 bool ThreadPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pane->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        !m_thread.empty()) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_viewport && !m_thread.empty()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // A click, not the end of a drag that selected text.
         if (mouse->button() == Qt::LeftButton && !m_pane->textCursor().hasSelection()) {

@@ -59,6 +59,10 @@ private:
     void forget();
 
     QTextEdit* m_pane;
+    // The pane's viewport, whose clicks are watched. Kept, so that events it
+    // gets while the pane is being destroyed are told apart without calling
+    // into the pane.
+    QWidget* m_viewport;
     MessageHitMarks& m_marks;
     ThreadText m_thread;
     // Each message's start and header end in the document's characters.
