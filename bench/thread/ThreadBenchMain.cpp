@@ -216,19 +216,20 @@ int bench(const QString& directory)
 int shots(const QString& outDir, bool green, int holdSeconds)
 {
     QTemporaryDir store;
-    // 30 messages: 1, then replies to 1 (2 to 4), to those (5 to 16) and
-    // to those in turn: three levels below the first.
-    if (!generate(store.path(), 30, 4, 5))
+    // 30 messages, each reply answering the message a third of its number:
+    // 2 to 5 answer 1, 6 to 17 those, 18 to 30 those in turn, three levels
+    // below the first.
+    if (!generate(store.path(), 30, 3, 5))
         return 1;
     Window w(store.path(), green);
     hmr::frmHMR& window = *w.window;
     window.resize(900, 700);
     window.show();
     const QString category = QStringLiteral("スレ");
-    window.RevealInTree(category, 21);
+    window.RevealInTree(category, 20);
     const hmr::ConditionPhrases phrases = hmr::StatementPhrases(
         hmr::BuildExtractionStatement(QStringLiteral("メモリ"), hmr::ExtractionField::Content));
-    window.ShowListedMessage(category, 5, phrases);
+    window.ShowListedMessage(category, 6, phrases);
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < qint64(holdSeconds) * 1000 || held.elapsed() < 300)
