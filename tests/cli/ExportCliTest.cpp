@@ -1,68 +1,32 @@
 // hmr-cli export --html, run as a process the way a user runs it: the page
 // the viewer's export writes, on standard output.
+#include "CliStoreFixture.h"
 #include "browse/MessageExport.h"
 #include "dialogs/ExtractionStatement.h"
-#include "store/Database.h"
-#include "store/StorePath.h"
-#include "support/Cp932.h"
 #include "support/PastLogText.h"
 #include "support/Text.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using hmr::test::u8;
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using hmr::test::CliRun;
 
-class ExportCliTest : public testing::Test
+class ExportCliTest : public hmr::test::CliStoreFixture
 {
 protected:
-    CliRun cli(const QStringList& arguments, const QString& outputFile = {})
-    {
-        QProcess process;
-        if (!outputFile.isEmpty())
-            process.setStandardOutputFile(outputFile);
-        process.start(QStringLiteral(HMR_CLI_BINARY),
-                      QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
-    void import(const QString& name, const QString& text)
-    {
-        const QString path = m_files.filePath(name);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(hmr::test::toCp932(text));
-        file.close();
-        ASSERT_EQ(cli({QStringLiteral("import"), path}).exitCode, 0);
-    }
-
     // The page the export writes for the same store, made in this process.
     template <typename Export> QByteArray pageHere(const Export& exportPage)
     {
-        const std::unique_ptr<hmr::Database> store =
-            hmr::Database::open(hmr::StorePathIn(m_home.path()), hmr::Database::OpenMode::ReadOnly);
+        const std::unique_ptr<hmr::Database> store = storeHere();
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         exportPage(*store, buffer);
         return buffer.data();
     }
-
-    QTemporaryDir m_home;
-    QTemporaryDir m_files;
 };
 
 TEST_F(ExportCliTest, AThreadOrAnExtractionIsThePageTheViewerWrites)

@@ -1,15 +1,10 @@
 // hmr-cli thread, run as a process the way a user runs it: the text the
 // message pane shows for a whole thread, on standard output.
+#include "CliStoreFixture.h"
 #include "browse/ThreadView.h"
-#include "store/Database.h"
-#include "store/StorePath.h"
-#include "support/Cp932.h"
 #include "support/PastLogText.h"
 #include "support/Text.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using hmr::test::messageBlock;
@@ -17,55 +12,30 @@ using hmr::test::u8;
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using hmr::test::CliRun;
 
-class ThreadCliTest : public testing::Test
+class ThreadCliTest : public hmr::test::CliStoreFixture
 {
 protected:
-    CliRun cli(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral(HMR_CLI_BINARY),
-                      QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
     void SetUp() override
     {
         // Three levels below 1, and 8 and 9 answering each other, with 10
         // answering 9.
-        const QString path = m_files.filePath(QStringLiteral("pc_1.txt"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(hmr::test::toCp932(
-            messageBlock(1, u8("質問"), u8("アイテムは"), 0) +
-            messageBlock(2, u8("Re: 質問"), u8("一行目\r\nアイテム二行目"), 1) +
-            messageBlock(3, u8("Re: Re: 質問"), u8("答え"), 2) +
-            messageBlock(4, u8("Re: 質問"), u8("別の答え"), 1) +
-            messageBlock(5, u8("Re: Re: Re: 質問"), u8("アイテム"), 3) +
-            messageBlock(8, u8("輪"), u8("輪"), 9) + messageBlock(9, u8("輪"), u8("輪"), 8) +
-            messageBlock(10, u8("輪の外"), u8("輪の外"), 9)));
-        file.close();
-        ASSERT_EQ(cli({QStringLiteral("import"), path}).exitCode, 0);
+        import(QStringLiteral("pc_1.txt"),
+               messageBlock(1, u8("質問"), u8("アイテムは"), 0) +
+                   messageBlock(2, u8("Re: 質問"), u8("一行目\r\nアイテム二行目"), 1) +
+                   messageBlock(3, u8("Re: Re: 質問"), u8("答え"), 2) +
+                   messageBlock(4, u8("Re: 質問"), u8("別の答え"), 1) +
+                   messageBlock(5, u8("Re: Re: Re: 質問"), u8("アイテム"), 3) +
+                   messageBlock(8, u8("輪"), u8("輪"), 9) + messageBlock(9, u8("輪"), u8("輪"), 8) +
+                   messageBlock(10, u8("輪の外"), u8("輪の外"), 9));
     }
 
     // The thread's text made in this process from the same store.
     hmr::ThreadText here(qint32 number)
     {
-        const std::unique_ptr<hmr::Database> store =
-            hmr::Database::open(hmr::StorePathIn(m_home.path()), hmr::Database::OpenMode::ReadOnly);
-        return hmr::ComposeThreadText(*store, u8("pc"), number);
+        return hmr::ComposeThreadText(*storeHere(), u8("pc"), number);
     }
-
-    QTemporaryDir m_home;
-    QTemporaryDir m_files;
 };
 
 TEST_F(ThreadCliTest, TheThreadIsThePanesTextIndentedWithSpaces)
