@@ -2,13 +2,11 @@
 
 #include "ArchiveVocabulary.h"
 #include "Cp932Encoder.h"
+#include "PastLogText.h"
 #include "Random.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,9 +44,7 @@ constexpr std::uint32_t RecentMessages = 64; // candidates for a reply's parent
 constexpr std::uint32_t MaxThreadDepth = 40;
 constexpr std::uint32_t PosterCount = 240;
 constexpr std::uint32_t CommonWordPerMille = 100;
-constexpr std::int64_t FirstDay = 10957;                // 2000-01-01, days after 1970-01-01
 constexpr std::int64_t SpanMinutes = 5 * 365 * 24 * 60; // a category's messages span five years
-constexpr std::string_view Separator = "===--+--+--+--+--+--+--+--+--+--+--+--+--===";
 
 // The vocabulary in code page 932, encoded once so that writing a message is
 // only copying bytes.
@@ -169,45 +165,6 @@ EncodedVocabulary encodeVocabulary(std::uint64_t seed)
     return v;
 }
 
-// Year, month and day of a day counted from 1970-01-01.
-struct CivilDate
-{
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civilFromDays(std::int64_t days)
-{
-    days += 719468;
-    const std::int64_t era = days / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-void appendNumber(std::string& out, std::int64_t value)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-void appendTwoDigits(std::string& out, unsigned value)
-{
-    out.push_back(static_cast<char>('0' + value / 10));
-    out.push_back(static_cast<char>('0' + value % 10));
-}
-
-void appendLineEnd(std::string& out)
-{
-    out.append("\r\n", 2);
-}
-
 class CategoryWriter
 {
 public:
@@ -313,22 +270,11 @@ private:
         return entry;
     }
 
-    // "2000/10/24（火）11:04", a few minutes after the previous message.
+    // The date a few minutes after the previous message's.
     void appendDate(std::string& out)
     {
         m_minute += m_random.between(1, static_cast<std::uint32_t>(2 * m_averageGap - 1));
-        const std::int64_t days = m_minute / 1440;
-        const auto minuteOfDay = static_cast<unsigned>(m_minute % 1440);
-        const CivilDate date = civilFromDays(days);
-        appendNumber(out, date.year);
-        out.push_back('/');
-        appendTwoDigits(out, date.month);
-        out.push_back('/');
-        appendTwoDigits(out, date.day);
-        out += m_v.weekdays[static_cast<std::size_t>((days + 4) % 7)];
-        appendTwoDigits(out, minuteOfDay / 60);
-        out.push_back(':');
-        appendTwoDigits(out, minuteOfDay % 60);
+        hmr::bench::appendDate(out, m_minute, m_v.weekdays);
     }
 
     void appendSentence(std::string& out, bool isReply)
@@ -403,36 +349,6 @@ private:
     std::array<ThreadEntry, RecentMessages> m_recent{};
 };
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot create " + path.string());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fclose(file.release()) != 0)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-// Messages per category: the first categories are the busiest.
-std::vector<std::uint64_t> shareMessages(std::uint64_t messages, std::uint32_t categories)
-{
-    std::vector<std::uint64_t> weights;
-    std::uint64_t total = 0;
-    for (std::uint32_t i = 0; i < categories; ++i) {
-        weights.push_back(10000 / (10 + 3 * i));
-        total += weights.back();
-    }
-    std::vector<std::uint64_t> shares;
-    std::uint64_t given = 0;
-    for (auto weight : weights) {
-        shares.push_back(messages * weight / total);
-        given += shares.back();
-    }
-    for (std::uint32_t i = 0; given < messages; i = (i + 1) % categories, ++given)
-        ++shares[i];
-    return shares;
-}
-
 } // namespace
 
 std::uint32_t availableCategories()
@@ -463,9 +379,7 @@ ArchiveSummary writeArchive(const ArchiveOptions& options)
             buffer.reserve(count * 640);
             for (std::uint64_t i = 0; i < count; ++i)
                 writer.writeMessage(buffer);
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "_%04u.txt", fileNumber);
-            writeFile(options.directory / (name + suffix), buffer);
+            writeFile(options.directory / pastLogFileName(name, fileNumber), buffer);
             left -= count;
             ++summary.files;
             summary.messages += count;

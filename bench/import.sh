@@ -12,6 +12,9 @@
 #   WORK_DIR     scratch space for the stores (default: a new folder in the
 #                system's temporary folder, $TMPDIR or /tmp)
 #   SEED         archive seed (default 1)
+#   SHAPE        board (default: the board's own phrases), lexicon (another
+#                vocabulary and message length) or prose (real Japanese prose
+#                from the manpages-ja package, see bench/prose-corpus.sh)
 #   KEEP_STORES  when set, the stores hmr-cli made are left in WORK_DIR
 set -euo pipefail
 
@@ -64,18 +67,33 @@ measure() {
     fi
 }
 
+shape=${SHAPE:-board}
+shape_args=()
+case $shape in
+    board) ;;
+    lexicon) shape_args=(--lexicon) ;;
+    prose)
+        corpus=${ARCHIVE_DIR:-$here}/prose-corpus.txt
+        [ -s "$corpus" ] || "$here/prose-corpus.sh" "$corpus" >&2
+        shape_args=(--corpus "$corpus")
+        ;;
+    *) echo "SHAPE must be board, lexicon or prose" >&2; exit 2 ;;
+esac
+
 mb() { [ -n "$1" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' || echo "-"; }
 
 rows=()
 for n in "${sizes[@]}"; do
-    archive=$here/archive-$n
-    [ -z "${ARCHIVE_DIR:-}" ] || archive=$ARCHIVE_DIR/archive-$n
+    archives=$here
+    [ -z "${ARCHIVE_DIR:-}" ] || archives=$ARCHIVE_DIR
+    archive=$archives/archive-$n
+    [ "$shape" = board ] || archive=$archives/archive-$shape-$n
     stamp="$archive/.complete"
-    wanted="messages=$n seed=$seed"
+    wanted="messages=$n seed=$seed shape=$shape"
     if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
         rm -rf "$archive"
         echo "generating $n messages into $archive" >&2
-        "$generate" "$archive" "$n" --seed "$seed" >"$work/generate-$n.txt"
+        "$generate" "$archive" "$n" --seed "$seed" "${shape_args[@]}" >"$work/generate-$n.txt"
         echo "$wanted" >"$stamp"
         sed 's/^/  /' "$work/generate-$n.txt" >&2
     else
