@@ -1,9 +1,10 @@
-#include "cli/ExportCommand.h"
-
 #include "browse/ExtractionCondition.h"
 #include "browse/MessageExport.h"
+#include "cli/CliCommandTable.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
+#include "cli/CommandStore.h"
+#include "cli/ShowOptions.h"
 #include "dialogs/ExtractionStatement.h"
 #include "store/StoreHandles.h"
 
@@ -41,9 +42,21 @@ private:
     std::optional<OutputFailure> m_failure;
 };
 
-} // namespace
+// export --html: one page of the viewer's export on standard output, either
+// the thread that holds a message or the rows of an extraction, written as
+// they are read.
+struct ExportOptions
+{
+    // --thread CATEGORY NUMBER
+    std::optional<QString> category;
+    qint32 number = 0;
+    // --title COND or --content COND
+    std::optional<ShowCondition> condition;
+};
 
-std::optional<ExportOptions> ExportOptionsOf(const QStringList& args)
+// --html, then --thread CATEGORY NUMBER, --title COND or --content COND;
+// nothing when args are not of that form.
+std::optional<ExportOptions> exportOptionsOf(const QStringList& args)
 {
     if (args.size() < 2 || args[0] != u"--html")
         return std::nullopt;
@@ -64,15 +77,16 @@ std::optional<ExportOptions> ExportOptionsOf(const QStringList& args)
     return std::nullopt;
 }
 
-int RunExport(const CliContext& context, const ExportOptions& options,
-              const std::function<int(const std::function<int()>& work)>& withStore)
+// A missing message, a store failure while reading or a refused write to
+// standard output fails the command.
+int runExport(const CliContext& context, const ExportOptions& options)
 {
     if (options.condition && IsEmptyCondition(options.condition->text)) {
         context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
                            MessageIcon::Exclamation, MessageButtons::Ok);
         return 1;
     }
-    return withStore([&] {
+    return WithStore(context, Registry::Read, [&] {
         StandardOutputDevice out;
         const ExportedPage page =
             options.category
@@ -84,7 +98,7 @@ int RunExport(const CliContext& context, const ExportOptions& options,
         if (out.failure())
             throw *out.failure();
         if (page.error) {
-            context.boxes.error(page.error->number, page.error->description, page.error->detail);
+            ShowStoreError(context, *page.error);
             return 1;
         }
         if (!page.found) {
@@ -95,5 +109,21 @@ int RunExport(const CliContext& context, const ExportOptions& options,
         return 0;
     });
 }
+
+CommandRun parseExport(const CliArguments& arguments)
+{
+    const std::optional<ExportOptions> options = exportOptionsOf(arguments.text);
+    if (!options)
+        return {};
+    return [options = *options](const CliContext& context) { return runExport(context, options); };
+}
+
+} // namespace
+
+const CliCommand ExportCommand{"export",
+                               "--html (--thread CATEGORY NUMBER | --title COND | --content COND)",
+                               "the thread that holds a message, or the extraction\n"
+                               "list's messages, as one web page",
+                               parseExport};
 
 } // namespace hmr::cli

@@ -222,4 +222,28 @@ std::optional<StoreError> WriteStreamedExtraction(Database& database, const QStr
     return error;
 }
 
+// About 100 bytes a row.
+constexpr qint64 ExtractRowsHeldAtMost = 200000;
+
+std::optional<StoreError> WriteExtraction(Database& database, const QString& statement,
+                                          FieldTarget target, const ExtractionSelection& selection)
+{
+    // Read in parts on every processor, as the list reads it, the rows kept
+    // compact in the parts they were read in; then written in large pieces.
+    // An extraction that would hold more rows than that is worth is read
+    // again in one pass and written as it is read, so memory stays flat in
+    // the rows.
+    ExtractionScanOptions options;
+    options.rowLimit = ExtractRowsHeldAtMost;
+    options.mergeParts = false; // the lines are made from the parts
+    const ExtractionResult result = RunExtraction(database, statement, options);
+    if (result.overLimit)
+        return WriteStreamedExtraction(database, statement, target, selection);
+    if (!result.parts.empty())
+        WriteExtractionParts(result.parts, result.order, target, selection);
+    else
+        WriteExtractionRows(result.rows, target, selection);
+    return result.error;
+}
+
 } // namespace hmr::cli

@@ -41,6 +41,14 @@ void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
                           FieldTarget target = FieldTarget::Pipe,
                           const ExtractionSelection& selection = {});
 
+// extract's rows: the lines of the rows of statement, read as the list reads
+// them (RunExtraction), in the order the store returns them. The store error
+// that stopped the reading, if any, after the lines of the rows read before
+// it. Throws OutputFailure.
+std::optional<StoreError> WriteExtraction(Database& database, const QString& statement,
+                                          FieldTarget target = FieldTarget::Pipe,
+                                          const ExtractionSelection& selection = {});
+
 // The same lines for the rows of statement read in one pass
 // (StreamExtraction), each line made as its row comes, so that memory does
 // not grow with the number of rows. The store error that stopped the

@@ -1,17 +1,22 @@
-#include "cli/ThreadCommand.h"
-
 #include "browse/ExtractionCondition.h"
 #include "browse/ThreadView.h"
+#include "cli/CliCommandTable.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
+#include "cli/CommandStore.h"
+#include "cli/ShowOptions.h"
 #include "cli/TextEscapes.h"
-#include "dialogs/ExtractionStatement.h"
 #include "store/StoreHandles.h"
 
 namespace hmr::cli {
+namespace {
 
-int RunThread(const CliContext& context, const ShowOptions& options,
-              const std::function<int(const std::function<int()>& work)>& withStore)
+// thread: the text the message pane shows for the whole thread that holds
+// a message (ComposeThreadText), indented with spaces; with a condition and
+// colour, each hit of the condition in any of its messages wrapped in the
+// SGR sequences show uses. A missing message, or a thread whose first
+// message is gone, prints nothing.
+int runThread(const CliContext& context, const ShowOptions& options)
 {
     if (options.condition && IsEmptyCondition(options.condition->text)) {
         context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
@@ -26,7 +31,7 @@ int RunThread(const CliContext& context, const ShowOptions& options,
     const auto shown = [](QStringView text) {
         return OutIsTerminal() ? TerminalText(text.toString()) : text.toString();
     };
-    return withStore([&] {
+    return WithStore(context, Registry::Unread, [&] {
         const ThreadText thread =
             ComposeThreadText(*StoreDatabase, options.category, options.number);
         if (!colour) {
@@ -40,9 +45,9 @@ int RunThread(const CliContext& context, const ShowOptions& options,
         qsizetype at = 0;
         for (const PaneSpan& hit : ThreadHits(thread, phrases)) {
             marked += shown(text.mid(at, hit.start - at));
-            marked += QStringLiteral("\x1b[1;31m");
+            marked += HitStart;
             marked += shown(text.mid(hit.start, hit.length));
-            marked += QStringLiteral("\x1b[0m");
+            marked += HitEnd;
             at = hit.start + hit.length;
         }
         marked += shown(text.mid(at));
@@ -50,5 +55,23 @@ int RunThread(const CliContext& context, const ShowOptions& options,
         return 0;
     });
 }
+
+// The arguments are show's.
+CommandRun parseThread(const CliArguments& arguments)
+{
+    const std::optional<ShowOptions> options = ShowOptionsOf(arguments.text);
+    if (!options)
+        return {};
+    return [options = *options](const CliContext& context) { return runThread(context, options); };
+}
+
+} // namespace
+
+const CliCommand ThreadCommand{"thread",
+                               "[--color=auto|always|never] [--title COND | --content COND] "
+                               "CATEGORY NUMBER",
+                               "the text the message pane shows for the whole\n"
+                               "thread that holds a message, indented by depth",
+                               parseThread};
 
 } // namespace hmr::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dialogs/ExtractionStatement.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace hmr::cli {
+
+// The arguments show and thread share: a message (category, number), and a
+// condition whose hits are wrapped in SGR sequences when colour is on. Auto
+// colours when standard output is a terminal.
+enum class ShowColour
+{
+    Auto,
+    Always,
+    Never
+};
+struct ShowCondition
+{
+    QString text;
+    ExtractionField field = ExtractionField::Content;
+};
+struct ShowOptions
+{
+    QString category;
+    qint32 number = 0;
+    ShowColour colour = ShowColour::Auto;
+    std::optional<ShowCondition> condition;
+};
+
+// [--color=WHEN] [--title COND | --content COND] CATEGORY NUMBER; nothing
+// when args are not of that form.
+std::optional<ShowOptions> ShowOptionsOf(QStringList args);
+
+// The SGR sequences around each hit: bold red, then every attribute off.
+inline const QString HitStart = QStringLiteral("\x1b[1;31m");
+inline const QString HitEnd = QStringLiteral("\x1b[0m");
+
+} // namespace hmr::cli
