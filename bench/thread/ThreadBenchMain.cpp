@@ -85,8 +85,7 @@ bool generate(const QString& directory, int messages, int divisor, int others)
     QDir().mkpath(directory);
     const QString path = hmr::StorePathIn(directory);
     QFile::remove(path);
-    NoBoxes boxes;
-    if (!hmr::CreateStore(path) || !hmr::EnsureCategoryTable(path, boxes))
+    if (!hmr::CreateStore(path) || !hmr::EnsureCategoryTable(path))
         return false;
     auto db = hmr::Database::open(path);
     db->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;");
@@ -127,7 +126,7 @@ struct Window
     // The store opened as the viewer does (a window's close ends it).
     Window(const QString& directory, bool green)
     {
-        hmr::StartStore(hmr::StorePathIn(directory), boxes);
+        (void)hmr::StartStore(hmr::StorePathIn(directory));
         window = std::make_unique<hmr::frmHMR>(
             boxes,
             std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("hmr.ini")),
@@ -165,8 +164,7 @@ int bench(const QString& directory)
         return 1;
     std::printf("store: a thread of %d messages among %d threads, made in %.1f s\n", ThreadMessages,
                 OtherThreads, ms(start, Clock::now()) / 1000);
-    NoBoxes boxes;
-    if (!hmr::StartStore(hmr::StorePathIn(directory), boxes))
+    if (!hmr::StartStore(hmr::StorePathIn(directory)))
         return 1;
     const hmr::ThreadText thread = hmr::ComposeThreadText(*hmr::StoreDatabase, category, 5000);
     int deepest = 0;

@@ -121,8 +121,7 @@ int generate(const QString& directory)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
         return 1;
     }
-    NoBoxes boxes;
-    if (!hmr::EnsureCategoryTable(path, boxes))
+    if (!hmr::EnsureCategoryTable(path))
         return 1;
     auto db = hmr::Database::open(path);
     db->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;");
@@ -250,7 +249,7 @@ struct Window
 
     bool open(const QString& directory)
     {
-        if (!hmr::StartStore(storeFile(directory), boxes))
+        if (!hmr::StartStore(storeFile(directory)))
             return false;
         window = std::make_unique<hmr::frmHMR>(
             boxes, std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("hmr.ini")),
@@ -370,8 +369,7 @@ bool makeShotStore(const QString& directory)
     QDir().mkpath(directory);
     const QString path = storeFile(directory);
     QFile::remove(path);
-    NoBoxes boxes;
-    if (!hmr::CreateStore(path) || !hmr::EnsureCategoryTable(path, boxes))
+    if (!hmr::CreateStore(path) || !hmr::EnsureCategoryTable(path))
         return false;
     auto db = hmr::Database::open(path);
     db->exec("BEGIN");

@@ -1,6 +1,5 @@
 #include "dialogs/SettingStore.h"
 
-#include "core/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/FieldLength.h"
 #include "store/StoreError.h"
@@ -38,10 +37,10 @@ void writeChanges(Database& database, const SettingChanges& changes)
 
 } // namespace
 
-bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAliasEntry>& categories,
-                      MessageBoxes& boxes)
+StoreResult<> LoadSettingLists(Database& database, QStringList& files,
+                               QList<CategoryAliasEntry>& categories)
 {
-    try {
+    return CatchStoreFailure([&] {
         {
             CachedStatement query = database.cachedStatement(LoadedFilesSql);
             while (query->step())
@@ -50,11 +49,7 @@ bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAlia
         CachedStatement query = database.cachedStatement(CategoriesSql);
         while (query->step())
             categories.append({query->text(0), query->text(1)});
-        return true;
-    } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description(), failure.detail());
-        return false;
-    }
+    });
 }
 
 qint64 DeleteMessagesOfFile(Database& database, const QString& file)
@@ -74,39 +69,32 @@ bool WriteCategoryAlias(Database& database, const QString& name, const QString& 
     return database.changes() > 0;
 }
 
-bool SaveSettingChanges(Workspace& workspace, const SettingChanges& changes, MessageBoxes& boxes)
+StoreResult<> SaveSettingChanges(Workspace& workspace, const SettingChanges& changes)
 {
-    try {
+    // The guard rolls the whole transaction back before the error comes
+    // back.
+    return CatchStoreFailure([&] {
         Transaction transaction(workspace);
         writeChanges(workspace.database(), changes);
         transaction.commit();
-        return true;
-    } catch (const StoreFailure& failure) {
-        // The guard has rolled the whole transaction back before the box
-        // comes up, so the store is not held while it is shown.
-        boxes.error(failure.number(), failure.description(), failure.detail());
-        return false;
-    }
+    });
 }
 
-bool DeleteLogFiles(Workspace& workspace, const QStringList& files, MessageBoxes& boxes)
+StoreResult<> DeleteLogFiles(Workspace& workspace, const QStringList& files)
 {
-    return SaveSettingChanges(workspace, SettingChanges{files, {}}, boxes);
+    return SaveSettingChanges(workspace, SettingChanges{files, {}});
 }
 
-AliasResult SetCategoryAlias(Workspace& workspace, const QString& name, const QString& alias,
-                             MessageBoxes& boxes)
+StoreResult<AliasResult> SetCategoryAlias(Workspace& workspace, const QString& name,
+                                          const QString& alias)
 {
-    try {
+    return CatchStoreFailure([&] {
         Transaction transaction(workspace);
         if (!WriteCategoryAlias(workspace.database(), name, alias))
             return AliasResult::NoSuchCategory;
         transaction.commit();
         return AliasResult::Set;
-    } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description(), failure.detail());
-        return AliasResult::Failed;
-    }
+    });
 }
 
 } // namespace hmr

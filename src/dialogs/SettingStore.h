@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreResult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,6 @@ namespace hmr {
 
 class Database;
 class Workspace;
-class MessageBoxes;
 
 // A category as the settings dialog lists it: its name (the key) and its
 // alias, Null read as empty text.
@@ -24,11 +25,10 @@ struct CategoryAliasEntry
 // Fills files with the names of the past-log files the store holds
 // messages from, in the Japanese order the dialog's list keeps (a Null FILE
 // as an empty text), and categories with every CAT row in the store's
-// order. True when both were read; on a store error the error box is shown
-// through boxes and false returned, and what was read before the error
-// stays in the lists.
-bool LoadSettingLists(Database& database, QStringList& files, QList<CategoryAliasEntry>& categories,
-                      MessageBoxes& boxes);
+// order. On a store error the error comes back, and what was read before
+// the error stays in the lists.
+StoreResult<> LoadSettingLists(Database& database, QStringList& files,
+                               QList<CategoryAliasEntry>& categories);
 
 // What the dialog writes when the user confirms: the files whose messages
 // go, in list order, and every listed category with the alias it shows.
@@ -40,24 +40,23 @@ struct SettingChanges
 
 // Deletes the messages of every file of changes and sets every alias (an
 // empty text stores an empty alias), all in one transaction on workspace.
-// True when committed; on any store error the transaction is rolled back
-// whole, the error box shown through boxes and false returned.
-bool SaveSettingChanges(Workspace& workspace, const SettingChanges& changes, MessageBoxes& boxes);
+// On any store error the transaction is rolled back whole before the error
+// comes back, so that the store is no longer held.
+StoreResult<> SaveSettingChanges(Workspace& workspace, const SettingChanges& changes);
 
 // The same operations one at a time, for the command line.
 
 // Deletes every message imported from the files, in one transaction.
-bool DeleteLogFiles(Workspace& workspace, const QStringList& files, MessageBoxes& boxes);
+StoreResult<> DeleteLogFiles(Workspace& workspace, const QStringList& files);
 
 enum class AliasResult
 {
     Set,
-    NoSuchCategory, // no CAT row has that name; nothing was written
-    Failed          // a store error, shown through boxes
+    NoSuchCategory // no CAT row has that name; nothing was written
 };
 // Sets the alias of one registered category.
-AliasResult SetCategoryAlias(Workspace& workspace, const QString& name, const QString& alias,
-                             MessageBoxes& boxes);
+StoreResult<AliasResult> SetCategoryAlias(Workspace& workspace, const QString& name,
+                                          const QString& alias);
 
 // The building blocks, without a transaction of their own; they throw
 // StoreFailure.

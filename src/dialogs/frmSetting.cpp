@@ -1,6 +1,5 @@
 #include "dialogs/frmSetting.h"
 
-#include "core/DeferredMessageBoxes.h"
 #include "core/MessageBoxes.h"
 #include "dialogs/SettingStore.h"
 #include "store/StoreHandles.h"
@@ -239,17 +238,24 @@ void frmSetting::tbsSeting_Click()
     frame->raise();
 }
 
+void frmSetting::showStoreError(const StoreError& error)
+{
+    m_boxes.error(error.number, error.description, error.detail);
+}
+
 bool frmSetting::LoadSettings()
 {
     m_lstLogFile->clear();
     m_lsvCat->clear();
     QStringList files;
     QList<CategoryAliasEntry> categories;
-    bool ok = false;
+    StoreResult<> loaded;
     {
         WaitCursor wait;
-        ok = LoadSettingLists(m_store().database(), files, categories, m_boxes);
+        loaded = LoadSettingLists(m_store().database(), files, categories);
     }
+    if (!loaded)
+        showStoreError(loaded.error());
     // The lists show what was read, also when reading stopped at an error.
     for (const QString& file : files) {
         auto* item = new QListWidgetItem(file, m_lstLogFile);
@@ -258,7 +264,7 @@ bool frmSetting::LoadSettings()
     }
     for (const CategoryAliasEntry& category : categories)
         new QTreeWidgetItem(m_lsvCat, {category.name, category.alias});
-    return ok;
+    return loaded.ok();
 }
 
 void frmSetting::lsvCat_ItemClick()
@@ -335,21 +341,20 @@ bool frmSetting::SaveSetting()
         const QTreeWidgetItem* item = m_lsvCat->topLevelItem(row);
         changes.aliases.append({item->text(0), item->text(1)});
     }
-    if (!m_runWork) {
-        WaitCursor wait;
-        return SaveSettingChanges(m_store(), changes, m_boxes);
-    }
-    // The error box of the work comes up once the work has ended, on the
-    // window's thread; the transaction has been rolled back by then.
+    // The error box comes up once the work has ended, on the window's
+    // thread; the transaction has been rolled back by then.
     Workspace& store = m_store();
-    DeferredMessageBoxes deferred;
-    bool saved = false;
+    StoreResult<> saved;
     {
         WaitCursor wait;
-        m_runWork([&] { saved = SaveSettingChanges(store, changes, deferred); });
+        if (m_runWork)
+            m_runWork([&] { saved = SaveSettingChanges(store, changes); });
+        else
+            saved = SaveSettingChanges(store, changes);
     }
-    deferred.replay(m_boxes);
-    return saved;
+    if (!saved)
+        showStoreError(saved.error());
+    return saved.ok();
 }
 
 } // namespace hmr

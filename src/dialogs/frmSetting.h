@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 namespace hmr {
 
 class MessageBoxes;
+struct StoreError;
 class Workspace;
 
 // The settings dialog: the choice of one of the six pane layouts, the
@@ -99,6 +100,7 @@ private:
     void Form_Load();
     bool LoadSettings();
     void selectLayoutOption(qint32 layout);
+    void showStoreError(const StoreError& error);
 
     MessageBoxes& m_boxes;
     StoreSource m_store;

@@ -1,6 +1,5 @@
 #include "store/CategoryRegistry.h"
 
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
@@ -37,12 +36,12 @@ QStringList DistinctCategories(Database& database)
     return names;
 }
 
-bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes, ProgressHost& host)
+StoreResult<> RegisterCategories(Workspace& workspace, ProgressHost& host)
 {
     Database& database = workspace.database();
-    try {
-        // Inside the try block: on an error the pointer is restored, and the
-        // transaction rolled back, before the box is shown.
+    return CatchStoreFailure([&] {
+        // Inside the work: on an error the pointer is restored, and the
+        // transaction rolled back, before the error is handed back.
         BusyPointer busy(host);
         Transaction transaction(workspace);
         for (const QString& name : DistinctCategories(database)) {
@@ -61,19 +60,13 @@ bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes, ProgressHost&
             }
         }
         transaction.commit();
-        return true;
-    } catch (const StoreFailure& failure) {
-        // The transaction guard has already rolled back, so the store is not
-        // held locked while the box is up.
-        boxes.error(failure.number(), failure.description(), failure.detail());
-        return false;
-    }
+    });
 }
 
-bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes)
+StoreResult<> RegisterCategories(Workspace& workspace)
 {
     ProgressHost noWindow;
-    return RegisterCategories(workspace, boxes, noWindow);
+    return RegisterCategories(workspace, noWindow);
 }
 
 QString GetCategoryAlias(Database& database, const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,18 +9,17 @@ namespace hmr {
 
 class Database;
 class Workspace;
-class MessageBoxes;
 class ProgressHost;
 
 // Adds a CAT row (NAME set, ALIAS Null) for every category of LOG that has
 // none yet, all in one transaction on workspace and its connection. A row
-// that exists is left as it is, alias included. True when committed; on any
-// store error the error box is shown through boxes, the transaction rolled
-// back and false returned. host shows the busy pointer for as long as the
-// store work lasts; it is back to normal before an error box comes up.
-bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes, ProgressHost& host);
+// that exists is left as it is, alias included. On any store error the
+// transaction is rolled back and the error comes back, the store no longer
+// held locked. host shows the busy pointer for as long as the store work
+// lasts; it is back to normal when this returns.
+StoreResult<> RegisterCategories(Workspace& workspace, ProgressHost& host);
 // The same without a pointer to show, for runs without a window.
-bool RegisterCategories(Workspace& workspace, MessageBoxes& boxes);
+StoreResult<> RegisterCategories(Workspace& workspace);
 
 // The distinct categories of LOG in binary order. Each step seeks the next
 // larger CAT on the primary key, so the cost grows with the number of

@@ -1,6 +1,5 @@
 #include "store/StoreSchema.h"
 
-#include "core/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
@@ -75,12 +74,17 @@ bool CreateStore(const QString& path)
     }
 }
 
-bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess access)
+StoreResult<> EnsureCategoryTable(const QString& path, StoreAccess access)
 {
     const bool writable = access == StoreAccess::ReadWrite;
-    // Not caught: the caller ends the program.
-    auto database = Database::open(path, writable ? Database::OpenMode::Existing
-                                                  : Database::OpenMode::ReadOnly);
+    // Its failure is the engine's alone, with no file named.
+    StoreResult<std::unique_ptr<Database>> opened = CatchStoreFailure([&] {
+        return Database::open(path, writable ? Database::OpenMode::Existing
+                                             : Database::OpenMode::ReadOnly);
+    });
+    if (!opened)
+        return opened.error();
+    const std::unique_ptr<Database> database = std::move(opened).value();
     try {
         const bool needsLog = !database->hasTable(QStringLiteral("LOG"));
         const bool needsCat = !database->hasTable(QStringLiteral("CAT"));
@@ -96,7 +100,7 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
         const bool needsFileIndex =
             writable && !needsLog && !database->hasIndex(QStringLiteral("FILE"));
         if (!needsLog && !needsCat && !needsFileIndex)
-            return true;
+            return {};
         Workspace workspace(*database);
         Transaction transaction(workspace);
         if (needsLog)
@@ -106,11 +110,9 @@ bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes, StoreAccess a
         if (needsFileIndex)
             database->exec(FileIndexSql);
         transaction.commit();
-        return true;
+        return {};
     } catch (const StoreFailure& failure) {
-        const StoreError error = NamingStoreFile(failure.error(), path);
-        boxes.error(error.number, error.description, error.detail);
-        return false;
+        return NamingStoreFile(failure.error(), path);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "store/StoreResult.h"
+
 #include <QString>
 
 namespace hmr {
 
 class Database;
-class MessageBoxes;
 
 // How the program may use a store: a store whose file or folder cannot be
 // written is opened read-only, and start-up then writes nothing to it.
@@ -26,11 +27,10 @@ bool CreateStore(const QString& path);
 // without it). True also when nothing had to be added. A database that
 // holds tables but neither LOG nor CAT is another program's: it is refused
 // (ErrorNumber::NotAStore) and left as it is. A failure while adding (a
-// read-only store lacking a table among them) or that refusal is shown,
-// naming the file, and gives false; a failure to open the file at all is
-// not caught here and throws StoreFailure.
-bool EnsureCategoryTable(const QString& path, MessageBoxes& boxes,
-                         StoreAccess access = StoreAccess::ReadWrite);
+// read-only store lacking a table among them) or that refusal comes back
+// naming the file; a failure to open the file at all comes back as the
+// engine gives it.
+StoreResult<> EnsureCategoryTable(const QString& path, StoreAccess access = StoreAccess::ReadWrite);
 
 // The statements that make each table, in the program's field order.
 void CreateLogTable(Database& database);

@@ -1,6 +1,5 @@
 #include "store/StoreStartup.h"
 
-#include "core/MessageBoxes.h"
 #include "store/PathBytes.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreError.h"
@@ -14,22 +13,22 @@
 
 namespace hmr {
 
-bool StartStore(const QString& storePath, MessageBoxes& boxes, StoreAccess access)
+StoreStart StartStore(const QString& storePath, StoreAccess access)
 {
     RemoveCompactionLeftoverBeside(storePath);
     if (!IsLocalFile(storePath) && !CreateStore(storePath))
-        return false;
-    try {
-        if (!EnsureCategoryTable(storePath, boxes, access))
-            return false;
+        return {StoreStart::Status::NotCreated, {}};
+    const StoreResult<> upgraded = EnsureCategoryTable(storePath, access);
+    if (!upgraded)
+        return {StoreStart::Status::Failed, upgraded.error()};
+    const StoreResult<> opened = CatchStoreFailure([&] {
         OpenStoreHandles(storePath, access == StoreAccess::ReadOnly ? Database::OpenMode::ReadOnly
                                                                     : Database::OpenMode::Existing);
         RepairTrigramIndex(*StoreDatabase);
-        return true;
-    } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description(), failure.detail());
-        return false;
-    }
+    });
+    if (!opened)
+        return {StoreStart::Status::Failed, opened.error()};
+    return {};
 }
 
 bool StoreWritable(const QString& storePath)

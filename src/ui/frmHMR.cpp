@@ -4,7 +4,6 @@
 #include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
-#include "core/DeferredMessageBoxes.h"
 #include "core/MessageBoxes.h"
 #include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
@@ -743,21 +742,22 @@ void frmHMR::RegisterCategories()
         return;
     const IndexerPause pause(m_indexer);
     // Before the window is shown (at Load) nothing waits on it to repaint,
-    // and no event may run ahead of the Load's own steps.
+    // and no event may run ahead of the Load's own steps. Once shown, the
+    // registration runs off the window's thread under the hourglass. Either
+    // way its error box comes up afterwards, with the normal pointer, once
+    // the transaction has been rolled back; the result is of no further use.
+    StoreResult<> registered;
     if (!isVisible()) {
-        hmr::RegisterCategories(*StoreWorkspace, m_boxes, *this);
-        return;
-    }
-    // The registration runs off the window's thread under the hourglass;
-    // its error box comes up afterwards, with the normal pointer, once the
-    // transaction has been rolled back. The result is of no further use.
-    DeferredMessageBoxes deferred;
-    {
+        registered = hmr::RegisterCategories(*StoreWorkspace, *this);
+    } else {
         const BusyPointer busy(*this);
         Workspace& workspace = *StoreWorkspace;
-        RunStoreWork([&] { hmr::RegisterCategories(workspace, deferred); });
+        RunStoreWork([&] { registered = hmr::RegisterCategories(workspace); });
     }
-    deferred.replay(m_boxes);
+    if (!registered) {
+        const StoreError& error = registered.error();
+        m_boxes.error(error.number, error.description, error.detail);
+    }
 }
 
 void frmHMR::ExpandCategoryNode(const QModelIndex& node)

@@ -93,7 +93,7 @@ protected:
     void makeStore() const
     {
         ScriptedMessageBoxes boxes;
-        ASSERT_TRUE(StartStore(StorePathIn(m_home.path()), boxes));
+        ASSERT_TRUE(StartStore(StorePathIn(m_home.path())));
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('old', 1, 0)");
         ReleaseStoreHandles();
     }

@@ -113,7 +113,7 @@ protected:
     void makeStore() const
     {
         ScriptedMessageBoxes boxes;
-        ASSERT_TRUE(StartStore(StorePathIn(m_home.path()), boxes));
+        ASSERT_TRUE(StartStore(StorePathIn(m_home.path())));
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
         ReleaseStoreHandles();
     }
@@ -308,7 +308,7 @@ TEST_F(ViewerTest, AStoreThatCannotBeWrittenOpensReadOnly)
         qputenv("HMR_HOME", QFile::encodeName(folder));
         const QString storePath = StorePathIn(folder);
         // An older store: both tables and a message, no index on FILE.
-        ASSERT_TRUE(StartStore(storePath, m_boxes));
+        ASSERT_TRUE(StartStore(storePath));
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0);"
                             "DROP INDEX FILE;");
         ReleaseStoreHandles();

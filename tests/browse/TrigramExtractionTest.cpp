@@ -292,7 +292,7 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
                       QStringList{u8("old@1")});
             if (atStartUp) {
                 test::ScriptedMessageBoxes boxes;
-                ASSERT_TRUE(StartStore(store.storePath(), boxes));
+                ASSERT_TRUE(StartStore(store.storePath()));
                 EXPECT_FALSE(HasTrigramIndex(db()));
             }
             const TrigramIndexProgress progress = IndexMoreMessages(db(), 100000);
@@ -664,14 +664,14 @@ TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
 
         if (repair == Repair::ReadOnlyStartUp) {
             test::ScriptedMessageBoxes boxes;
-            ASSERT_TRUE(StartStore(store.storePath(), boxes, StoreAccess::ReadOnly));
+            ASSERT_TRUE(StartStore(store.storePath(), StoreAccess::ReadOnly));
             EXPECT_TRUE(boxes.shown().isEmpty());
             EXPECT_TRUE(HasTrigramIndex(db()));
             expectExact(0);
         }
         if (repair != Repair::IndexingStep) {
             test::ScriptedMessageBoxes boxes;
-            ASSERT_TRUE(StartStore(store.storePath(), boxes));
+            ASSERT_TRUE(StartStore(store.storePath()));
             EXPECT_TRUE(boxes.shown().isEmpty());
             EXPECT_FALSE(HasTrigramIndex(db()));
         }

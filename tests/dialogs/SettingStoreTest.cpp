@@ -26,7 +26,7 @@ TEST_F(SettingStore, ListsFilesInJapaneseOrderAndCategoriesWithTheirAliases)
 
     QStringList files;
     QList<CategoryAliasEntry> categories;
-    ASSERT_TRUE(LoadSettingLists(db(), files, categories, boxes));
+    ASSERT_TRUE(LoadSettingLists(db(), files, categories));
     // Each file once; not the binary order, which would put "B" first; a
     // message without a file name as the empty entry.
     EXPECT_EQ(files, (QStringList{QString(), QStringLiteral("a.txt"), QStringLiteral("B.txt"),
@@ -36,21 +36,19 @@ TEST_F(SettingStore, ListsFilesInJapaneseOrderAndCategoriesWithTheirAliases)
     EXPECT_EQ(categories[0].alias, QStringLiteral("エックス"));
     EXPECT_EQ(categories[1].name, QStringLiteral("y"));
     EXPECT_TRUE(categories[1].alias.isEmpty());
-    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
-TEST_F(SettingStore, ReadErrorShowsTheBoxAndKeepsWhatWasRead)
+TEST_F(SettingStore, ReadErrorComesBackAndKeepsWhatWasRead)
 {
     addSample();
     db().exec("DROP TABLE CAT");
     QStringList files;
     QList<CategoryAliasEntry> categories;
-    EXPECT_FALSE(LoadSettingLists(db(), files, categories, boxes));
+    const StoreResult<> loaded = LoadSettingLists(db(), files, categories);
     EXPECT_EQ(files.size(), 3);
     EXPECT_TRUE(categories.isEmpty());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown().first().title, QString::number(EngineError::Error));
-    EXPECT_EQ(boxes.shown().first().icon, MessageIcon::Critical);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().number, EngineError::Error);
 }
 
 TEST_F(SettingStore, DeletesTheTickedFilesAndWritesEveryAlias)
@@ -64,12 +62,11 @@ TEST_F(SettingStore, DeletesTheTickedFilesAndWritesEveryAlias)
                             QStringLiteral("it's.txt")};
     changes.aliases = {{QStringLiteral("abc"), QString()},
                        {QStringLiteral("it's"), QStringLiteral("引用符")}};
-    ASSERT_TRUE(SaveSettingChanges(workspace(), changes, boxes));
+    ASSERT_TRUE(SaveSettingChanges(workspace(), changes));
     EXPECT_TRUE(messageKeys().isEmpty());
     EXPECT_EQ(catRows(), (QList<CatRow>{{QStringLiteral("abc"), QString()},
                                         {QStringLiteral("it's"), QStringLiteral("引用符")}}));
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("abc"));
-    EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_FALSE(workspace().inTransaction());
 }
 
@@ -77,14 +74,14 @@ TEST_F(SettingStore, OnlyTheNamedFileGoesAndTheEmptyEntryReachesMessagesWithoutA
 {
     addSample();
     addLog(QStringLiteral("abc"), 9, std::nullopt);
-    ASSERT_TRUE(DeleteLogFiles(workspace(), {QStringLiteral("a1.txt")}, boxes));
+    ASSERT_TRUE(DeleteLogFiles(workspace(), {QStringLiteral("a1.txt")}));
     EXPECT_EQ(messageKeys(), (QStringList{QStringLiteral("abc@3"), QStringLiteral("abc@9"),
                                           QStringLiteral("it's@1")}));
-    ASSERT_TRUE(DeleteLogFiles(workspace(), {QString()}, boxes));
+    ASSERT_TRUE(DeleteLogFiles(workspace(), {QString()}));
     EXPECT_EQ(messageKeys(), (QStringList{QStringLiteral("abc@3"), QStringLiteral("it's@1")}));
 }
 
-TEST_F(SettingStore, StoreErrorRollsBackEveryDeletionAndAliasAndShowsTheBox)
+TEST_F(SettingStore, StoreErrorRollsBackEveryDeletionAndAliasAndComesBack)
 {
     addSample();
     const QStringList before = messageKeys();
@@ -95,31 +92,29 @@ TEST_F(SettingStore, StoreErrorRollsBackEveryDeletionAndAliasAndShowsTheBox)
     changes.deletedFiles = {QStringLiteral("a1.txt"), QStringLiteral("it's.txt")};
     changes.aliases = {{QStringLiteral("abc"), QStringLiteral("新")},
                        {QStringLiteral("it's"), LongAlias}};
-    EXPECT_FALSE(SaveSettingChanges(workspace(), changes, boxes));
+    const StoreResult<> saved = SaveSettingChanges(workspace(), changes);
     EXPECT_EQ(messageKeys(), before);
     EXPECT_EQ(catRows(), catsBefore);
     EXPECT_FALSE(workspace().inTransaction());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    const auto& box = boxes.shown().first();
-    EXPECT_EQ(box.title, QString::number(EngineError::ConstraintCheck));
-    EXPECT_EQ(box.icon, MessageIcon::Critical);
-    EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_FALSE(box.text.isEmpty());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().number, EngineError::ConstraintCheck);
+    EXPECT_FALSE(saved.error().description.isEmpty());
 }
 
 TEST_F(SettingStore, CommandLineAliasSetsOneRegisteredCategory)
 {
     addSample();
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("it's"), QStringLiteral("別名"), boxes),
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("it's"), QStringLiteral("別名")).value(),
               AliasResult::Set);
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("it's")), QStringLiteral("別名"));
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("none"), QStringLiteral("x"), boxes),
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("none"), QStringLiteral("x")).value(),
               AliasResult::NoSuchCategory);
     EXPECT_EQ(catRows().size(), 2);
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), LongAlias, boxes),
-              AliasResult::Failed);
+    const StoreResult<AliasResult> tooLong =
+        SetCategoryAlias(workspace(), QStringLiteral("abc"), LongAlias);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().number, EngineError::ConstraintCheck);
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
-    EXPECT_EQ(boxes.shown().size(), 1);
     EXPECT_FALSE(workspace().inTransaction());
 }
 
@@ -129,19 +124,20 @@ TEST_F(SettingStore, AnAliasWithANulIsCountedToItsEnd)
 {
     addSample();
     const QString withNul = QStringLiteral("A") + QChar(0) + QString(1000, u'B');
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), LongAlias, boxes),
-              AliasResult::Failed);
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), withNul, boxes),
-              AliasResult::Failed);
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[1].title, boxes.shown()[0].title);
-    EXPECT_EQ(boxes.shown()[1].text, boxes.shown()[0].text);
+    const StoreResult<AliasResult> tooLong =
+        SetCategoryAlias(workspace(), QStringLiteral("abc"), LongAlias);
+    const StoreResult<AliasResult> nulInside =
+        SetCategoryAlias(workspace(), QStringLiteral("abc"), withNul);
+    ASSERT_FALSE(tooLong);
+    ASSERT_FALSE(nulInside);
+    EXPECT_EQ(nulInside.error().number, tooLong.error().number);
+    EXPECT_EQ(nulInside.error().description, tooLong.error().description);
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
 
     // 255 characters fit, a NUL and characters beyond the basic plane among them.
     const QString full =
         QChar(0) + QString::fromUcs4(U"\U0002000B").repeated(127) + QString(127, u'a');
-    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), full, boxes), AliasResult::Set);
+    EXPECT_EQ(SetCategoryAlias(workspace(), QStringLiteral("abc"), full).value(), AliasResult::Set);
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), full);
 }
 

@@ -312,7 +312,7 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
         GTEST_SKIP() << disk.error().toStdString();
     ReleaseStoreHandles();
     const QString storePath = StorePathIn(disk.directory());
-    ASSERT_TRUE(StartStore(storePath, boxes));
+    ASSERT_TRUE(StartStore(storePath));
     runImport({writeLog(QStringLiteral("free_first.txt"), 1, 5)});
     ASSERT_TRUE(errors().isEmpty());
     boxes.clear();
@@ -334,9 +334,7 @@ TEST_F(ImportFaultTest, AFullFileSystemRollsTheFileBackAndTheStoreStillOpens)
     EXPECT_FALSE(QFileInfo::exists(storePath + QStringLiteral("-journal")));
     EXPECT_EQ(integrityOf(storePath), q(u"ok"));
     EXPECT_EQ(messagesPerFile(storePath), QStringList{q(u"free_first.txt 5")});
-    ScriptedMessageBoxes startBoxes;
-    EXPECT_TRUE(StartStore(storePath, startBoxes));
-    EXPECT_TRUE(startBoxes.shown().isEmpty());
+    EXPECT_TRUE(StartStore(storePath));
     ReleaseStoreHandles();
 }
 

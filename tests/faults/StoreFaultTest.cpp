@@ -179,8 +179,14 @@ protected:
         switch (operation) {
         case Operation::Import:
             return importFiles({newLog});
-        case Operation::Delete:
-            return DeleteLogFiles(*StoreWorkspace, {QStringLiteral("free_a.txt")}, boxes);
+        case Operation::Delete: {
+            // Shown as the settings dialog shows it.
+            const StoreResult<> deleted =
+                DeleteLogFiles(*StoreWorkspace, {QStringLiteral("free_a.txt")});
+            if (!deleted)
+                boxes.error(deleted.error().number, deleted.error().description);
+            return deleted.ok();
+        }
         case Operation::Compact: {
             // Shown as the window and hmr-cli show it.
             const CompactionOutcome outcome = CompactStore(directory);
@@ -222,7 +228,7 @@ TEST_F(StoreFaultTest, AFullFileSystemFailsADeletionWhole)
     if (!disk.mounted())
         GTEST_SKIP() << disk.error().toStdString();
     const QString storePath = StorePathIn(disk.directory());
-    ASSERT_TRUE(StartStore(storePath, boxes));
+    ASSERT_TRUE(StartStore(storePath));
     ASSERT_TRUE(importFiles({writeLog(QStringLiteral("free_a.txt"), 1, 200, 100),
                              writeLog(QStringLiteral("free_b.txt"), 1000, 5)}));
     boxes.clear();
@@ -261,11 +267,11 @@ TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
         if (!disk.mounted())
             GTEST_SKIP() << disk.error().toStdString();
         const QString storePath = StorePathIn(disk.directory());
-        ASSERT_TRUE(StartStore(storePath, boxes));
+        ASSERT_TRUE(StartStore(storePath));
         ASSERT_TRUE(importFiles({writeLog(QStringLiteral("free_a.txt"), 1, 600, 300),
                                  writeLog(QStringLiteral("free_b.txt"), 1000, 600, 300),
                                  writeLog(QStringLiteral("free_c.txt"), 2000, 600, 300)}));
-        ASSERT_TRUE(DeleteLogFiles(*StoreWorkspace, {QStringLiteral("free_b.txt")}, boxes));
+        ASSERT_TRUE(DeleteLogFiles(*StoreWorkspace, {QStringLiteral("free_b.txt")}));
         boxes.clear();
 
         // The size of the compacted copy, made outside the small disk.
@@ -290,7 +296,7 @@ TEST_F(StoreFaultTest, AFullFileSystemDuringACompactionLeavesTheStoreWhole)
         EXPECT_EQ(integrityOf(storePath), q(u"ok"));
         EXPECT_EQ(messagesPerFile(storePath), before);
         boxes.clear();
-        ASSERT_TRUE(StartStore(storePath, boxes));
+        ASSERT_TRUE(StartStore(storePath));
         EXPECT_TRUE(run(Operation::Compact, disk.directory()));
         EXPECT_TRUE(errors().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(disk.directory())));
@@ -323,7 +329,7 @@ TEST_F(StoreFaultTest, AStoreLockedByAnotherConnectionFailsTheFirstWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lock) + ", " + nameOf(c.operation));
         if (!StoreHandlesOpen()) {
-            ASSERT_TRUE(StartStore(storePath, boxes));
+            ASSERT_TRUE(StartStore(storePath));
         }
         boxes.clear();
         std::unique_ptr<Database> other = Database::open(storePath);
@@ -363,7 +369,7 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
     };
     TempStore home;
     const QString storePath = home.storePath();
-    ASSERT_TRUE(StartStore(storePath, boxes));
+    ASSERT_TRUE(StartStore(storePath));
     ASSERT_TRUE(importFiles({writeLog(QStringLiteral("free_a.txt"), 1, 30)}));
     ReleaseStoreHandles();
     const QStringList before = messagesPerFile(storePath);
@@ -385,9 +391,7 @@ TEST_F(StoreFaultTest, AReadOnlyStoreFailsTheFirstWriteAndLosesNothing)
                     GTEST_SKIP() << "running as root and the file-system user cannot be changed";
                 }
             }
-            ScriptedMessageBoxes startBoxes;
-            ASSERT_TRUE(StartStore(storePath, startBoxes));
-            EXPECT_TRUE(startBoxes.shown().isEmpty());
+            ASSERT_TRUE(StartStore(storePath));
             const QStringList namesBefore =
                 QDir(home.directory()).entryList(QDir::AllEntries | QDir::Hidden);
             EXPECT_FALSE(run(c.operation, home.directory()));
@@ -452,17 +456,16 @@ TEST_F(StoreFaultTest, ADamagedStoreEndsTheStartWithTheEngineErrorAndIsNotTouche
         ASSERT_TRUE(writeBytes(storePath, c.bytes));
         boxes.clear();
 
-        EXPECT_FALSE(StartStore(storePath, boxes));
-        ASSERT_EQ(boxes.shown().size(), 1);
-        const auto& box = boxes.shown()[0];
-        EXPECT_EQ(box.icon, MessageIcon::Critical);
-        const int primary = box.title.toInt() & 0xff;
+        const StoreStart start = StartStore(storePath);
+        ASSERT_EQ(start.status, StoreStart::Status::Failed);
+        const int primary = EngineError::PrimaryOf(start.error.number);
         EXPECT_TRUE(primary == EngineError::NotADatabase || primary == EngineError::Corrupt)
-            << box.title.toStdString() << ' ' << box.text.toStdString();
+            << start.error.number << ' ' << start.error.description.toStdString();
         EXPECT_FALSE(StoreHandlesOpen());
         // The file is named, so that the person knows which one to move
         // away: in the box's detail, and in hmr-cli's message.
-        EXPECT_TRUE(box.detail.startsWith(storePath + u':')) << box.detail.toStdString();
+        EXPECT_TRUE(start.error.detail.startsWith(storePath + u':'))
+            << start.error.detail.toStdString();
         const CliRun cli = runCli(home.directory(), {QStringLiteral("categories")});
         EXPECT_EQ(cli.status, 1);
         EXPECT_TRUE(cli.err.contains(storePath)) << cli.err.toStdString();
@@ -525,31 +528,28 @@ TEST_F(StoreFaultTest, AStoreWithSqlOfItsOwnIsRefusedAndLeftAsItWas)
         boxes.clear();
         TempStore home;
         const QString storePath = home.storePath();
-        ASSERT_TRUE(StartStore(storePath, boxes));
+        ASSERT_TRUE(StartStore(storePath));
         ASSERT_TRUE(importFiles({writeLog(QStringLiteral("free_a.txt"), 1, 30)}));
-        ASSERT_TRUE(RegisterCategories(*StoreWorkspace, boxes));
+        ASSERT_TRUE(RegisterCategories(*StoreWorkspace));
         ASSERT_TRUE(IndexMoreMessages(*StoreDatabase, 1000).complete());
         ReleaseStoreHandles();
         execForeign(storePath, c.sql);
         const QByteArray bytesBefore = fileBytes(storePath);
         boxes.clear();
 
-        const bool opened = StartStore(storePath, boxes);
+        const StoreStart start = StartStore(storePath);
         ReleaseStoreHandles();
         const CliRun cli = runCli(home.directory(), {QStringLiteral("categories")});
         if (c.number == 0) {
-            EXPECT_TRUE(opened);
-            EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+            EXPECT_TRUE(start.started()) << start.error.description.toStdString();
             EXPECT_EQ(cli.status, 0) << cli.err.toStdString();
             continue;
         }
-        EXPECT_FALSE(opened);
-        ASSERT_EQ(boxes.shown().size(), 1);
-        const auto& box = boxes.shown()[0];
-        EXPECT_EQ(box.icon, MessageIcon::Critical);
-        EXPECT_EQ(box.title, QString::number(c.number));
-        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.named))) << box.text.toStdString();
-        EXPECT_TRUE(box.detail.startsWith(storePath)) << box.detail.toStdString();
+        ASSERT_EQ(start.status, StoreStart::Status::Failed);
+        EXPECT_EQ(start.error.number, c.number);
+        EXPECT_TRUE(start.error.description.contains(QString::fromLatin1(c.named)))
+            << start.error.description.toStdString();
+        EXPECT_TRUE(start.error.detail.startsWith(storePath)) << start.error.detail.toStdString();
         EXPECT_EQ(cli.status, 1);
         EXPECT_TRUE(cli.err.startsWith(QStringLiteral("[%1] ").arg(c.number)))
             << cli.err.toStdString();

@@ -4,7 +4,6 @@
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/Workspace.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/StoreRows.h"
 #include "support/TempStore.h"
 
@@ -15,7 +14,6 @@
 #include <utility>
 
 using namespace hmr;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
@@ -45,13 +43,11 @@ protected:
     QList<CatRow> catRows() { return hmr::test::catRows(db()); }
 
     TempStore store;
-    ScriptedMessageBoxes boxes;
 };
 
 TEST_F(CategoryRegistry, EmptyLogCommitsNothingAndSucceeds)
 {
-    EXPECT_TRUE(RegisterCategories(workspace(), boxes));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(RegisterCategories(workspace()));
     EXPECT_TRUE(catRows().isEmpty());
     EXPECT_FALSE(workspace().inTransaction());
 }
@@ -68,11 +64,10 @@ TEST_F(CategoryRegistry, AddsEachCategoryOnceWithNullAliasAndIsIdempotent)
     const QList<CatRow> expected{{QStringLiteral("abc"), std::nullopt},
                                  {apostrophe, std::nullopt},
                                  {QStringLiteral("雑談"), std::nullopt}};
-    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    ASSERT_TRUE(RegisterCategories(workspace()));
     EXPECT_EQ(catRows(), expected);
-    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    ASSERT_TRUE(RegisterCategories(workspace()));
     EXPECT_EQ(catRows(), expected);
-    EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_FALSE(workspace().inTransaction());
 }
 
@@ -82,13 +77,13 @@ TEST_F(CategoryRegistry, ExistingRowKeepsItsAliasEvenAfterItsMessagesGo)
     addCat(QStringLiteral("old"), QString());
     addLog(QStringLiteral("abc"), 1);
     addLog(QStringLiteral("new"), 1);
-    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    ASSERT_TRUE(RegisterCategories(workspace()));
     EXPECT_EQ(catRows(), (QList<CatRow>{{QStringLiteral("abc"), QStringLiteral("エービーシー")},
                                         {QStringLiteral("new"), std::nullopt},
                                         {QStringLiteral("old"), QString()}}));
 
     db().exec("DELETE FROM LOG WHERE CAT = 'abc'");
-    ASSERT_TRUE(RegisterCategories(workspace(), boxes));
+    ASSERT_TRUE(RegisterCategories(workspace()));
     EXPECT_EQ(catRows().first(), CatRow(QStringLiteral("abc"), QStringLiteral("エービーシー")));
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("エービーシー"));
 }
@@ -125,7 +120,7 @@ TEST_F(CategoryRegistry, AliasLookupFallsBackToTheNameWhenTheStoreFails)
     EXPECT_EQ(GetCategoryAlias(db(), QStringLiteral("abc")), QStringLiteral("abc"));
 }
 
-TEST_F(CategoryRegistry, StoreErrorShowsTheErrorBoxAndRollsBackEveryRow)
+TEST_F(CategoryRegistry, StoreErrorComesBackAndRollsBackEveryRow)
 {
     for (const char* name : {"a", "b", "c", "d"})
         addLog(QString::fromUtf8(name), 1);
@@ -133,25 +128,23 @@ TEST_F(CategoryRegistry, StoreErrorShowsTheErrorBoxAndRollsBackEveryRow)
     db().exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT WHEN NEW.NAME = 'c'"
               " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
 
-    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    const auto& box = boxes.shown().first();
-    EXPECT_EQ(box.icon, MessageIcon::Critical);
-    EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(box.title, QString::number(SQLITE_CONSTRAINT_TRIGGER));
+    const StoreResult<> registered = RegisterCategories(workspace());
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error().number, SQLITE_CONSTRAINT_TRIGGER);
     // The engine's own text is the detail, apart from the Japanese text.
-    EXPECT_TRUE(box.detail.contains(QStringLiteral("refused by test"))) << box.detail.toStdString();
+    EXPECT_TRUE(registered.error().detail.contains(QStringLiteral("refused by test")))
+        << registered.error().detail.toStdString();
     EXPECT_TRUE(catRows().isEmpty());
     EXPECT_FALSE(workspace().inTransaction());
 
     // The registry works again once the cause is gone.
     db().exec("DROP TRIGGER refuse");
-    EXPECT_TRUE(RegisterCategories(workspace(), boxes));
+    EXPECT_TRUE(RegisterCategories(workspace()));
     EXPECT_EQ(catRows().size(), 4);
 }
 
-// Records the pointer changes and the boxes in the order they come, with
-// the registry's row count at each pointer change.
+// Records the pointer changes in the order they come, with the registry's
+// row count at each.
 class PointerLog : public ProgressHost
 {
 public:
@@ -168,30 +161,14 @@ private:
     QStringList& m_events;
 };
 
-class LoggedBoxes : public ScriptedMessageBoxes
-{
-public:
-    explicit LoggedBoxes(QStringList& events) : m_events(events) {}
-    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
-                       MessageButtons buttons) override
-    {
-        m_events << QStringLiteral("box");
-        return ScriptedMessageBoxes::show(text, title, icon, buttons);
-    }
-
-private:
-    QStringList& m_events;
-};
-
-TEST_F(CategoryRegistry, BusyPointerCoversTheWorkAndIsBackBeforeTheErrorBox)
+TEST_F(CategoryRegistry, BusyPointerCoversTheWorkAndIsBackWhenAnErrorComesBack)
 {
     QStringList events;
     PointerLog pointer(db(), events);
-    LoggedBoxes logged(events);
     for (const char* name : {"a", "b", "c"})
         addLog(QString::fromUtf8(name), 1);
 
-    EXPECT_TRUE(RegisterCategories(workspace(), logged, pointer));
+    EXPECT_TRUE(RegisterCategories(workspace(), pointer));
     EXPECT_EQ(events, (QStringList{QStringLiteral("busy with 0 rows"),
                                    QStringLiteral("normal with 3 rows")}));
 
@@ -199,18 +176,18 @@ TEST_F(CategoryRegistry, BusyPointerCoversTheWorkAndIsBackBeforeTheErrorBox)
     addLog(QStringLiteral("d"), 1);
     db().exec("CREATE TRIGGER refuse BEFORE INSERT ON CAT"
               " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    EXPECT_FALSE(RegisterCategories(workspace(), logged, pointer));
+    EXPECT_FALSE(RegisterCategories(workspace(), pointer));
     EXPECT_EQ(events, (QStringList{QStringLiteral("busy with 3 rows"),
-                                   QStringLiteral("normal with 3 rows"), QStringLiteral("box")}));
+                                   QStringLiteral("normal with 3 rows")}));
 }
 
 TEST_F(CategoryRegistry, MissingCategoryTableIsReportedNotThrown)
 {
     addLog(QStringLiteral("abc"), 1);
     db().exec("DROP TABLE CAT");
-    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown().first().title, QString::number(SQLITE_ERROR));
+    const StoreResult<> registered = RegisterCategories(workspace());
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error().number, SQLITE_ERROR);
     EXPECT_FALSE(workspace().inTransaction());
 }
 
@@ -219,8 +196,7 @@ TEST_F(CategoryRegistry, OpenTransactionOfAnotherOperationIsLeftAlone)
     addLog(QStringLiteral("abc"), 1);
     workspace().begin();
     addLog(QStringLiteral("pending"), 1);
-    EXPECT_FALSE(RegisterCategories(workspace(), boxes));
-    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_FALSE(RegisterCategories(workspace()));
     ASSERT_TRUE(workspace().inTransaction());
     workspace().commit();
     Statement count = db().prepare(QStringLiteral("SELECT count(*) FROM LOG"));

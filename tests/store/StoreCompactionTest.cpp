@@ -82,7 +82,7 @@ TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
         };
         leaveCopy();
         ScriptedMessageBoxes boxes;
-        ASSERT_TRUE(StartStore(StorePathIn(directory), boxes));
+        ASSERT_TRUE(StartStore(StorePathIn(directory)));
         EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left at start-up";
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
 
@@ -105,7 +105,7 @@ TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
     const QString directory = store.path(QStringLiteral("it's'); DROP TABLE LOG; --"));
     ASSERT_TRUE(QDir().mkpath(directory));
     ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(StartStore(StorePathIn(directory), boxes));
+    ASSERT_TRUE(StartStore(StorePathIn(directory)));
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
 
     const CompactionOutcome outcome = CompactStore(directory);

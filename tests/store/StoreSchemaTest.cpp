@@ -4,7 +4,6 @@
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StoreStartup.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <sqlite3.h>
 
 using namespace hmr;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
@@ -47,10 +45,8 @@ int insertLog(Database& db, const QString& cat, const QString& title)
 TEST(StoreStartup, FirstStartInEmptyFolderMakesBothTables)
 {
     TempStore store;
-    ScriptedMessageBoxes boxes;
     ASSERT_FALSE(QFileInfo::exists(store.storePath()));
-    ASSERT_TRUE(StartStore(store.storePath(), boxes));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(StartStore(store.storePath()));
     ASSERT_TRUE(QFileInfo(store.storePath()).isFile());
     ASSERT_TRUE(StoreHandlesOpen());
 
@@ -118,8 +114,7 @@ TEST(StoreStartup, OlderStoreWithoutCategoryTableGetsItAndKeepsRows)
         db->exec("INSERT INTO LOG (CAT, LNO, TITLE) VALUES ('free', 1, 'kept')");
         db->exec("DROP INDEX FILE"); // stores of earlier versions had no such index
     }
-    ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(StartStore(store.storePath(), boxes));
+    ASSERT_TRUE(StartStore(store.storePath()));
     EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("CAT")));
     EXPECT_TRUE(StoreDatabase->hasIndex(QStringLiteral("FILE")));
     Statement row = StoreDatabase->prepare(QStringLiteral("SELECT TITLE FROM LOG"));
@@ -140,9 +135,7 @@ TEST(StoreStartup, StoreCutShortBeforeLogGetsLog)
             CreateCategoryTable(*db);
             db->exec("INSERT INTO CAT (NAME, ALIAS) VALUES ('free', '雑談')");
         }
-        ScriptedMessageBoxes boxes;
-        ASSERT_TRUE(StartStore(store.storePath(), boxes));
-        EXPECT_TRUE(boxes.shown().isEmpty());
+        ASSERT_TRUE(StartStore(store.storePath()));
         EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("LOG")));
         EXPECT_TRUE(StoreDatabase->hasTable(QStringLiteral("CAT")));
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
@@ -158,13 +151,11 @@ TEST(StoreStartup, FileThatIsNoStoreShowsEngineErrorAndLeavesFileAlone)
     TempStore store;
     const QByteArray garbage(8192, '\x5a');
     store.writeFile(QStringLiteral("HMR.mdb"), garbage);
-    ScriptedMessageBoxes boxes;
-    EXPECT_FALSE(StartStore(store.storePath(), boxes));
+    const StoreStart start = StartStore(store.storePath());
+    EXPECT_EQ(start.status, StoreStart::Status::Failed);
     EXPECT_FALSE(StoreHandlesOpen());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].title, QString::number(SQLITE_NOTADB));
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
-    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("形式")));
+    EXPECT_EQ(start.error.number, SQLITE_NOTADB);
+    EXPECT_TRUE(start.error.description.contains(QStringLiteral("形式")));
     QFile file(store.storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
@@ -176,9 +167,7 @@ TEST(StoreStartup, CreationThatFailsEndsSilently)
     // A folder where the store file should be: nothing can be created there.
     const QString path = store.path(QStringLiteral("HMR.mdb"));
     ASSERT_TRUE(QDir().mkpath(path));
-    ScriptedMessageBoxes boxes;
-    EXPECT_FALSE(StartStore(path, boxes));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(StartStore(path).status, StoreStart::Status::NotCreated);
 }
 
 TEST(StoreStartup, JapaneseCollationOrdersKanaBeforeKanjiAndBreaksTiesExactly)

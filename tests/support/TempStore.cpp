@@ -27,9 +27,7 @@ QString TempStore::storePath() const
 
 void TempStore::open()
 {
-    ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(StartStore(storePath(), boxes));
-    ASSERT_TRUE(boxes.shown().isEmpty());
+    ASSERT_TRUE(StartStore(storePath()));
 }
 
 QString TempStore::writeFile(const QString& name, const QByteArray& bytes) const

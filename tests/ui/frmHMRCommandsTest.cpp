@@ -4,6 +4,7 @@
 #include "store/BackgroundIndexer.h"
 #include "store/Database.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/TrigramIndex.h"
@@ -536,7 +537,13 @@ TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
                         " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
     window->changes.clear();
     window->RegisterCategories();
-    EXPECT_EQ(m_boxes.shown().size(), 1);
+    // The store's error in its box: its number as the title, the engine's
+    // text as the detail.
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_EQ(m_boxes.shown()[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(EngineError::PrimaryOf(m_boxes.shown()[0].title.toInt()),
+              EngineError::PrimaryOf(EngineError::ConstraintCheck));
+    EXPECT_TRUE(m_boxes.shown()[0].detail.contains(QStringLiteral("refused by test")));
     EXPECT_EQ(window->changes, (QStringList{QStringLiteral("hourglass with 2 registered"),
                                             QStringLiteral("arrow with 2 registered")}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -13,14 +13,17 @@ namespace {
 int runAlias(const CliContext& context, const QString& category, const QString& alias)
 {
     return WithStore(context, Registry::Read, [&] {
-        switch (SetCategoryAlias(*StoreWorkspace, category, alias, context.boxes)) {
+        const StoreResult<AliasResult> set = SetCategoryAlias(*StoreWorkspace, category, alias);
+        if (!set) {
+            ShowStoreError(context, set.error());
+            return 1;
+        }
+        switch (*set) {
         case AliasResult::Set:
             return 0;
         case AliasResult::NoSuchCategory:
             WriteErr(QStringLiteral("no such category: ") + category + u'\n');
             return 1;
-        case AliasResult::Failed:
-            break;
         }
         return 1;
     });

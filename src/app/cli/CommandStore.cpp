@@ -29,7 +29,20 @@ bool OpenCommandStore(const CliContext& context)
         return false;
     }
     const StoreAccess access = StoreWritable(path) ? StoreAccess::ReadWrite : StoreAccess::ReadOnly;
-    return StartStore(path, context.boxes, access);
+    const StoreStart start = StartStore(path, access);
+    if (start.status == StoreStart::Status::NotCreated)
+        ShowStoreError(context, StoreCreationProblem(context.storeDirectory));
+    else if (!start)
+        ShowStoreError(context, start.error);
+    return start.started();
+}
+
+bool RegisterCommandCategories(const CliContext& context)
+{
+    const StoreResult<> registered = RegisterCategories(*StoreWorkspace);
+    if (!registered)
+        ShowStoreError(context, registered.error());
+    return registered.ok();
 }
 
 int WithStore(const CliContext& context, Registry registry, const std::function<int()>& work)
@@ -37,7 +50,7 @@ int WithStore(const CliContext& context, Registry registry, const std::function<
     if (!OpenCommandStore(context))
         return 1;
     const bool registered = registry == Registry::Unread || StoreDatabase->isReadOnly() ||
-                            RegisterCategories(*StoreWorkspace, context.boxes);
+                            RegisterCommandCategories(context);
     try {
         const int status = work();
         return registered ? status : 1;

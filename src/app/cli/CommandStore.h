@@ -20,6 +20,9 @@ void ShowStoreError(const CliContext& context, const StoreError& error);
 // made), the reason is shown. False when the store could not be opened.
 bool OpenCommandStore(const CliContext& context);
 
+// Registers the categories of LOG, showing a failure; false after one.
+bool RegisterCommandCategories(const CliContext& context);
+
 // Whether a command shows category texts or the registry itself, which
 // then holds every category of LOG first.
 enum class Registry

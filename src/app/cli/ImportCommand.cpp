@@ -90,7 +90,7 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
     // it goes on after a failure.
     for (qsizetype i = 0; i < files.size(); ++i)
         WriteOut(importReportLine(DecodedPath(files[i]), summary.reports.value(i)));
-    const bool registered = RegisterCategories(*StoreWorkspace, context.boxes);
+    const bool registered = RegisterCommandCategories(context);
     return summary.failed == 0 && registered ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "app/hmr/SingleInstance.h"
 #include "app/hmr/StartFiles.h"
 #include "app/hmr/SystemCloseSignals.h"
+#include "core/MessageBoxes.h"
 #include "import/ImportRun.h"
 #include "store/BackgroundIndexer.h"
 #include "store/PathBytes.h"
@@ -87,8 +88,14 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
     // that no other copy's writes can meet this one's.
     const QString storePath = StorePathIn(directory);
     const bool readOnly = !locked || (IsLocalFile(storePath) && !StoreWritable(storePath));
-    if (!StartStore(storePath, boxes, readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite))
+    const StoreStart start =
+        StartStore(storePath, readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+    if (!start) {
+        // A store that could not be made ends the program without a word.
+        if (start.status == StoreStart::Status::Failed)
+            boxes.error(start.error.number, start.error.description, start.error.detail);
         return 1;
+    }
 
     int status = 0;
     {
