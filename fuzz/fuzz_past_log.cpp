@@ -3,7 +3,6 @@
 // file is also read with small chunks, which must give the lines that one
 // large chunk gives.
 
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
 #include "import/LogFileConverter.h"
 #include "import/PastLogReader.h"
@@ -25,20 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-class CountingBoxes : public hmr::MessageBoxes
-{
-public:
-    hmr::MessageAnswer show(const QString&, const QString&, hmr::MessageIcon,
-                            hmr::MessageButtons) override
-    {
-        ++count;
-        return hmr::MessageAnswer::Ok;
-    }
-    QStringList chooseFiles(const QString&, const QString&) override { return {}; }
-
-    int count = 0;
-};
 
 [[noreturn]] void fail(const char* what)
 {
@@ -137,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hmr::Database& db = store();
     hmr::Workspace workspace(db);
     hmr::ProgressHost host;
-    CountingBoxes boxes;
-    hmr::LogFileConverter converter(db, workspace, host, boxes);
-    const bool committed = converter.convert(path);
+    hmr::LogFileConverter converter(db, workspace, host);
+    const hmr::FileConversion conversion = converter.convertCounted(path);
+    const bool committed = conversion.committed;
     if (workspace.inTransaction())
         fail("the conversion left its transaction open");
-    if (committed != (boxes.count == 0))
-        fail("a box shown for a committed file, or none for a failed one");
+    if (committed == conversion.failure.has_value())
+        fail("a failure for a committed file, or none for a failed one");
     checkStore(committed);
     db.exec("DELETE FROM LOG");
 

@@ -44,7 +44,7 @@ struct ImportSummary
     int imported = 0; // converted and committed
     int skipped = 0;  // imported before and not taken again
     // Failed conversions and duplicate checks that failed in the store;
-    // each has shown its error box.
+    // each was told to ImportDecisions::fileFailed.
     int failed = 0;
     // The run was stopped: an abort (at the last file too), or no to going
     // on before the last file.
@@ -55,10 +55,22 @@ struct ImportSummary
     friend bool operator==(const ImportSummary&, const ImportSummary&) = default;
 };
 
-// The choices an import run leaves to whoever started it. The run decides
-// nothing on its own about a name imported before or a failed file: the
-// window asks the user, the command line answers from its options. Paths
-// are as the run shows them (the local path as text).
+// Why a file of an import run failed, as its error box shows it: the error's
+// number as the title, its text, and the engine's own text as the detail.
+struct FileFailure
+{
+    int number = 0;
+    QString text;
+    QString detail;
+
+    friend bool operator==(const FileFailure&, const FileFailure&) = default;
+};
+
+// The choices an import run leaves to whoever started it, and what it tells
+// on its way. The run decides nothing on its own about a name imported
+// before or a failed file, and shows nothing: the window asks the user and
+// shows its boxes, the command line answers from its options and writes
+// the texts. Paths are as the run shows them (the local path as text).
 class ImportDecisions
 {
 public:
@@ -66,7 +78,12 @@ public:
 
     // A file of this name was imported before: true imports it again.
     virtual bool reimportKnownFile(const QString& path) = 0;
-    // The conversion of path failed and its error box has been shown: true
+    // A file failed: its conversion failed or was aborted (the text names
+    // the file, the line and its content), or the store could not tell
+    // whether it was imported before. Told as soon as it happens, before
+    // continueAfterFailure is asked.
+    virtual void fileFailed(const FileFailure& failure) = 0;
+    // The conversion of path failed and fileFailed has been told why: true
     // goes on with the next file. Not asked after an abort or the last file.
     virtual bool continueAfterFailure(const QString& path) = 0;
     // The run is over, whatever became of its files.

@@ -1,6 +1,5 @@
 #include "import/ImportRun.h"
 
-#include "core/MessageBoxes.h"
 #include "import/LocalPath.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
@@ -18,11 +17,10 @@ enum class NameCheck
     New,      // no file of this name was imported
     Again,    // imported before, and to be imported again
     Declined, // imported before, and skipped
-    Failed    // the store could not tell; its error was shown
+    Failed    // the store could not tell; decisions were told its error
 };
 
-NameCheck checkName(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
-                    const QString& path)
+NameCheck checkName(Database& database, ImportDecisions& decisions, const QString& path)
 {
     // The name as the converter stores it in FILE.
     const QString shownPath = DecodedPath(path);
@@ -33,7 +31,7 @@ NameCheck checkName(Database& database, MessageBoxes& boxes, ImportDecisions& de
         imported = query.step();
         query.reset();
     } catch (const StoreFailure& failure) {
-        boxes.error(failure.number(), failure.description(), failure.detail());
+        decisions.fileFailed(FileFailureOf(failure.error()));
         return NameCheck::Failed;
     }
     if (!imported)
@@ -59,16 +57,19 @@ QString ImportEndNotice()
     return QStringLiteral("読込終了");
 }
 
-bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
-                      const QString& path)
+FileFailure FileFailureOf(const StoreError& error)
 {
-    const NameCheck check = checkName(database, boxes, decisions, path);
+    return {error.number, error.description, error.detail};
+}
+
+bool ConfirmNotLoaded(Database& database, ImportDecisions& decisions, const QString& path)
+{
+    const NameCheck check = checkName(database, decisions, path);
     return check == NameCheck::Declined || check == NameCheck::Failed;
 }
 
 ImportSummary ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
-                             MessageBoxes& boxes, ImportDecisions& decisions,
-                             const ConvertLogFile& convert)
+                             ImportDecisions& decisions, const ConvertLogFile& convert)
 {
     ImportSummary summary;
     summary.files = int(files.size());
@@ -79,7 +80,7 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
         host.yield();
         FileImportReport& report = summary.reports.emplace_back();
         report.path = files[i];
-        switch (checkName(database, boxes, decisions, files[i])) {
+        switch (checkName(database, decisions, files[i])) {
         case NameCheck::Declined:
             ++summary.skipped;
             report.status = FileImportReport::Status::Skipped;
@@ -102,6 +103,8 @@ ImportSummary ImportLogFiles(const QStringList& files, Database& database, Impor
         // explain the failure.
         report.counts.warning = conversion.counts.warning;
         ++summary.failed;
+        if (conversion.failure)
+            decisions.fileFailed(FileFailureOf(*conversion.failure));
         // An abort stops the run, at the last file too.
         if (host.abortRequested()) {
             summary.stopped = true;

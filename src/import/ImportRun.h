@@ -2,16 +2,17 @@
 
 #include "core/ImportDecisions.h"
 #include "core/ProgressHost.h"
+#include "store/StoreError.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace hmr {
 
 class Database;
-class MessageBoxes;
 
 // What an import run needs from the window beyond progress: the FileCount
 // panel and the button states of a run under way.
@@ -35,24 +36,29 @@ QString ImportEndNotice();  // "読込終了"
 // was imported before and decisions declined to import it again). Only the
 // name is compared, not the folder. The path is a local path (LocalPath.h),
 // compared and handed to decisions by its name as text. A store failure is
-// shown in an error box and the file is skipped too, so that the run goes on
-// with the next one.
-bool ConfirmNotLoaded(Database& database, MessageBoxes& boxes, ImportDecisions& decisions,
-                      const QString& path);
+// told to decisions.fileFailed and the file is skipped too, so that the run
+// goes on with the next one.
+bool ConfirmNotLoaded(Database& database, ImportDecisions& decisions, const QString& path);
 
-// The outcome of converting one file: whether its rows were committed, and
-// what the import report counts of it. A conversion known only by its
-// outcome counts nothing.
+// The outcome of converting one file: whether its rows were committed, what
+// the import report counts of it, and for a file that failed, why (the
+// error's description then naming the file, the line and its content). A
+// conversion known only by its outcome counts nothing.
 struct FileConversion
 {
     FileConversion(bool committed) : committed(committed) {}
-    FileConversion(bool committed, FileImportCounts counts)
-        : committed(committed), counts(std::move(counts))
+    FileConversion(bool committed, FileImportCounts counts,
+                   std::optional<StoreError> failure = std::nullopt)
+        : committed(committed), counts(std::move(counts)), failure(std::move(failure))
     {}
 
     bool committed;
     FileImportCounts counts;
+    std::optional<StoreError> failure;
 };
+
+// The failure of a file as decisions are told it.
+FileFailure FileFailureOf(const StoreError& error);
 
 // Converts one file into the store.
 using ConvertLogFile = std::function<FileConversion(const QString& path)>;
@@ -79,13 +85,12 @@ ImportEndText ImportEndTextOf(const ImportSummary& summary);
 
 // Imports the files in their order: for each, "i/n" in the FileCount panel,
 // one turn of the event loop, the duplicate check and the conversion; after
-// a failed conversion the run ends when the user aborted, else decisions say
-// whether to go on (not after the last file). Every run ends with
-// decisions.runFinished, given the summary that is also returned. Boxes
-// show only the store's errors.
+// a failed conversion decisions are told why, then the run ends when the
+// user aborted, else decisions say whether to go on (not after the last
+// file). Every run ends with decisions.runFinished, given the summary that
+// is also returned.
 ImportSummary ImportLogFiles(const QStringList& files, Database& database, ImportRunHost& host,
-                             MessageBoxes& boxes, ImportDecisions& decisions,
-                             const ConvertLogFile& convert);
+                             ImportDecisions& decisions, const ConvertLogFile& convert);
 
 // The files of a drop that are taken: those whose extension is TXT in any
 // letter case, in their order.

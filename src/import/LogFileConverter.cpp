@@ -1,6 +1,5 @@
 #include "import/LogFileConverter.h"
 
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
 #include "import/LocalPath.h"
 #include "import/PastLogFormat.h"
@@ -244,15 +243,10 @@ QString failureText(const StoreError& error, const QString& path, qint64 lineCou
 } // namespace
 
 LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, ProgressHost& host,
-                                   MessageBoxes& boxes, int yieldIntervalMs)
-    : m_database(database), m_workspace(workspace), m_host(host), m_boxes(boxes),
+                                   int yieldIntervalMs)
+    : m_database(database), m_workspace(workspace), m_host(host),
       m_yieldIntervalMs(yieldIntervalMs < 0 ? 0 : yieldIntervalMs)
 {}
-
-bool LogFileConverter::convert(const QString& o_LogFile)
-{
-    return convertCounted(o_LogFile).committed;
-}
 
 QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
 {
@@ -341,25 +335,24 @@ FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
         // the stack they lived on; the file fails as for any other error.
         outOfMemory = true;
     }
+    std::optional<StoreError> failure;
     if (!result) {
         try {
             if (outOfMemory)
                 error = ErrorFromSqlite(EngineError::NoMemory, nullptr);
-            m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
-                                 QString::number(error.number), MessageIcon::Critical,
-                                 MessageButtons::Ok);
+            failure = StoreError(error.number, failureText(error, shownPath, lineCounter, line),
+                                 error.detail);
         } catch (const std::bad_alloc&) {
             // The last line itself may be what memory ran out on.
             line = QString();
             error = ErrorFromSqlite(EngineError::NoMemory, nullptr);
-            m_boxes.showDetailed(failureText(error, shownPath, lineCounter, line), error.detail,
-                                 QString::number(error.number), MessageIcon::Critical,
-                                 MessageButtons::Ok);
+            failure = StoreError(error.number, failureText(error, shownPath, lineCounter, line),
+                                 error.detail);
         }
     }
     m_host.setInfo(QString());
     if (!result) // nothing of the file stays; what its bytes look like may explain why
-        return {false, {.warning = WarningOf(1, encoding)}};
+        return {false, {.warning = WarningOf(1, encoding)}, std::move(failure)};
     counts.warning = WarningOf(counts.messages, encoding);
     return {true, std::move(counts)};
 }

@@ -8,7 +8,6 @@
 namespace hmr {
 
 class Database;
-class MessageBoxes;
 class ProgressHost;
 class Workspace;
 
@@ -17,8 +16,9 @@ class Workspace;
 // at a separator line, where the row of (category, number) is added or, when
 // it exists, overwritten. Progress goes to the host's Info text every 100
 // lines; the host gets a turn of the event loop between lines and the abort
-// request is tested right after each turn. Every failure and the abort are
-// shown in one critical box and roll the whole file back. The converter keeps
+// request is tested right after each turn. Every failure and the abort roll
+// the whole file back and come back as the conversion's failure, for the
+// caller to show in one critical box. The converter shows nothing and keeps
 // no state between calls.
 class LogFileConverter
 {
@@ -30,7 +30,7 @@ public:
     static constexpr int DefaultYieldIntervalMs = 10;
 
     LogFileConverter(Database& database, Workspace& workspace, ProgressHost& host,
-                     MessageBoxes& boxes, int yieldIntervalMs = DefaultYieldIntervalMs);
+                     int yieldIntervalMs = DefaultYieldIntervalMs);
     LogFileConverter(const LogFileConverter&) = delete;
     LogFileConverter& operator=(const LogFileConverter&) = delete;
 
@@ -42,15 +42,15 @@ public:
 
     // Converts the past-log file o_LogFile (normally a full path, a local
     // path as LocalPath.h carries it: opened by its bytes, shown and stored
-    // by its name as text). True when
-    // the whole file was read and its rows committed; false when it failed or
-    // was aborted, in which case nothing of it stays in the store and the box
-    // has been shown.
-    bool convert(const QString& o_LogFile);
-    // The same, with what the import report counts of the file: the rows
-    // written, added and overwritten (zeros when the file failed), the byte
-    // sequences read as U+FFFD anywhere in it, and a warning when it gave no
-    // message at all or looks like UTF-8 or UTF-16.
+    // by its name as text). Committed when the whole file was read and its
+    // rows committed; else it failed or was aborted, nothing of it stays in
+    // the store, and the failure says why: the error's number, its
+    // description followed by the file's name, the line's number and the
+    // line ("\r\nファイル名：…\r\n行：…\r\n内容:…"), and the engine's text.
+    // With it, what the import report counts of the file: the rows written,
+    // added and overwritten (zeros when the file failed), the byte sequences
+    // read as U+FFFD anywhere in it, and a warning when it gave no message at
+    // all or looks like UTF-8 or UTF-16.
     FileConversion convertCounted(const QString& o_LogFile);
 
     // The warning of the import report for a file that gave messages
@@ -61,7 +61,6 @@ private:
     Database& m_database;
     Workspace& m_workspace;
     ProgressHost& m_host;
-    MessageBoxes& m_boxes;
     int m_yieldIntervalMs;
 };
 

@@ -66,8 +66,14 @@ private:
     const bool& m_closing;
 };
 
-// The window's answers to a run's decisions: its questions and its closing
-// notice in boxes.
+// A failed file's error box: the error's number as its title.
+void showFileFailure(MessageBoxes& boxes, const FileFailure& failure)
+{
+    boxes.error(failure.number, failure.text, failure.detail);
+}
+
+// The window's answers to a run's decisions: its questions, a failed file's
+// error box and its closing notice in boxes.
 class AskingDecisions : public ImportDecisions
 {
 public:
@@ -78,6 +84,7 @@ public:
         return m_boxes.ask(ReimportQuestion(path), MessageButtons::YesNo,
                            MessageIcon::Exclamation) == MessageAnswer::Yes;
     }
+    void fileFailed(const FileFailure& failure) override { showFileFailure(m_boxes, failure); }
     bool continueAfterFailure(const QString&) override
     {
         return m_boxes.ask(ContinueQuestion(), MessageButtons::YesNo, MessageIcon::Exclamation) ==
@@ -178,8 +185,8 @@ void frmHMR::ImportLogFiles(const QStringList& files)
     m_importProgress->show();
     qsizetype next = 0;
     ++m_importDepth;
-    m_importSummary = hmr::ImportLogFiles(
-        files, *StoreDatabase, *this, boxes, decisions, [&](const QString& path) {
+    m_importSummary =
+        hmr::ImportLogFiles(files, *StoreDatabase, *this, decisions, [&](const QString& path) {
             const qsizetype index = files.indexOf(path, next);
             if (index >= 0) {
                 m_importBytesDone = before[std::size_t(index)];
@@ -204,15 +211,19 @@ void frmHMR::ImportLogFiles(const QStringList& files)
 
 bool frmHMR::LogFileConv(const QString& o_LogFile)
 {
-    return convertLogFile(o_LogFile).committed;
+    const FileConversion conversion = convertLogFile(o_LogFile);
+    if (conversion.failure) {
+        ClosingBoxes boxes(m_boxes, m_closePending);
+        showFileFailure(boxes, FileFailureOf(*conversion.failure));
+    }
+    return conversion.committed;
 }
 
 FileConversion frmHMR::convertLogFile(const QString& path)
 {
     if (!StoreDatabase)
         return false;
-    ClosingBoxes boxes(m_boxes, m_closePending);
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, *this, boxes);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, *this);
     return converter.convertCounted(path);
 }
 
@@ -226,7 +237,7 @@ void frmHMR::showImportSummary()
 bool frmHMR::ConfirmNotLoaded(const QString& path)
 {
     AskingDecisions decisions(m_boxes);
-    return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, m_boxes, decisions, path);
+    return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, decisions, path);
 }
 
 void frmHMR::DropLogFiles(const QStringList& paths)

@@ -76,13 +76,14 @@ public:
     void runImport(const QStringList& files,
                    int yieldIntervalMs = LogFileConverter::DefaultYieldIntervalMs)
     {
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, yieldIntervalMs);
-        ImportLogFiles(files, *StoreDatabase, host, boxes, decisions,
-                       [&](const QString& path) { return converter.convert(path); });
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, yieldIntervalMs);
+        ImportLogFiles(files, *StoreDatabase, host, decisions,
+                       [&](const QString& path) { return converter.convertCounted(path); });
         EXPECT_FALSE(StoreWorkspace->inTransaction());
     }
 
-    // The critical boxes shown, as "title: first line".
+    // The critical boxes shown (a failed file's as the window shows it), as
+    // "title: first line".
     QStringList errors() const
     {
         QStringList shown;
@@ -110,7 +111,7 @@ public:
 
     TempStore store;
     ScriptedMessageBoxes boxes;
-    ScriptedImportDecisions decisions;
+    ScriptedImportDecisions decisions{&boxes};
     RecordingHost host;
 };
 
@@ -493,11 +494,11 @@ TEST_F(ImportFaultTest, AnImportUnderAMemoryLimitShowsTheBoxInsteadOfAborting)
         const rlimit limit{bytes, bytes};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(11);
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
-        const bool converted = converter.convert(endless);
-        if (converted || boxes.shown().size() != 1)
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host);
+        const FileConversion conversion = converter.convertCounted(endless);
+        if (conversion.committed || !conversion.failure)
             ::_exit(12);
-        ::_exit(boxes.shown()[0].title == QString::number(EngineError::NoMemory) ? 0 : 13);
+        ::_exit(conversion.failure->number == EngineError::NoMemory ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -154,16 +154,17 @@ class StoreFaultTest : public testing::Test
 protected:
     void SetUp() override { newLog = writeLog(QStringLiteral("free_new.txt"), 90000, 50); }
 
-    // Imports the files into the open handles; the boxes shown are kept.
+    // Imports the files into the open handles; the boxes shown are kept (a
+    // failed file's as the window shows it).
     bool importFiles(const QStringList& files)
     {
         ImportRunHost host;
-        ScriptedImportDecisions decisions;
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+        ScriptedImportDecisions decisions(&boxes);
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host);
         bool all = true;
-        ImportLogFiles(files, *StoreDatabase, host, boxes, decisions, [&](const QString& path) {
-            const bool done = converter.convert(path);
-            all = all && done;
+        ImportLogFiles(files, *StoreDatabase, host, decisions, [&](const QString& path) {
+            FileConversion done = converter.convertCounted(path);
+            all = all && done.committed;
             return done;
         });
         return all && errors().isEmpty();

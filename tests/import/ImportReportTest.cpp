@@ -7,7 +7,6 @@
 #include "support/Cp932.h"
 #include "support/PastLogText.h"
 #include "support/RecordingHost.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
 
@@ -18,7 +17,6 @@ using namespace hmr;
 using hmr::test::messageBlock;
 using hmr::test::q;
 using hmr::test::RecordingHost;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::toCp932;
 
@@ -31,12 +29,11 @@ protected:
 
     FileConversion convert(const QString& path)
     {
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, 0);
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, 0);
         return converter.convertCounted(path);
     }
 
     TempStore store;
-    ScriptedMessageBoxes boxes;
     RecordingHost host;
 };
 

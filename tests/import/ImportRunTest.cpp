@@ -1,10 +1,10 @@
 #include "import/ImportRun.h"
 
 #include "store/Database.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "support/RecordingHost.h"
 #include "support/ScriptedImportDecisions.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 using namespace hmr;
 using hmr::test::RecordingHost;
 using hmr::test::ScriptedImportDecisions;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
@@ -29,13 +28,12 @@ protected:
                     const QStringList& aborting = {})
     {
         QStringList converted;
-        summary =
-            ImportLogFiles(files, *StoreDatabase, host, boxes, decisions, [&](const QString& path) {
-                converted.append(path);
-                if (aborting.contains(path))
-                    host.abort = true;
-                return !failing.contains(path) && !aborting.contains(path);
-            });
+        summary = ImportLogFiles(files, *StoreDatabase, host, decisions, [&](const QString& path) {
+            converted.append(path);
+            if (aborting.contains(path))
+                host.abort = true;
+            return !failing.contains(path) && !aborting.contains(path);
+        });
         return converted;
     }
 
@@ -58,7 +56,6 @@ protected:
 
     TempStore m_store;
     RecordingHost host;
-    ScriptedMessageBoxes boxes;
     ScriptedImportDecisions decisions;
     ImportSummary summary;
 };
@@ -69,7 +66,7 @@ TEST_F(ImportRunTest, OneFileThatFailsAsksNothingAndFinishesTheRun)
 {
     EXPECT_EQ(run({"/a/x_1.txt"}, {"/a/x_1.txt"}), QStringList{"/a/x_1.txt"});
     EXPECT_TRUE(decisions.asked.isEmpty());
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(decisions.failures.isEmpty());
     EXPECT_EQ(countsOf(decisions.summaries), QList<ImportSummary>{summaryOf(1, 0, 0, 1, false)});
     EXPECT_EQ(summary, decisions.summaries.value(0));
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
@@ -138,7 +135,7 @@ TEST_F(ImportRunTest, NameImportedFromAnotherFolderIsQuestionedOnlyByName)
     EXPECT_EQ(decisions.asked,
               (QStringList{"reimport /other/free_1.txt", "reimport /x/it's_1.txt"}));
     EXPECT_EQ(countsOf(summary), summaryOf(3, 2, 1, 0, false));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(decisions.failures.isEmpty());
 }
 
 TEST_F(ImportRunTest, StoreFailureInTheDuplicateCheckSkipsThatFileAndGoesOn)
@@ -147,11 +144,49 @@ TEST_F(ImportRunTest, StoreFailureInTheDuplicateCheckSkipsThatFileAndGoesOn)
     StoreDatabase->exec("DROP TABLE LOG");
     const QStringList converted = run({"/a/1.txt", "/a/2.txt"}, {});
     EXPECT_TRUE(converted.isEmpty());
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(boxes.shown()[1].icon, MessageIcon::Critical);
+    // Each file's failure is the store's error as the engine gives it.
+    ASSERT_EQ(decisions.failures.size(), 2);
+    EXPECT_EQ(decisions.failures[0].number, EngineError::Error);
+    EXPECT_TRUE(decisions.failures[0].detail.contains(QStringLiteral("LOG")))
+        << decisions.failures[0].detail.toStdString();
+    EXPECT_EQ(decisions.failures[1], decisions.failures[0]);
     EXPECT_TRUE(decisions.asked.isEmpty());
     EXPECT_EQ(countsOf(summary), summaryOf(2, 0, 0, 2, false));
+}
+
+// Records how many failures had been told when the question came.
+class OrderedDecisions : public ScriptedImportDecisions
+{
+public:
+    bool continueAfterFailure(const QString& path) override
+    {
+        failuresAtQuestion.append(int(failures.size()));
+        return ScriptedImportDecisions::continueAfterFailure(path);
+    }
+    QList<int> failuresAtQuestion;
+};
+
+TEST_F(ImportRunTest, AFailedConversionIsToldWithItsErrorBeforeTheQuestion)
+{
+    const StoreError error(ErrorNumber::TooLong, QStringLiteral("長すぎます\r\nファイル名：b"),
+                           QStringLiteral("engine"));
+    OrderedDecisions ordered;
+    ordered.queueAnswer(true);
+    QStringList converted;
+    summary = ImportLogFiles({"/a/a.txt", "/a/b.txt", "/a/c.txt"}, *StoreDatabase, host, ordered,
+                             [&](const QString& path) -> FileConversion {
+                                 converted.append(path);
+                                 if (path == u"/a/b.txt")
+                                     return {false, {}, error};
+                                 // Failed, known only by its outcome: nothing to tell.
+                                 return path != u"/a/c.txt";
+                             });
+    EXPECT_EQ(converted.size(), 3);
+    EXPECT_EQ(ordered.failures,
+              (QList<FileFailure>{{error.number, error.description, error.detail}}));
+    EXPECT_EQ(ordered.asked, QStringList{"continue /a/b.txt"});
+    EXPECT_EQ(ordered.failuresAtQuestion, QList<int>{1});
+    EXPECT_EQ(countsOf(summary), summaryOf(3, 1, 0, 2, false));
 }
 
 TEST(DroppedLogFiles, KeepsTxtInAnyCaseInDropOrder)

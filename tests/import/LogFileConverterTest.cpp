@@ -7,7 +7,6 @@
 #include "store/StoreHandles.h"
 #include "support/Cp932.h"
 #include "support/RecordingHost.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
 
@@ -20,7 +19,6 @@
 using namespace hmr;
 using hmr::test::q;
 using hmr::test::RecordingHost;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::toCp932;
 
@@ -84,10 +82,16 @@ protected:
         return store.writeFile(name, toCp932(text));
     }
 
+    // Converts path; a failure that comes back is kept in failures.
     bool convert(const QString& path, int yieldIntervalMs = 0)
     {
-        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes, yieldIntervalMs);
-        const bool result = converter.convert(path);
+        LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, yieldIntervalMs);
+        FileConversion conversion = converter.convertCounted(path);
+        const bool result = conversion.committed;
+        // A failed file always says why; a committed one never fails.
+        EXPECT_EQ(conversion.failure.has_value(), !result);
+        if (conversion.failure)
+            failures.push_back(std::move(*conversion.failure));
         EXPECT_FALSE(StoreWorkspace->inTransaction());
         EXPECT_EQ(host.busyOn, host.busyOff);
         EXPECT_FALSE(host.busyNow);
@@ -98,22 +102,21 @@ protected:
         return result;
     }
 
-    // The single critical box a failed conversion shows, as its four lines.
+    // The single failure of a failed conversion: its number, and the text of
+    // its box in four lines.
     void expectFailureBox(int number, const QString& description, const QString& path, qint64 line,
                           const QString& content)
     {
-        ASSERT_EQ(boxes.shown().size(), 1);
-        const auto& box = boxes.shown()[0];
-        EXPECT_EQ(box.title, QString::number(number));
-        EXPECT_EQ(box.icon, MessageIcon::Critical);
-        EXPECT_EQ(box.buttons, MessageButtons::Ok);
-        EXPECT_EQ(box.text, description + QStringLiteral("\r\nファイル名：") + path +
-                                QStringLiteral("\r\n行：") + QString::number(line) +
-                                QStringLiteral("\r\n内容:") + content);
+        ASSERT_EQ(failures.size(), 1u);
+        const StoreError& failure = failures[0];
+        EXPECT_EQ(failure.number, number);
+        EXPECT_EQ(failure.description, description + QStringLiteral("\r\nファイル名：") + path +
+                                           QStringLiteral("\r\n行：") + QString::number(line) +
+                                           QStringLiteral("\r\n内容:") + content);
     }
 
     TempStore store;
-    ScriptedMessageBoxes boxes;
+    std::vector<StoreError> failures;
     RecordingHost host;
 };
 
@@ -162,7 +165,7 @@ TEST_F(LogFileConverterTest, WorkedExampleGivesItsTable)
     const QString path = store.writeFile(QStringLiteral("free_0003.txt"), toCp932(text));
 
     EXPECT_TRUE(convert(path));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(storedRows(), workedExampleRows());
     EXPECT_EQ(host.yields, 22); // 21 lines and the test for the end
     EXPECT_EQ(host.abortTests, 22);
@@ -175,7 +178,7 @@ TEST_F(LogFileConverterTest, ConvertingTwiceChangesNothing)
     const QString path = writeLog(QStringLiteral("free_0003.txt"), workedExample());
     EXPECT_TRUE(convert(path));
     EXPECT_TRUE(convert(path));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(storedRows(), workedExampleRows());
 }
 
@@ -274,9 +277,9 @@ TEST_F(LogFileConverterTest, EdgeCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreDatabase->exec("DELETE FROM LOG");
-        boxes.clear();
+        failures.clear();
         EXPECT_TRUE(convert(writeLog(c.name, c.lines)));
-        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(failures.empty()) << failures[0].description.toStdString();
         EXPECT_EQ(storedRows(), c.rows);
     }
 }
@@ -290,7 +293,7 @@ TEST_F(LogFileConverterTest, BadNumberFailsTheWholeFile)
     };
     for (const auto& [badLine, number] : cases) {
         SCOPED_TRACE(q(badLine).toStdString());
-        boxes.clear();
+        failures.clear();
         // A good block first: it must be rolled back with the rest.
         const QString path = writeLog(QStringLiteral("free_1.txt"),
                                       {q(u"||番号||#1"), Separator, q(badLine), Separator});
@@ -312,13 +315,12 @@ TEST_F(LogFileConverterTest, FailureAtTheLastBlockLeavesNothing)
     const QString path = writeLog(QStringLiteral("free_2.txt"), lines);
 
     EXPECT_FALSE(convert(path));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    const QStringList boxLines = boxes.shown()[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(failures.size(), 1u);
+    const QStringList boxLines = failures[0].description.split(QStringLiteral("\r\n"));
     ASSERT_EQ(boxLines.size(), 4);
     EXPECT_TRUE(boxLines[0].contains(QStringLiteral("MAIL"))) << boxLines[0].toStdString();
     EXPECT_EQ(boxLines[2], QStringLiteral("行：") + QString::number(lines.size()));
     EXPECT_EQ(boxLines[3], QStringLiteral("内容:") + Separator); // the separator that stored it
-    EXPECT_EQ(boxes.shown()[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(storedRows().empty());
 }
 
@@ -329,11 +331,11 @@ TEST_F(LogFileConverterTest, OverlongTitleFailsTheWholeFileAndKeepsEarlierFiles)
                                   {q(u"||番号||#20"), q(u"||題名||") + QString(256, u'x'),
                                    Separator, q(u"||番号||#12"), q(u"||題名||changed"), Separator});
     EXPECT_FALSE(convert(path));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0]
-                    .text.section(QStringLiteral("\r\n"), 0, 0)
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0]
+                    .description.section(QStringLiteral("\r\n"), 0, 0)
                     .contains(QStringLiteral("TITLE")));
-    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("\r\n行：3\r\n")));
+    EXPECT_TRUE(failures[0].description.contains(QStringLiteral("\r\n行：3\r\n")));
     EXPECT_EQ(storedRows(), workedExampleRows());
 }
 
@@ -348,28 +350,29 @@ TEST_F(LogFileConverterTest, EveryCharacterOfAFieldCounts)
         const QString path =
             writeLog(QStringLiteral("free_1.txt"),
                      {q(u"||番号||#1"), q(u"||") + q(label) + q(u"||") + withNul, Separator});
-        boxes.clear();
+        failures.clear();
         EXPECT_FALSE(convert(path));
-        ASSERT_EQ(boxes.shown().size(), 1);
-        const auto nulBox = boxes.shown()[0];
+        ASSERT_EQ(failures.size(), 1u);
+        const StoreError nulFailure = failures[0];
         writeLog(
             QStringLiteral("free_1.txt"),
             {q(u"||番号||#1"), q(u"||") + q(label) + q(u"||") + QString(256, u'x'), Separator});
-        boxes.clear();
+        failures.clear();
         EXPECT_FALSE(convert(path));
-        ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(nulBox.title, boxes.shown()[0].title);
-        EXPECT_EQ(nulBox.text.section(u'\r', 0, 0), boxes.shown()[0].text.section(u'\r', 0, 0));
-        EXPECT_EQ(nulBox.detail, boxes.shown()[0].detail);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(nulFailure.number, failures[0].number);
+        EXPECT_EQ(nulFailure.description.section(u'\r', 0, 0),
+                  failures[0].description.section(u'\r', 0, 0));
+        EXPECT_EQ(nulFailure.detail, failures[0].detail);
         EXPECT_TRUE(storedRows().empty());
     }
 
     // 255 characters fit, a NUL among them.
     const QString full = QChar(0) + QString(254, u'あ');
-    boxes.clear();
+    failures.clear();
     EXPECT_TRUE(convert(writeLog(QStringLiteral("free_2.txt"),
                                  {q(u"||番号||#2"), q(u"||題名||") + full, Separator})));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_TRUE(failures.empty());
     ASSERT_EQ(storedRows().size(), 1u);
     EXPECT_EQ(storedRows()[0].title, full);
 }
@@ -378,12 +381,12 @@ TEST_F(LogFileConverterTest, EmptyCategoryIsRefusedByTheStore)
 {
     const QString path = writeLog(QStringLiteral("_free.txt"), {q(u"||番号||#1"), Separator});
     EXPECT_FALSE(convert(path));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_NE(boxes.shown()[0].title, QStringLiteral("0"));
-    EXPECT_TRUE(boxes.shown()[0]
-                    .text.section(QStringLiteral("\r\n"), 0, 0)
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].number, 0);
+    EXPECT_TRUE(failures[0]
+                    .description.section(QStringLiteral("\r\n"), 0, 0)
                     .contains(QStringLiteral("LOG.CAT")));
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\r\n行：2\r\n内容:") + Separator));
+    EXPECT_TRUE(failures[0].description.endsWith(QStringLiteral("\r\n行：2\r\n内容:") + Separator));
     EXPECT_TRUE(storedRows().empty());
 }
 
@@ -394,14 +397,14 @@ TEST_F(LogFileConverterTest, MissingFileAndDirectoryFailWithLineZero)
     expectFailureBox(ErrorNumber::FileNotFound, QStringLiteral("ファイルが見つかりません。"),
                      missing, 0, QString());
 
-    boxes.clear();
+    failures.clear();
     const QString directory = store.path(QStringLiteral("dir_1.txt"));
     ASSERT_TRUE(QDir().mkpath(directory));
     EXPECT_FALSE(convert(directory));
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].title, QString::number(ErrorNumber::PathNotFile));
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\r\nファイル名：") + directory +
-                                               QStringLiteral("\r\n行：0\r\n内容:")));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].number, ErrorNumber::PathNotFile);
+    EXPECT_TRUE(failures[0].description.endsWith(QStringLiteral("\r\nファイル名：") + directory +
+                                                 QStringLiteral("\r\n行：0\r\n内容:")));
     EXPECT_TRUE(storedRows().empty());
 }
 
@@ -445,7 +448,7 @@ TEST_F(AbortTest, AbortPartWayLeavesNothing)
     // Line 54,321 was about to be read: the box names it and shows the last line read.
     expectFailureBox(ErrorNumber::Aborted, QStringLiteral("処理は中止されました"), path, 54321,
                      m_lines[54319]);
-    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("-1"));
+    EXPECT_EQ(failures[0].number, -1);
     EXPECT_TRUE(storedRows().empty());
 }
 
@@ -461,7 +464,7 @@ TEST_F(AbortTest, TurnsFollowTheClockAndTheFirstLineAlwaysGetsOne)
     // Without an abort, a long interval gives far fewer turns than lines,
     // and every turn is followed by the abort test.
     host = RecordingHost();
-    boxes.clear();
+    failures.clear();
     EXPECT_TRUE(convert(path, 50));
     EXPECT_GE(host.yields, 1);
     EXPECT_LT(host.yields, 1000);
@@ -481,22 +484,24 @@ TEST_F(LogFileConverterTest, NestedCallLeavesTheRunningConversionIntact)
         {
             RecordingHost::yield();
             if (yields == 5 && converter)
-                nestedResult = converter->convert(nestedPath);
+                nested = converter->convertCounted(nestedPath);
         }
         LogFileConverter* converter = nullptr;
         QString nestedPath;
-        bool nestedResult = true;
+        FileConversion nested = true;
     };
     NestingHost nesting;
     const QString outer = writeLog(QStringLiteral("free_0003.txt"), workedExample());
     nesting.nestedPath = writeLog(QStringLiteral("other_1.txt"), {q(u"||番号||#1"), Separator});
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, nesting, boxes, 0);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, nesting, 0);
     nesting.converter = &converter;
 
-    EXPECT_TRUE(converter.convert(outer));
-    EXPECT_FALSE(nesting.nestedResult);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\r\n行：0\r\n内容:")));
+    const FileConversion outerConversion = converter.convertCounted(outer);
+    EXPECT_TRUE(outerConversion.committed);
+    EXPECT_FALSE(outerConversion.failure);
+    EXPECT_FALSE(nesting.nested.committed);
+    ASSERT_TRUE(nesting.nested.failure);
+    EXPECT_TRUE(nesting.nested.failure->description.endsWith(QStringLiteral("\r\n行：0\r\n内容:")));
     EXPECT_EQ(storedRows(), workedExampleRows());
     EXPECT_FALSE(StoreWorkspace->inTransaction());
 }

@@ -8,6 +8,13 @@ bool ScriptedImportDecisions::reimportKnownFile(const QString& path)
     return answer();
 }
 
+void ScriptedImportDecisions::fileFailed(const FileFailure& failure)
+{
+    failures.append(failure);
+    if (m_boxes)
+        m_boxes->error(failure.number, failure.text, failure.detail);
+}
+
 bool ScriptedImportDecisions::continueAfterFailure(const QString& path)
 {
     asked.append(QStringLiteral("continue ") + path);

@@ -211,7 +211,12 @@ TEST_F(frmHMRCommandsTest, TheRunAsksItsQuestionsInBoxes)
     ASSERT_EQ(shown.size(), 4);
     EXPECT_EQ(shown[0].text, QStringLiteral("既に") + known +
                                  QStringLiteral("は読込済みの可能性があります。読み込みますか"));
+    // The conversion's error: its number as the title, the file named.
     EXPECT_EQ(shown[1].icon, MessageIcon::Critical);
+    EXPECT_EQ(shown[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(shown[1].title, QString::number(ErrorNumber::TypeMismatch));
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("型が一致しません\r\nファイル名：") + bad))
+        << shown[1].text.toStdString();
     EXPECT_EQ(shown[2].text, QStringLiteral("処理を続けますか？"));
     for (const int question : {0, 2}) {
         EXPECT_EQ(shown[question].title, QStringLiteral("HMR"));

@@ -15,8 +15,9 @@ namespace {
 
 // The import run's decisions without a window, from the options: a name
 // imported before is imported again only with --reimport (else its question
-// is printed with a note that the file was skipped), a failed file never
-// stops the others, and the end of the run prints nothing.
+// is printed with a note that the file was skipped), a failed file's error
+// is printed and never stops the others, and the end of the run prints
+// nothing.
 class OptionDecisions : public ImportDecisions
 {
 public:
@@ -30,6 +31,10 @@ public:
                             QStringLiteral("\n  -> skipped (--reimport imports it again)"),
                         MessageIcon::Exclamation);
         return false;
+    }
+    void fileFailed(const FileFailure& failure) override
+    {
+        m_output.error(failure.number, failure.text, failure.detail);
     }
     bool continueAfterFailure(const QString&) override { return true; }
     void runFinished(const ImportSummary&) override {}
@@ -78,12 +83,12 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
     TerminalImportProgress host;
     ProgressEndingBoxes boxes(context.boxes, host);
     OptionDecisions decisions(boxes, reimport);
-    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, boxes);
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host);
     QStringList paths;
     for (const QString& file : files)
         paths.append(AbsoluteLocalPath(file));
     const ImportSummary summary =
-        ImportLogFiles(paths, *StoreDatabase, host, boxes, decisions,
+        ImportLogFiles(paths, *StoreDatabase, host, decisions,
                        [&](const QString& path) { return converter.convertCounted(path); });
     host.end();
     // One line per file in the order given; the run reaches every file, as
