@@ -1,7 +1,7 @@
-// hmr-bench-tree [--rebuild] [STORE_DIR]
+// hmr-bench-tree [--rebuild] [--threads N] [STORE_DIR]
 //
 // The main window's tree and list over a large store: one category ("雑談")
-// of 1,000,000 threads and one ("深い") holding a single chain of replies
+// of N threads (default 1,000,000) and one ("深い") holding a single chain of replies
 // 2,000 deep. The store is made once with SQL in STORE_DIR (default
 // hmr-bench-panes in the system's temporary folder, $TMPDIR or /tmp) by a
 // child process, so that its memory does not count, and kept for later runs.
@@ -10,7 +10,7 @@
 // offscreen, so that memory one frees is not what the next one reuses:
 //   start-up   opening the store, constructing frmHMR, Load() and the first
 //              paint of the window;
-//   expansion  the first expansion of the 1,000,000-thread category until the
+//   expansion  the first expansion of the big category until the
 //              tree is painted;
 //   deep       ExpandBelow of the chain's first message, then a rebuild and the
 //              reveal of the chain's last message, each until painted;
@@ -53,7 +53,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int BigThreads = 1000000;
+// The big category's threads: --threads, passed on to every phase.
+int BigThreads = 1000000;
 constexpr int ChainDepth = 2000;
 constexpr const char* BigCategory = "雑談";
 constexpr const char* DeepCategory = "深い";
@@ -448,6 +449,15 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     const bool generateOnly = args.removeAll(QStringLiteral("--generate")) > 0;
     const bool rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--threads")); at >= 0) {
+        BigThreads = args.value(at + 1).toInt();
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+        if (BigThreads <= 0) {
+            std::fprintf(stderr, "--threads needs a positive number\n");
+            return 2;
+        }
+    }
+    const QStringList threads{QStringLiteral("--threads"), QString::number(BigThreads)};
     QString phase;
     if (const qsizetype at = args.indexOf(QStringLiteral("--phase")); at >= 0) {
         phase = args.value(at + 1);
@@ -462,14 +472,16 @@ int main(int argc, char** argv)
         // The store in a process of its own, then each step in one.
         if (rebuild || !storeReady(directory)) {
             if (QProcess::execute(QString::fromLocal8Bit(argv[0]),
-                                  {QStringLiteral("--generate"), directory}) != 0)
+                                  QStringList{QStringLiteral("--generate"), directory} + threads) !=
+                0)
                 return 1;
         }
         int failures = 0;
         for (const char* each : {"start-up", "expansion", "deep", "list"}) {
             if (QProcess::execute(
                     QString::fromLocal8Bit(argv[0]),
-                    {QStringLiteral("--phase"), QString::fromLatin1(each), directory}) != 0) {
+                    QStringList{QStringLiteral("--phase"), QString::fromLatin1(each), directory} +
+                        threads) != 0) {
                 std::fprintf(stderr, "%s failed\n", each);
                 ++failures;
             }
