@@ -19,60 +19,44 @@
 namespace hmr {
 namespace {
 
-// Where the fields the list shows stand in the statement's result, found by
-// name so that the statement may select the fields of LOG in any order.
-struct FieldColumns
-{
-    int cat = -1;
-    int lno = -1;
-    int title = -1;
-    int user = -1;
-    int date = -1;
-    int res = -1;
-};
+// Where the fields of the list's columns stand in the statement's result,
+// by column (-1: not selected), found by name so that the statement may
+// select the fields of LOG in any order.
+using FieldColumns = std::array<int, ExtractionColumnCount>;
 
 FieldColumns fieldColumns(const Statement& query)
 {
     FieldColumns columns;
+    columns.fill(-1);
     const int count = query.columnCount();
     for (int i = 0; i < count; ++i) {
         const QString name = query.columnName(i);
         if (name.isNull())
             continue;
         const QByteArray field = name.toUtf8().toUpper();
-        int* slot = nullptr;
-        if (field == "CAT")
-            slot = &columns.cat;
-        else if (field == "LNO")
-            slot = &columns.lno;
-        else if (field == "TITLE")
-            slot = &columns.title;
-        else if (field == "USER")
-            slot = &columns.user;
-        else if (field == "DATE")
-            slot = &columns.date;
-        else if (field == "RES")
-            slot = &columns.res;
-        if (slot && *slot < 0)
-            *slot = i;
+        for (const ExtractionColumnInfo& column : ExtractionColumns) {
+            int& slot = columns[std::size_t(column.column)];
+            if (slot < 0 &&
+                std::string_view(field.constData(), std::size_t(field.size())) == column.field)
+                slot = i;
+        }
     }
     return columns;
 }
 
-} // namespace
-
-const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders()
+// The fields of every column, in column order, as a statement selects them.
+QString selectedFields()
 {
-    static const std::array<ExtractionHeader, ExtractionColumnCount> headers{{
-        {QStringLiteral("カテゴリ"), QStringLiteral("Cat"), 1440, false},
-        {QStringLiteral("番号"), QString(), 1440, true},
-        {QStringLiteral("題名"), QStringLiteral("Log1"), 2800, false},
-        {QStringLiteral("投稿者"), QStringLiteral("User"), 1440, false},
-        {QStringLiteral("投稿日"), QStringLiteral("Date"), 1440, false},
-        {QStringLiteral("レス元"), QString(), 1440, true},
-    }};
-    return headers;
+    QString fields;
+    for (const ExtractionColumnInfo& column : ExtractionColumns) {
+        if (!fields.isEmpty())
+            fields += QStringLiteral(", ");
+        fields += QLatin1StringView(column.field.data(), qsizetype(column.field.size()));
+    }
+    return fields;
 }
+
+} // namespace
 
 std::optional<qint32> NumberOfColumnText(const QString& text)
 {
@@ -94,20 +78,21 @@ std::string_view utf8Of(const Statement& query, int column)
 // the category's name until the aliases are looked up.
 void readRow(const Statement& query, const FieldColumns& columns, ExtractionRows& rows)
 {
+    const auto at = [&columns](ExtractionColumn column) { return columns[std::size_t(column)]; };
     ExtractionRows::Fields fields;
     // The category's text is read first: reading LNO as a number could
     // convert the column that holds it.
-    fields.category = utf8Of(query, columns.cat);
-    fields.number = columns.lno < 0 ? 0 : qint32(query.int64(columns.lno));
-    fields.title = utf8Of(query, columns.title);
-    fields.user = utf8Of(query, columns.user);
+    fields.category = utf8Of(query, at(CategoryColumn));
+    fields.number = at(NumberColumn) < 0 ? 0 : qint32(query.int64(at(NumberColumn)));
+    fields.title = utf8Of(query, at(TitleColumn));
+    fields.user = utf8Of(query, at(UserColumn));
     std::string date;
-    if (columns.date >= 0 && !query.isNull(columns.date)) {
-        date = ListDateText(utf8Of(query, columns.date));
+    if (at(DateColumn) >= 0 && !query.isNull(at(DateColumn))) {
+        date = ListDateText(utf8Of(query, at(DateColumn)));
         fields.date = date;
     }
-    if (columns.res >= 0 && !query.isNull(columns.res))
-        fields.res = query.int64(columns.res);
+    if (at(ResColumn) >= 0 && !query.isNull(at(ResColumn)))
+        fields.res = query.int64(at(ResColumn));
     rows.append(fields);
 }
 
@@ -227,8 +212,9 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
                  qint64 lookupCost, qint64 rowLimit, bool merge, ExtractionResult& result)
 {
     std::vector<ExtractionRows> parts;
-    // The fields in the order the statements below select them.
-    constexpr FieldColumns columns{0, 1, 2, 3, 4, 5};
+    // The fields in the order the statements below select them: column order.
+    FieldColumns columns;
+    std::iota(columns.begin(), columns.end(), 0);
     // Rows held by every worker together, against the limit; once it is
     // passed, every worker stops at its next row.
     std::atomic<qint64> held = 0;
@@ -256,7 +242,7 @@ void readInParts(Database& database, ParallelScan& scan, const QString& conditio
     // writes only the marks of its own parts; they are read after the run).
     std::vector<char> done;
     const QString select =
-        QStringLiteral("SELECT CAT, LNO, TITLE, USER, DATE, RES FROM LOG WHERE ");
+        QStringLiteral("SELECT ") + selectedFields() + QStringLiteral(" FROM LOG WHERE ");
     const QString matching = QStringLiteral(" AND (") + condition + u')';
 
     bool failed = false;

@@ -16,16 +16,6 @@ namespace hmr {
 
 class Database;
 
-// A column's header text and the key of its header icon (empty for none).
-struct ExtractionHeader
-{
-    QString text;
-    QString iconKey;
-    double widthTwips = 0;
-    bool rightAligned = false;
-};
-const std::array<ExtractionHeader, ExtractionColumnCount>& ExtractionHeaders();
-
 // The number of a row read back from its number column: the text as a 32-bit
 // integer, the leading spaces ignored; nothing when it is no such number.
 std::optional<qint32> NumberOfColumnText(const QString& text);

@@ -170,20 +170,31 @@ std::string_view ExtractionRows::utf8(std::size_t row, int column) const
     }
 }
 
-QString ExtractionRows::text(std::size_t row, int column) const
+std::optional<qint64> ExtractionRows::value(std::size_t row, int column) const
 {
     switch (column) {
-    case CategoryColumn:
-        return m_categories[m_rows[row].category].text;
     case NumberColumn:
-        return FixedWidthNumber(number(row));
-    case ResColumn: {
-        const std::optional<qint64> value = res(row);
-        return value ? FixedWidthNumber(*value) : QString();
-    }
+        return number(row);
+    case ResColumn:
+        return res(row);
     default:
-        return fromUtf8(utf8(row, column));
+        return std::nullopt;
     }
+}
+
+QString ExtractionRows::text(std::size_t row, int column) const
+{
+    switch (ExtractionColumns[std::size_t(column)].text) {
+    case ColumnText::Category:
+        return m_categories[m_rows[row].category].text;
+    case ColumnText::FixedNumber: {
+        const std::optional<qint64> number = value(row, column);
+        return number ? FixedWidthNumber(*number) : QString();
+    }
+    case ColumnText::Text:
+        break;
+    }
+    return fromUtf8(utf8(row, column));
 }
 
 ExtractionRow ExtractionRows::operator[](std::size_t row) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/ExtractionColumns.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -12,18 +14,6 @@
 #include <vector>
 
 namespace hmr {
-
-// The extraction list's six columns, first to last.
-enum ExtractionColumn
-{
-    CategoryColumn, // the category's display text
-    NumberColumn,   // LNO, fixed width
-    TitleColumn,    // TITLE
-    UserColumn,     // USER
-    DateColumn,     // DATE, "yyyy/mm/dd hh:nn"
-    ResColumn,      // RES, fixed width
-    ExtractionColumnCount
-};
 
 // One row of the list as texts: the message key (the same text as the key of
 // the message's tree node) and the texts of its six columns.
@@ -93,6 +83,9 @@ public:
     std::string_view user(std::size_t row) const;
     std::string_view date(std::size_t row) const;
     QString key(std::size_t row) const;
+    // The value of a number column (ColumnText::FixedNumber); nothing for a
+    // Null field or another column.
+    std::optional<qint64> value(std::size_t row, int column) const;
     // The text of a column as the list shows it.
     QString text(std::size_t row, int column) const;
     // The text of a column in UTF-8 (the category column's display text

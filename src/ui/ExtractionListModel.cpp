@@ -10,8 +10,8 @@ namespace {
 
 Qt::Alignment alignmentOf(int column)
 {
-    return ExtractionHeaders()[std::size_t(column)].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
-                                                                 : Qt::AlignLeft | Qt::AlignVCenter;
+    return ExtractionColumns[std::size_t(column)].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 } // namespace
@@ -53,7 +53,7 @@ QVariant ExtractionListModel::headerData(int section, Qt::Orientation orientatio
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return ExtractionHeaders()[std::size_t(section)].text;
+        return QStringView(ExtractionColumns[std::size_t(section)].header).toString();
     case Qt::DecorationRole:
         return m_headerIcons[std::size_t(section)].isNull()
                    ? QVariant()

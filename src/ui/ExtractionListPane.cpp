@@ -203,40 +203,50 @@ void ExtractionListPane::Clear()
 void ExtractionListPane::FitColumns()
 {
     const ExtractionRows& rows = m_model->rows();
-    const auto& headers = ExtractionHeaders();
 
-    // The rows to measure in each column: the few whose texts look widest,
-    // and one row of each category.
-    std::array<Widest, ExtractionColumnCount> widest;
-    std::vector<std::size_t> firstOfCategory(std::size_t(rows.categoryCount()), rows.size());
-    std::size_t smallest = 0, largest = 0, smallestRes = rows.size(), largestRes = rows.size();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        std::size_t& first = firstOfCategory[std::size_t(rows.categoryIndex(row))];
-        if (first == rows.size())
-            first = row;
-        for (const int column : {TitleColumn, UserColumn, DateColumn})
-            widest[std::size_t(column)].offer(EstimatedTextWidth(rows.utf8(row, column)), row);
-        if (rows.number(row) < rows.number(smallest))
-            smallest = row;
-        if (rows.number(row) > rows.number(largest))
-            largest = row;
-        if (const std::optional<qint64> res = rows.res(row)) {
-            if (smallestRes == rows.size() || *res < *rows.res(smallestRes))
-                smallestRes = row;
-            if (largestRes == rows.size() || *res > *rows.res(largestRes))
-                largestRes = row;
-        }
-    }
+    // The rows to measure in each column: in a text column the few whose
+    // texts look widest, in a number column those of the smallest and the
+    // largest value, in the category column one row of each category.
     std::array<std::vector<std::size_t>, ExtractionColumnCount> measured;
-    for (const std::size_t row : firstOfCategory)
-        measured[CategoryColumn].push_back(row);
-    if (!rows.empty())
-        measured[NumberColumn] = {smallest, largest};
-    if (smallestRes != rows.size())
-        measured[ResColumn] = {smallestRes, largestRes};
-    for (const int column : {TitleColumn, UserColumn, DateColumn}) {
-        for (const auto& entry : widest[std::size_t(column)].rows())
-            measured[std::size_t(column)].push_back(entry.second);
+    for (const ExtractionColumnInfo& info : ExtractionColumns) {
+        const int column = info.column;
+        std::vector<std::size_t>& chosen = measured[std::size_t(column)];
+        switch (info.text) {
+        case ColumnText::Category: {
+            std::vector<std::size_t> firstOfCategory(std::size_t(rows.categoryCount()),
+                                                     rows.size());
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                std::size_t& first = firstOfCategory[std::size_t(rows.categoryIndex(row))];
+                if (first == rows.size())
+                    first = row;
+            }
+            chosen = std::move(firstOfCategory);
+            break;
+        }
+        case ColumnText::FixedNumber: {
+            std::size_t smallest = rows.size(), largest = rows.size();
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const std::optional<qint64> value = rows.value(row, column);
+                if (!value)
+                    continue;
+                if (smallest == rows.size() || *value < *rows.value(smallest, column))
+                    smallest = row;
+                if (largest == rows.size() || *value > *rows.value(largest, column))
+                    largest = row;
+            }
+            if (smallest != rows.size())
+                chosen = {smallest, largest};
+            break;
+        }
+        case ColumnText::Text: {
+            Widest widest;
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                widest.offer(EstimatedTextWidth(rows.utf8(row, column)), row);
+            for (const auto& entry : widest.rows())
+                chosen.push_back(entry.second);
+            break;
+        }
+        }
     }
 
     // The view's rows by the model's: after a sort they differ.
@@ -249,8 +259,9 @@ void ExtractionListPane::FitColumns()
     const double twipsPerPixel = TwipsPerPixel(m_list->logicalDpiX());
     QHeaderView* header = m_list->header();
     for (int column = 0; column < ExtractionColumnCount; ++column) {
-        int width = std::max(TwipsToPixels(headers[std::size_t(column)].widthTwips, twipsPerPixel),
-                             header->sectionSizeHint(column));
+        int width = std::max(
+            TwipsToPixels(ExtractionColumns[std::size_t(column)].widthTwips, twipsPerPixel),
+            header->sectionSizeHint(column));
         for (const std::size_t row : measured[std::size_t(column)]) {
             const QModelIndex index = m_model->index(shownAt[row], column);
             width = std::max(width, m_list->sizeHintForIndex(index).width());
@@ -284,12 +295,11 @@ void ExtractionListPane::fillWidth()
 void ExtractionListPane::ApplyImages(const ImageList& images)
 {
     m_list->setIconSize(QSize(images.size(), images.size()));
-    const auto& headers = ExtractionHeaders();
     std::array<QIcon, ExtractionColumnCount> headerIcons;
-    for (int column = 0; column < ExtractionColumnCount; ++column) {
-        const QString& key = headers[std::size_t(column)].iconKey;
-        if (!key.isEmpty())
-            headerIcons[std::size_t(column)] = images.icon(key);
+    for (const ExtractionColumnInfo& info : ExtractionColumns) {
+        if (!info.iconKey.empty())
+            headerIcons[std::size_t(info.column)] =
+                images.icon(QStringView(info.iconKey).toString());
     }
     m_model->setIcons(images.icon(QStringLiteral("Log1")), headerIcons);
     FitColumns();

@@ -45,18 +45,16 @@ void appendFixedWidth(std::string& out, qint64 number)
 void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out,
                           FieldTarget target)
 {
-    AppendField(out, rows.utf8(row, CategoryColumn), target);
-    out += '\t';
-    appendFixedWidth(out, rows.number(row));
-    out += '\t';
-    AppendField(out, rows.utf8(row, TitleColumn), target);
-    out += '\t';
-    AppendField(out, rows.utf8(row, UserColumn), target);
-    out += '\t';
-    AppendField(out, rows.utf8(row, DateColumn), target);
-    out += '\t';
-    if (const std::optional<qint64> res = rows.res(row))
-        appendFixedWidth(out, *res);
+    for (const ExtractionColumnInfo& column : ExtractionColumns) {
+        if (column.column > 0)
+            out += '\t';
+        if (column.text == ColumnText::FixedNumber) {
+            if (const std::optional<qint64> value = rows.value(row, column.column))
+                appendFixedWidth(out, *value);
+        } else {
+            AppendField(out, rows.utf8(row, column.column), target);
+        }
+    }
     out += '\n';
 }
 
