@@ -4,10 +4,10 @@
 // UTF-8 is ICU's own with the variant signs made one.
 
 #include "store/Database.h"
-#include "store/LikePattern.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
-#include "store/TextFolding.h"
+#include "text/LikePattern.h"
+#include "text/TextFolding.h"
 
 #include <QString>
 #include <cstddef>

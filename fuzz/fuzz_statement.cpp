@@ -4,7 +4,7 @@
 // read in parts, and the trigram index accepts the query made of it.
 
 #include "browse/ExtractionCondition.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"

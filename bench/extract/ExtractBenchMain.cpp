@@ -36,12 +36,12 @@
 #include "BenchTiming.h"
 #include "ExtractCases.h"
 #include "browse/ExtractionList.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
-#include "store/TextFolding.h"
 #include "store/TrigramIndex.h"
+#include "text/TextFolding.h"
 
 #include <QCoreApplication>
 #include <QDir>

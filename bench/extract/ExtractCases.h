@@ -3,7 +3,7 @@
 // The extraction conditions both extraction benchmarks run, each with the
 // closest ripgrep search over the archive's files.
 
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 
 namespace hmr::bench {
 

@@ -22,7 +22,7 @@
 #include "browse/MessageExport.h"
 #include "browse/ThreadView.h"
 #include "core/MessageBoxes.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"

@@ -25,7 +25,7 @@
 
 #include "browse/ExtractionList.h"
 #include "core/MessageBoxes.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"

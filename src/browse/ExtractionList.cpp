@@ -7,8 +7,8 @@
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/ParallelScan.h"
-#include "store/RadixSort.h"
 #include "store/TrigramIndex.h"
+#include "text/RadixSort.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "browse/ExtractionCondition.h"
 #include "browse/MessageRow.h"
-#include "store/LikeHits.h"
+#include "text/LikeHits.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "dialogs/frmFilter.h"
 
 #include "core/MessageBoxes.h"
-#include "dialogs/ExtractionStatement.h"
-#include "ui/Twips.h"
+#include "forms/ExtractionStatement.h"
+#include "forms/Twips.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 #include "dialogs/frmSetting.h"
 
 #include "core/MessageBoxes.h"
-#include "dialogs/SettingStore.h"
+#include "forms/PaneLayout.h"
+#include "forms/SettingStore.h"
+#include "forms/Twips.h"
 #include "store/StoreHandles.h"
-#include "ui/PaneLayout.h"
-#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

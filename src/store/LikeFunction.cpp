@@ -1,7 +1,7 @@
 #include "store/LikeFunction.h"
 
-#include "store/LikePattern.h"
 #include "store/StoreError.h"
+#include "text/LikePattern.h"
 
 #include <memory>
 #include <new>

@@ -1,10 +1,10 @@
 #include "store/TrigramIndex.h"
 
 #include "store/Database.h"
-#include "store/LikePattern.h"
 #include "store/StoreError.h"
-#include "store/TextFolding.h"
 #include "store/Workspace.h"
+#include "text/LikePattern.h"
+#include "text/TextFolding.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,13 +2,13 @@
 
 #include "browse/NodeKey.h"
 #include "core/MessageBoxes.h"
-#include "dialogs/ExtractionStatement.h"
 #include "dialogs/frmFilter.h"
+#include "forms/ExtractionStatement.h"
+#include "forms/TextWidthEstimate.h"
+#include "forms/Twips.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"
 #include "ui/RightButtonFilter.h"
-#include "ui/TextWidthEstimate.h"
-#include "ui/Twips.h"
 
 #include <QEvent>
 #include <QHeaderView>

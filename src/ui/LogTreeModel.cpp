@@ -2,7 +2,7 @@
 
 #include "browse/LogTree.h"
 #include "browse/NodeKey.h"
-#include "ui/TextWidthEstimate.h"
+#include "forms/TextWidthEstimate.h"
 
 #include <QBrush>
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
 #include "core/MessageBoxes.h"
+#include "forms/WindowSettings.h"
 #include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
@@ -19,7 +20,6 @@
 #include "ui/ProgramIcon.h"
 #include "ui/StatusPanel.h"
 #include "ui/WaitPanel.h"
-#include "ui/WindowSettings.h"
 
 #include <QAction>
 #include <QActionGroup>

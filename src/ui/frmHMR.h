@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/Twips.h"
 #include "import/ImportRun.h"
-#include "ui/Twips.h"
 
 #include <QMainWindow>
 #include <QSettings>

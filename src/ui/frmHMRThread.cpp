@@ -3,11 +3,11 @@
 #include "browse/ExtractionCondition.h"
 #include "browse/ThreadView.h"
 #include "core/MessageBoxes.h"
+#include "forms/WindowSettings.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/MessageHitMarks.h"
 #include "ui/ThreadPane.h"
-#include "ui/WindowSettings.h"
 #include "ui/frmHMR.h"
 
 #include <QAction>

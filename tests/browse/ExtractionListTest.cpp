@@ -1,7 +1,7 @@
 #include "browse/ExtractionList.h"
 
 #include "BrowseFixture.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "support/Text.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "browse/ExtractionList.h"
 #include "browse/MessageExport.h"
 #include "browse/MessageRow.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "support/Text.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "BrowseFixture.h"
 #include "browse/ExtractionCondition.h"
 #include "browse/MessageRow.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/StoreError.h"
 #include "support/Text.h"
 

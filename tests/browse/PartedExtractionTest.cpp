@@ -1,7 +1,7 @@
 #include "BrowseFixture.h"
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "support/Text.h"
 
 #include <QFile>

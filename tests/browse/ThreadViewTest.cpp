@@ -2,7 +2,7 @@
 
 #include "BrowseFixture.h"
 #include "browse/ExtractionCondition.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "support/Text.h"
 
 #include <QStringList>

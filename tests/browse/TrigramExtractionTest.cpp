@@ -1,15 +1,15 @@
 #include "BrowseFixture.h"
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"
 #include "store/StoreStartup.h"
-#include "store/TextFolding.h"
 #include "store/TrigramIndex.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/Text.h"
+#include "text/TextFolding.h"
 
 #include <gtest/gtest.h>
 #include <map>

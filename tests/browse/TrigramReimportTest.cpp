@@ -1,7 +1,7 @@
 #include "BrowseFixture.h"
 #include "browse/ExtractionCondition.h"
 #include "browse/ExtractionList.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/TrigramIndex.h"
 #include "support/Text.h"

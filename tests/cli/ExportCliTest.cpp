@@ -2,7 +2,7 @@
 // the viewer's export writes, on standard output.
 #include "CliStoreFixture.h"
 #include "browse/MessageExport.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "support/PastLogText.h"
 #include "support/Text.h"
 

@@ -2,7 +2,7 @@
 
 #include "browse/ExtractionList.h"
 #include "browse/ExtractionRows.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"

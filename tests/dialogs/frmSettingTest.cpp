@@ -1,9 +1,9 @@
 #include "dialogs/frmSetting.h"
 
-#include "SettingStoreFixture.h"
+#include "forms/PaneLayout.h"
+#include "forms/SettingStoreFixture.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
-#include "ui/PaneLayout.h"
 
 #include <QGroupBox>
 #include <QImage>

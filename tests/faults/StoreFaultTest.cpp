@@ -1,6 +1,6 @@
 #include "FaultSupport.h"
 #include "core/ProgressHost.h"
-#include "dialogs/SettingStore.h"
+#include "forms/SettingStore.h"
 #include "import/ImportRun.h"
 #include "import/LogFileConverter.h"
 #include "store/CategoryRegistry.h"

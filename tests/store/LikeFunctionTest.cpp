@@ -1,8 +1,8 @@
 
-#include "LikeCases.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "support/TempStore.h"
+#include "text/LikeCases.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 
 #include "browse/LogTree.h"
 #include "dialogs/frmFilter.h"
+#include "forms/Twips.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
 #include "ui/ImageLists.h"
-#include "ui/Twips.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // message and a click on a message finding it in the tree.
 #include "browse/ExtractionCondition.h"
 #include "browse/ThreadView.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "support/Cp932.h"

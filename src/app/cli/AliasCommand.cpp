@@ -2,7 +2,7 @@
 #include "cli/CliMessageBoxes.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandStore.h"
-#include "dialogs/SettingStore.h"
+#include "forms/SettingStore.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreHandles.h"
 

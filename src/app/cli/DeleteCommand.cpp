@@ -1,7 +1,7 @@
 #include "cli/CliCommandTable.h"
 #include "cli/CliMessageBoxes.h"
 #include "cli/CommandStore.h"
-#include "dialogs/SettingStore.h"
+#include "forms/SettingStore.h"
 #include "import/LocalPath.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"

@@ -5,7 +5,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CommandStore.h"
 #include "cli/ShowOptions.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/StoreHandles.h"
 
 #include <QIODevice>

@@ -5,9 +5,9 @@
 #include "cli/CliOutput.h"
 #include "cli/CommandStore.h"
 #include "cli/ExtractionOutput.h"
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 #include "store/StoreHandles.h"
-#include "store/TextFolding.h"
+#include "text/TextFolding.h"
 
 #include <system_error>
 #include <thread>

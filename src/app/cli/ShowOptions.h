@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "dialogs/ExtractionStatement.h"
+#include "forms/ExtractionStatement.h"
 
 #include <QRegularExpression>
 #include <QStringList>

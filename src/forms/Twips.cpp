@@ -1,4 +1,4 @@
-#include "ui/Twips.h"
+#include "forms/Twips.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "store/LikePattern.h"
+#include "text/LikePattern.h"
 
-#include "store/TextFolding.h"
-#include "store/Utf8.h"
+#include "text/TextFolding.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>

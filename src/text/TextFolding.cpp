@@ -1,7 +1,7 @@
-#include "store/TextFolding.h"
+#include "text/TextFolding.h"
 
-#include "store/RadixSort.h"
-#include "store/Utf8.h"
+#include "text/RadixSort.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <climits>

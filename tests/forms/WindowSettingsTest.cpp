@@ -1,4 +1,4 @@
-#include "ui/WindowSettings.h"
+#include "forms/WindowSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "dialogs/SettingStore.h"
+#include "forms/SettingStore.h"
 
 #include "store/Database.h"
 #include "store/FieldLength.h"

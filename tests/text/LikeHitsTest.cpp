@@ -1,4 +1,4 @@
-#include "store/LikeHits.h"
+#include "text/LikeHits.h"
 
 #include <gtest/gtest.h>
 #include <string>

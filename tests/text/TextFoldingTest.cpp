@@ -1,4 +1,4 @@
-#include "store/TextFolding.h"
+#include "text/TextFolding.h"
 
 #include <QList>
 #include <QString>

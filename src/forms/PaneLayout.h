@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Twips.h"
+#include "forms/Twips.h"
 
 #include <QtGlobal>
 #include <optional>

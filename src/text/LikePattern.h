@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/AsciiRunFilter.h"
+#include "text/AsciiRunFilter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ui/WindowSettings.h"
+#include "forms/WindowSettings.h"
 
-#include "ui/Twips.h"
+#include "forms/Twips.h"
 
 #include <QSettings>
 #include <charconv>

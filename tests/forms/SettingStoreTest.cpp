@@ -1,4 +1,4 @@
-#include "dialogs/SettingStore.h"
+#include "forms/SettingStore.h"
 
 #include "SettingStoreFixture.h"
 #include "store/CategoryRegistry.h"

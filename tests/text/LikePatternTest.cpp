@@ -1,7 +1,7 @@
-#include "store/LikePattern.h"
+#include "text/LikePattern.h"
 
 #include "LikeCases.h"
-#include "store/TextFolding.h"
+#include "text/TextFolding.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/PaneLayout.h"
+#include "forms/PaneLayout.h"
 
 #include <gtest/gtest.h>
 #include <limits>

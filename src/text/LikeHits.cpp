@@ -1,8 +1,8 @@
-#include "store/LikeHits.h"
+#include "text/LikeHits.h"
 
-#include "store/LikePattern.h"
-#include "store/TextFolding.h"
-#include "store/Utf8.h"
+#include "text/LikePattern.h"
+#include "text/TextFolding.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 
