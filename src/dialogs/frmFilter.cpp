@@ -144,16 +144,18 @@ void frmFilter::buildControls()
 
 QString frmFilter::ShowEx(QWidget* o_Owner)
 {
-    // 1
+    // At the owner's top-left corner; the first call loads the dialog,
+    // which empties the condition box.
     if (o_Owner)
         move(o_Owner->window()->frameGeometry().topLeft());
     if (!m_loaded)
         Form_Load();
-    // 2, 3
+    // No statement until OK builds one; the box offers the condition last
+    // confirmed (or set by the caller).
     m_result.clear();
     m_txtFilter->setText(m_filter);
     m_focusLeftWithWindow = false;
-    // 4, 5
+    // Modal until hidden; the statement OK built, or empty after Cancel.
     exec();
     return m_result;
 }
@@ -202,7 +204,8 @@ void frmFilter::txtFilter_GotFocus()
 
 void frmFilter::cmdOK_Click()
 {
-    // 1, 2
+    // The focus goes to OK first; an empty condition is refused with a box
+    // and the dialog stays open.
     cmdOK()->setFocus(Qt::OtherFocusReason);
     const QString condition = m_txtFilter->text();
     if (IsEmptyCondition(condition)) {
@@ -210,12 +213,14 @@ void frmFilter::cmdOK_Click()
         focusConditionBox();
         return;
     }
-    // 3 to 9
+    // The condition is kept as typed, and the statement is built from it
+    // over the title or the content, as the option says.
     m_filter = condition;
     const ExtractionField field =
         m_optFilter[0]->isChecked() ? ExtractionField::Title : ExtractionField::Content;
     m_result = BuildExtractionStatement(condition, field);
-    // 10
+    // The focus back in the condition box, then the dialog hides and
+    // ShowEx returns the statement.
     focusConditionBox();
     accept();
 }

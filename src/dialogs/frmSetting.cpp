@@ -186,7 +186,7 @@ QPixmap frmSetting::LayoutSketch(qint32 layout)
 
 bool frmSetting::ShowEx(QWidget* o_Owner)
 {
-    // 1, 2
+    // At the owner's top-left corner; the first call loads the dialog.
     m_owner = o_Owner;
     if (m_owner) {
         const QWidget* owner = m_owner->window();
@@ -194,17 +194,18 @@ bool frmSetting::ShowEx(QWidget* o_Owner)
     }
     if (!m_loaded)
         Form_Load();
-    // 3
+    // The option of the layout the caller wrote.
     selectLayoutOption(m_layout);
-    // 4, 5
+    // The categories and files read afresh; no category chosen yet.
     LoadSettings();
     m_lblCat->clear();
     m_txtAlias->clear();
-    // 6, 7
+    // Cancelled unless OK says otherwise, and nothing to rebuild yet;
+    // modal until hidden or closed.
     m_cancelled = true;
     m_reload = false;
     exec();
-    // 8, 9
+    // After OK the user's changes go to the store; true for OK.
     if (!m_cancelled)
         SaveSetting();
     return !m_cancelled;

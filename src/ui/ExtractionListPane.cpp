@@ -114,12 +114,12 @@ bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
 void ExtractionListPane::ShowExtraction()
 {
     frmFilter& dialog = m_host.filterDialog();
-    // 1: the selected text is offered as the condition.
+    // The text selected in the message pane is offered as the condition.
     const QString selection = m_host.messageSelection();
     if (!selection.isEmpty())
         dialog.setFilter(TrimConditionSpaces(selection));
 
-    // 2: cancelled, nothing changes.
+    // Cancelled: the list, the panels and the buttons stay as they were.
     const QString statement = dialog.ShowEx(m_host.ownerWindow());
     if (statement.isEmpty())
         return;
@@ -149,7 +149,9 @@ QString ExtractionListPane::currentPoster() const
 void ExtractionListPane::fill(const QString& statement, const QString& condition,
                               const QString& infoText)
 {
-    // 3, 4
+    // The window painted, the buttons off, the hourglass and the wait panel
+    // up, the list emptied; one turn of the event loop shows it all before
+    // the query.
     m_host.repaintWindow();
     m_host.setButtonsEnabled(false, false, false);
     m_host.setWaitPointer(true);
@@ -161,7 +163,8 @@ void ExtractionListPane::fill(const QString& statement, const QString& condition
     m_condition = condition;
     m_host.yieldToEvents();
 
-    // 5: the rows read before an error stay in the list.
+    // The query, off the window's thread; the rows read before an error
+    // stay in the list.
     std::optional<StoreError> error;
     if (StoreDatabase) {
         ExtractionResult result;
@@ -171,8 +174,9 @@ void ExtractionListPane::fill(const QString& statement, const QString& condition
         error = std::move(result.error);
     }
 
-    // 6, in every case. The pointer is given back before an error is shown,
-    // so the box does not come up under the hourglass.
+    // The window back as it was, with the count of rows found, whether or
+    // not the query failed. The pointer is given back before an error is
+    // shown, so the box does not come up under the hourglass.
     m_host.setWaitPointer(false);
     if (error)
         m_host.messageBoxes().error(error->number, error->description, error->detail);

@@ -180,9 +180,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Steps 3 to 6 of an extraction: the list emptied, the statement's rows
-    // read into it, the panels set; condition is what condition() gives
-    // from then on.
+    // An extraction once its statement is known: the list emptied, the
+    // statement's rows read into it, the panels set; condition is what
+    // condition() gives from then on.
     void fill(const QString& statement, const QString& condition, const QString& infoText);
     // Widens the title column over the width the others leave in the list,
     // or gives it back its fitted width when they leave none.

@@ -374,7 +374,7 @@ void frmHMR::placeDesignRectangles()
 
 void frmHMR::Load(bool offerToBuild)
 {
-    // 1, 2: geometry, state, layout, Sync and the large-icon switch.
+    // The saved geometry, state, layout, Sync and large-icon switch.
     const QScreen* screen = QGuiApplication::primaryScreen();
     ScreenMetrics metrics{m_twipsPerPixelX, m_twipsPerPixelY, 0, 0};
     if (screen) {
@@ -401,7 +401,7 @@ void frmHMR::Load(bool offerToBuild)
     m_wholeThread = LoadWholeThread(*m_settings);
     m_mnuV[0]->setChecked(m_wholeThread);
 
-    // 4, 5: an empty message pane; Read and Filter on, Cancel off.
+    // An empty message pane; Read and Filter on, Cancel off.
     m_rtxLog->clear();
     m_read->setEnabled(true);
     m_cancel->setEnabled(false);
@@ -412,14 +412,14 @@ void frmHMR::Load(bool offerToBuild)
     m_readOnly->setVisible(readOnly);
     m_storeWrites->setEnabled(!readOnly);
 
-    // 7: the version after the caption.
+    // The version after the caption.
     setWindowTitle(windowTitle() + VersionSuffix());
 
-    // 8, 9: the tree's category level and the category registry.
+    // The tree's category level and the category registry.
     BuildCategoryNodes();
     RegisterCategories();
 
-    // 10, 11: visible from here on; an empty store is offered an import,
+    // Visible from here on; an empty store is offered an import,
     // unless Read is off (a store that cannot be written).
     show();
     if (offerToBuild && m_logTree->model().rowCount() == 0 && m_read->isEnabled() &&
@@ -427,17 +427,17 @@ void frmHMR::Load(bool offerToBuild)
                     MessageIcon::Information) == MessageAnswer::Yes)
         mnuF_Click(0);
 
-    // 12: the wait panel, hidden until a long query runs.
+    // The wait panel, hidden until a long query runs.
     m_picWait->hide();
     m_picWait->setTag(QStringLiteral("お待ちください..."));
 
-    // 13, 14: the display modes.
+    // The display modes.
     if (GreenModeRequested(m_arguments))
         GreenDisplayMode();
     if (values.largeIcons)
         mnuT_Click(4);
 
-    // 15
+    // The panes in the layout loaded, for the window's size now.
     ArrangePanes();
 }
 

@@ -49,11 +49,11 @@ TEST(LikePattern, PathologicalPatternsStayLinear)
     EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
-// The long conditions: a bracket list of 40,000 characters over a
-// long text, and 10,000 single characters before a digit over one message
-// of 350,000 characters. Each took many seconds while every character was
-// tested against every range, or the segment was tried again at every
-// place; now each takes a small part of a second.
+// Long conditions: a bracket list of 40,000 characters over a long text,
+// and 10,000 single characters before a digit over one message of 350,000
+// characters. Guards against testing every character against every range
+// of the list, and against trying the segment again at every place: either
+// makes these take many seconds instead of a small part of one.
 TEST(LikePattern, LongConditionsTakeTimeLinearInTheText)
 {
     // Every other ideograph from U+4E00 to U+9DFE, each twice over.
@@ -82,8 +82,8 @@ TEST(LikePattern, LongConditionsTakeTimeLinearInTheText)
     EXPECT_TRUE(digitLate.matches(kana + "1"));
     EXPECT_FALSE(digitLate.matches(std::string(9999, 'x') + "1")); // one too short
     EXPECT_TRUE(digitLate.matches(std::string(10000, 'x') + "1"));
-    // Before, these took over half a minute together; loose for a
-    // sanitizer build on a loaded machine.
+    // Quadratic work takes over half a minute here; the bound is loose for
+    // a sanitizer build on a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -219,7 +219,8 @@ TEST(LikePattern, AgreesWithAPlainTableOfPrefixes)
 
 TEST(LikePattern, StarThenLiteralOnTextWithoutStorage)
 {
-    // A default string_view has no data at all; found by fuzzing.
+    // A default string_view has no data at all: a star then a literal must
+    // not read through its null pointer.
     EXPECT_FALSE(LikePattern("*\xa4\xfb*\xc3STRASSE").matches(std::string_view()));
     EXPECT_FALSE(LikePattern("*a").matches(std::string_view()));
     EXPECT_TRUE(LikePattern("*").matches(std::string_view()));

@@ -687,8 +687,9 @@ TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
 
 TEST_F(LogTreePaneTest, ExpandBelowADeepChainOpensEveryLevelInLinearTime)
 {
-    // One thread whose every reply answers the one before: 1500 levels. Laid
-    // out once per level, this took many seconds.
+    // One thread whose every reply answers the one before: 1500 levels.
+    // Guards against laying the tree out once per level opened, which makes
+    // this take many seconds.
     constexpr int Depth = 1500;
     StoreDatabase->exec("BEGIN");
     for (int n = 1; n <= Depth; ++n)
