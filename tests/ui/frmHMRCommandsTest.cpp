@@ -1,4 +1,5 @@
 // The main window's import commands and Tools menu, driven as a user does.
+#include "GreenModeCases.h"
 #include "dialogs/frmFilter.h"
 #include "dialogs/frmSetting.h"
 #include "store/BackgroundIndexer.h"
@@ -50,6 +51,8 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::GreenModeCase;
+using hmr::test::GreenModeCases;
 using hmr::test::menuItem;
 using hmr::test::named;
 using hmr::test::ScriptedMessageBoxes;
@@ -557,21 +560,21 @@ TEST_F(frmHMRCommandsTest, RegisteringCategoriesShowsTheHourglassOnBothPaths)
 TEST_F(frmHMRCommandsTest, GreenModeColoursNodesAddedLaterOnlyUnderSlashDIG)
 {
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO, RES) VALUES ('free', 1, 0)");
-    for (const QString& argument : {QStringLiteral("/DIG"), QStringLiteral("/dig")}) {
-        SCOPED_TRACE(argument.toStdString());
+    for (const GreenModeCase& c : GreenModeCases()) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         ScriptedMessageBoxes boxes;
         auto window = std::make_unique<frmHMR>(
             boxes,
             std::make_unique<QSettings>(m_settingsDir.filePath(QStringLiteral("g.ini")),
                                         QSettings::IniFormat),
-            QStringList{argument});
+            c.arguments);
         window->Load();
         const LogTreeModel& model = window->logTree().model();
         const QModelIndex category = model.index(0, 0);
         window->trvLog()->expand(category);
         ASSERT_EQ(model.rowCount(category), 1);
         const QModelIndex message = model.index(0, 0, category);
-        const bool green = argument == QStringLiteral("/DIG");
+        const bool green = c.green;
         // An unset brush also reads as black: its style tells it apart.
         // An unset colour reads as none.
         const auto coloured = [&message](int role, const QColor& color) {

@@ -1,5 +1,6 @@
 #include "ui/frmHMR.h"
 
+#include "GreenModeCases.h"
 #include "store/Statement.h"
 #include "store/StoreHandles.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -32,6 +33,8 @@
 #include <gtest/gtest.h>
 
 using namespace hmr;
+using hmr::test::GreenModeCase;
+using hmr::test::GreenModeCases;
 using hmr::test::menuItem;
 using hmr::test::named;
 using hmr::test::ScriptedMessageBoxes;
@@ -288,19 +291,7 @@ TEST_F(frmHMRTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer)
 
 TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)
 {
-    struct Case
-    {
-        QStringList arguments;
-        bool green;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("/DIG")}, true},
-        {{QStringLiteral("/dig")}, false},
-        {{QStringLiteral("/DIG"), QStringLiteral("x")}, false},
-        {{QStringLiteral("/DIG ")}, false},
-        {{}, false},
-    };
-    for (const Case& c : cases) {
+    for (const GreenModeCase& c : GreenModeCases()) {
         EXPECT_EQ(frmHMR::GreenModeRequested(c.arguments), c.green)
             << c.arguments.join(u'|').toStdString();
         auto w = loaded(c.arguments);
@@ -731,18 +722,7 @@ TEST_F(MessagePaneTest, SlashDIGColoursTheWholeMessageGreenAndLeavesNothingSelec
     addFullMessage(1, u8("一"), u8("本文\r\n"));
     addFullMessage(2, u8("二"), u8("別の本文\r\n"));
     const QColor green(0x00, 0xFF, 0x00);
-    struct Case
-    {
-        QStringList arguments;
-        bool green;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("/DIG")}, true},
-        {{QStringLiteral("/dig")}, false},
-        {{QStringLiteral("/DIG"), QStringLiteral("x")}, false},
-        {{}, false},
-    };
-    for (const Case& c : cases) {
+    for (const GreenModeCase& c : GreenModeCases()) {
         auto w = window(c.arguments);
         const std::string name = c.arguments.join(u' ').toStdString();
         for (int number : {1, 2}) {
