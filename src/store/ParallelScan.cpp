@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -91,6 +92,109 @@ public:
 private:
     std::mutex m_mutex;
     std::atomic<bool> m_failed{false};
+    std::optional<StoreError> m_error;
+    std::exception_ptr m_exception;
+};
+
+// The hand-out and the delivery of parts taken in number order
+// (ParallelScan::runInOrder), shared by the workers under one lock.
+class OrderedParts
+{
+public:
+    explicit OrderedParts(int parts) : m_parts(parts), m_read(std::size_t(parts), 0) {}
+
+    // The next part to read, once fewer than window parts before it wait
+    // for their delivery; nothing when no part is left or a failure ended
+    // the parts from here on.
+    std::optional<int> take(int window)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_next >= m_end || m_next < m_delivered + window; });
+        if (m_next >= m_end)
+            return std::nullopt;
+        return m_next++;
+    }
+
+    // Marks part read and delivers every part that is now next in order,
+    // unless another worker is delivering (it then delivers this one too).
+    void deliverReady(int part, const std::function<void(int part)>& deliver)
+    {
+        std::unique_lock lock(m_mutex);
+        m_read[std::size_t(part)] = 1;
+        if (m_delivering)
+            return;
+        m_delivering = true;
+        while (m_delivered < m_end && m_read[std::size_t(m_delivered)]) {
+            const int next = m_delivered;
+            lock.unlock();
+            bool delivered = true;
+            try {
+                deliver(next);
+            } catch (...) {
+                delivered = false;
+                lock.lock();
+                recordCurrent(next);
+            }
+            if (delivered)
+                lock.lock();
+            ++m_delivered;
+            m_room.notify_all();
+        }
+        m_delivering = false;
+    }
+
+    // Inside a catch block: the failure of part, which ends the parts from
+    // it on.
+    void fail(int part)
+    {
+        const std::lock_guard lock(m_mutex);
+        recordCurrent(part);
+    }
+    // The same for a worker that could not start, before the parts not yet
+    // handed out.
+    void failBeforeNext()
+    {
+        const std::lock_guard lock(m_mutex);
+        recordCurrent(m_next);
+    }
+
+    // After every worker has ended: the failure of the earliest part, or a
+    // rethrow of an exception that was not the store's.
+    std::optional<StoreError> result()
+    {
+        if (m_exception)
+            std::rethrow_exception(m_exception);
+        return std::move(m_error);
+    }
+
+private:
+    void recordCurrent(int part)
+    {
+        if (part >= m_end && m_end < m_parts)
+            return; // an earlier part failed already
+        m_end = std::min(m_end, part);
+        m_error.reset();
+        m_exception = nullptr;
+        try {
+            throw;
+        } catch (const StoreFailure& failure) {
+            m_error = failure.error();
+        } catch (const std::bad_alloc&) {
+            m_error = ErrorFromSqlite(SQLITE_NOMEM, nullptr);
+        } catch (...) {
+            m_exception = std::current_exception();
+        }
+        m_room.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    const int m_parts;
+    int m_end = m_parts; // the parts from here on are neither read nor delivered
+    int m_next = 0;
+    int m_delivered = 0;
+    bool m_delivering = false;
+    std::vector<char> m_read;
     std::optional<StoreError> m_error;
     std::exception_ptr m_exception;
 };
@@ -204,12 +308,18 @@ ParallelScan::runParts(const QString& sql, int parts,
 
     if (parts <= 0)
         return std::nullopt;
-    const int workers = std::min(m_options.workers, parts);
-    if (workers <= 1) {
-        readParts(m_database);
-        return failure.take();
-    }
+    onWorkers(parts, readParts, [&] { failure.recordCurrent(); });
+    return failure.take();
+}
 
+void ParallelScan::onWorkers(int wanted, const std::function<void(Database& connection)>& work,
+                             const std::function<void()>& failed)
+{
+    const int workers = std::min(m_options.workers, wanted);
+    if (workers <= 1) {
+        work(m_database);
+        return;
+    }
     const QString path = QString::fromUtf8(sqlite3_db_filename(m_database.handle(), "main"));
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(workers));
@@ -219,9 +329,9 @@ ParallelScan::runParts(const QString& sql, int parts,
                 try {
                     const auto connection = Database::open(path, Database::OpenMode::ReadOnly);
                     connection->exec(WorkerCacheSize);
-                    readParts(*connection);
+                    work(*connection);
                 } catch (...) {
-                    failure.recordCurrent();
+                    failed();
                 }
             });
         } catch (const std::system_error&) {
@@ -229,10 +339,48 @@ ParallelScan::runParts(const QString& sql, int parts,
         }
     }
     if (threads.empty())
-        readParts(m_database);
+        work(m_database);
     for (std::thread& thread : threads)
         thread.join();
-    return failure.take();
+}
+
+std::optional<StoreError> ParallelScan::runInOrder(
+    const QStringList& sql, int parts, int window,
+    const std::function<void(int part, std::vector<Statement>& queries)>& readPart,
+    const std::function<void(int part)>& deliver)
+{
+    if (parts <= 0)
+        return std::nullopt;
+    window = std::max(window, 1);
+    OrderedParts order(parts);
+
+    const auto readParts = [&](Database& connection) {
+        std::vector<Statement> queries;
+        try {
+            queries.reserve(std::size_t(sql.size()));
+            for (const QString& text : sql)
+                queries.push_back(connection.prepare(text));
+        } catch (...) {
+            order.failBeforeNext();
+            return;
+        }
+        for (;;) {
+            const std::optional<int> part = order.take(window);
+            if (!part)
+                return;
+            try {
+                readPart(*part, queries);
+                for (Statement& query : queries)
+                    query.reset();
+            } catch (...) {
+                order.fail(*part);
+                continue;
+            }
+            order.deliverReady(*part, deliver);
+        }
+    };
+    onWorkers(parts, readParts, [&] { order.failBeforeNext(); });
+    return order.result();
 }
 
 } // namespace hmr

@@ -3,10 +3,12 @@
 #include "store/StoreError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace hmr {
 
@@ -42,6 +44,8 @@ public:
     // one; 0 for an empty table) and how many parts that makes.
     qint64 rowidSpan() const { return m_span; }
     int partCount() const { return m_parts; }
+    // The connections that read at once.
+    int workers() const { return m_options.workers; }
 
     // Prepares sql, which takes the first and the last rowid of a part as ?1
     // and ?2, on every worker's connection, and hands it to readPart bound for
@@ -62,7 +66,30 @@ public:
     runParts(const QString& sql, int parts,
              const std::function<void(int part, Statement& query)>& readPart);
 
+    // Parts of the caller's own whose results are taken in their number
+    // order: sql holds statements prepared once on each worker's
+    // connection, handed to readPart, which reads one part with them on the
+    // worker's thread; deliver is called for each part once it and every
+    // part before it have been read, one part at a time, in number order, on
+    // one of the workers' threads. No worker starts a part while window
+    // parts or more before it are still to be delivered, so the results
+    // held at once stay within window parts. A failure of readPart or of
+    // deliver (StoreFailure, or any other exception, thrown again here)
+    // stops every part after the one it came from: the parts before it are
+    // still read and delivered, and the failure of the earliest part that
+    // failed is returned.
+    std::optional<StoreError>
+    runInOrder(const QStringList& sql, int parts, int window,
+               const std::function<void(int part, std::vector<Statement>& queries)>& readPart,
+               const std::function<void(int part)>& deliver);
+
 private:
+    // Runs work on up to wanted threads at once, each with a read-only
+    // connection of its own, or on the caller's connection when one thread
+    // is wanted or none can be started. failed is called, inside a catch
+    // block, when a worker's connection cannot be opened.
+    void onWorkers(int wanted, const std::function<void(Database& connection)>& work,
+                   const std::function<void()>& failed);
     void countParts();
     std::pair<qint64, qint64> partBounds(int part) const;
 

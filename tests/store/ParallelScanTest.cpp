@@ -4,10 +4,12 @@
 #include "store/StoreHandles.h"
 #include "support/TempStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <sqlite3.h>
 #include <thread>
@@ -155,6 +157,57 @@ TEST_F(ParallelScanTest, FirstFailureIsReturnedAndStopsTheOthers)
                   [](int, Statement&) { ADD_FAILURE() << "no part can run"; });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->number, SQLITE_ERROR);
+}
+
+// Parts taken in order: each delivered once, in number order, whatever
+// order the workers finish them in, and never more than the window of them
+// read ahead of the next delivery. A failure ends the parts at the earliest
+// part that failed: every part before it is still delivered.
+TEST_F(ParallelScanTest, PartsInOrderAreDeliveredInNumberOrderUpToTheFirstFailure)
+{
+    constexpr int Parts = 60;
+    constexpr int Window = 5;
+    for (const int failing : {Parts, 0, 17, 41}) {
+        SCOPED_TRACE(testing::Message() << "failing part " << failing);
+        ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
+        std::mutex mutex;
+        std::vector<int> delivered;
+        std::vector<qint64> counts(Parts, -1);
+        int ahead = 0;
+        int mostAhead = 0;
+        const std::optional<StoreError> error = scan.runInOrder(
+            {QStringLiteral("SELECT count(*) FROM LOG WHERE rowid <= ?1")}, Parts, Window,
+            [&](int part, std::vector<Statement>& queries) {
+                {
+                    const std::lock_guard lock(mutex);
+                    mostAhead = std::max(mostAhead, ++ahead);
+                }
+                // Later parts of a few finish sooner than earlier ones: the
+                // part after the failing one fails first.
+                std::this_thread::sleep_for(std::chrono::microseconds(300 * (3 - part % 4)));
+                if (part == failing || part == failing + 1)
+                    throw StoreFailure(1000 + part, QStringLiteral("part failed"));
+                queries[0].bind(1, std::int64_t{part});
+                queries[0].step();
+                counts[std::size_t(part)] = queries[0].int64(0);
+            },
+            [&](int part) {
+                const std::lock_guard lock(mutex);
+                --ahead;
+                delivered.push_back(part);
+                EXPECT_GE(counts[std::size_t(part)], 0) << part;
+            });
+        std::vector<int> expected(static_cast<std::size_t>(failing));
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(delivered, expected);
+        EXPECT_LE(mostAhead, Window);
+        if (failing < Parts) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->number, 1000 + failing);
+        } else {
+            EXPECT_FALSE(error);
+        }
+    }
 }
 
 TEST_F(ParallelScanTest, NoOtherConnectionCommitsWhileTheScanLasts)
