@@ -1,62 +1,20 @@
 #include "browse/ExtractionList.h"
 
 #include "browse/ExtractionCondition.h"
+#include "browse/ExtractionFields.h"
+#include "browse/ExtractionParts.h"
 #include "browse/LogTree.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
 #include "store/CategoryRegistry.h"
 #include "store/Database.h"
 #include "store/ParallelScan.h"
-#include "store/TrigramIndex.h"
-#include "text/RadixSort.h"
 
 #include <QHash>
 #include <algorithm>
-#include <atomic>
-#include <limits>
 #include <numeric>
 
 namespace hmr {
-namespace {
-
-// Where the fields of the list's columns stand in the statement's result,
-// by column (-1: not selected), found by name so that the statement may
-// select the fields of LOG in any order.
-using FieldColumns = std::array<int, ExtractionColumnCount>;
-
-FieldColumns fieldColumns(const Statement& query)
-{
-    FieldColumns columns;
-    columns.fill(-1);
-    const int count = query.columnCount();
-    for (int i = 0; i < count; ++i) {
-        const QString name = query.columnName(i);
-        if (name.isNull())
-            continue;
-        const QByteArray field = name.toUtf8().toUpper();
-        for (const ExtractionColumnInfo& column : ExtractionColumns) {
-            int& slot = columns[std::size_t(column.column)];
-            if (slot < 0 &&
-                std::string_view(field.constData(), std::size_t(field.size())) == column.field)
-                slot = i;
-        }
-    }
-    return columns;
-}
-
-// The fields of every column, in column order, as a statement selects them.
-QString selectedFields()
-{
-    QString fields;
-    for (const ExtractionColumnInfo& column : ExtractionColumns) {
-        if (!fields.isEmpty())
-            fields += QStringLiteral(", ");
-        fields += QLatin1StringView(column.field.data(), qsizetype(column.field.size()));
-    }
-    return fields;
-}
-
-} // namespace
 
 std::optional<qint32> NumberOfColumnText(const QString& text)
 {
@@ -69,272 +27,90 @@ std::optional<qint32> NumberOfColumnText(const QString& text)
 
 namespace {
 
-std::string_view utf8Of(const Statement& query, int column)
-{
-    return column < 0 ? std::string_view() : query.utf8View(column);
-}
+// Rows read in one pass are handed on this many at a time.
+constexpr std::size_t OnePassRows = 8192;
 
-// A row as read from the store, appended to rows; its category column shows
-// the category's name until the aliases are looked up.
-void readRow(const Statement& query, const FieldColumns& columns, ExtractionRows& rows)
+// The statement stepped through on the caller's connection, its rows handed
+// to sink a batch at a time. Each category's display text is read when its
+// first row comes; a failure ends the rows before that row.
+std::optional<StoreError> readInOnePass(Database& database, Statement& query, ExtractionSink& sink)
 {
-    const auto at = [&columns](ExtractionColumn column) { return columns[std::size_t(column)]; };
-    ExtractionRows::Fields fields;
-    // The category's text is read first: reading LNO as a number could
-    // convert the column that holds it.
-    fields.category = utf8Of(query, at(CategoryColumn));
-    fields.number = at(NumberColumn) < 0 ? 0 : qint32(query.int64(at(NumberColumn)));
-    fields.title = utf8Of(query, at(TitleColumn));
-    fields.user = utf8Of(query, at(UserColumn));
-    std::string date;
-    if (at(DateColumn) >= 0 && !query.isNull(at(DateColumn))) {
-        date = ListDateText(utf8Of(query, at(DateColumn)));
-        fields.date = date;
-    }
-    if (at(ResColumn) >= 0 && !query.isNull(at(ResColumn)))
-        fields.res = query.int64(at(ResColumn));
-    rows.append(fields);
-}
-
-// The same for rows left in their parts: each name looked up once, when its
-// first row comes in the order of the rows; a failure drops the rows from
-// there on.
-void showAliasesInParts(Database& database, ExtractionResult& result)
-{
-    std::vector<std::vector<bool>> shown(result.parts.size());
-    for (std::size_t p = 0; p < result.parts.size(); ++p)
-        shown[p].assign(std::size_t(result.parts[p].categoryCount()), false);
+    std::optional<StoreError> error;
     QHash<QString, QString> aliases;
-    for (std::size_t i = 0; i < result.order.size(); ++i) {
-        ExtractionRows& part = result.parts[result.order[i].set];
-        const int index = part.categoryIndex(result.order[i].row);
-        if (shown[result.order[i].set][std::size_t(index)])
-            continue;
-        const QString name = part.categoryName(index);
-        auto alias = aliases.constFind(name);
-        if (alias == aliases.constEnd()) {
-            try {
-                alias = aliases.insert(name, GetCategoryAlias(database, name));
-            } catch (const StoreFailure& failure) {
-                result.order.resize(i);
-                if (!result.error)
-                    result.error = failure.error();
-                return;
+    const auto handOn = [&](ExtractionPart& part) {
+        for (int index = 0; index < part.rows.categoryCount() && !error; ++index) {
+            const QString name = part.rows.categoryName(index);
+            auto alias = aliases.constFind(name);
+            if (alias == aliases.constEnd()) {
+                try {
+                    alias = aliases.insert(name, GetCategoryAlias(database, name));
+                } catch (const StoreFailure& failure) {
+                    // The categories are numbered in the order the rows
+                    // first name them.
+                    std::size_t first = 0;
+                    while (part.rows.categoryIndex(first) != index)
+                        ++first;
+                    part.rows.truncate(first);
+                    error = failure.error();
+                    break;
+                }
             }
+            part.rows.setCategoryText(index, *alias);
         }
-        part.setCategoryText(index, *alias);
-        shown[result.order[i].set][std::size_t(index)] = true;
-    }
-}
-
-// The category column of every row from the category's name to its display
-// text, looked up once per category. A failure drops the rows from the first
-// one of that category on: the categories are numbered in the order the rows
-// first name them.
-void showAliases(Database& database, ExtractionResult& result)
-{
-    if (!result.parts.empty()) {
-        showAliasesInParts(database, result);
-        return;
-    }
-    ExtractionRows& rows = result.rows;
-    for (int index = 0; index < rows.categoryCount(); ++index) {
-        try {
-            rows.setCategoryText(index, GetCategoryAlias(database, rows.categoryName(index)));
-        } catch (const StoreFailure& failure) {
-            std::size_t first = 0;
-            while (first < rows.size() && rows.categoryIndex(first) != index)
-                ++first;
-            rows.truncate(first);
-            if (!result.error)
-                result.error = failure.error();
-            return;
-        }
-    }
-}
-
-// The statement stepped through on the caller's connection.
-void readInOnePass(Statement& query, ExtractionResult& result)
-{
+        part.order.resize(part.rows.size());
+        std::iota(part.order.begin(), part.order.end(), quint32(0));
+        sink.prepare(part);
+        sink.take(part);
+    };
+    ExtractionPart part;
+    std::optional<StoreError> readError;
     try {
-        const FieldColumns columns = fieldColumns(query);
-        while (query.step())
-            readRow(query, columns, result.rows);
-    } catch (const StoreFailure& failure) {
-        result.error = failure.error();
-    }
-}
-
-// The messages of the indexed part that the trigram index names for
-// condition, when reading them one by one is faster than scanning that part.
-// Reading a message by its rowid costs about ten times its share of a scan
-// (measured on a million messages): ExtractionScanOptions::lookupCost.
-std::optional<TrigramCandidates> usefulCandidates(Database& database, const ParallelScan& scan,
-                                                  const QString& condition, qint64 lookupCost)
-{
-    // Without an index the phrases are not worked out here: their patterns
-    // are first compiled on the workers, while the others start.
-    if (!HasTrigramIndex(database))
-        return std::nullopt;
-    const std::optional<QString> query = ContentTrigramQuery(condition);
-    if (!query)
-        return std::nullopt;
-    // More candidates than the scan's messages divided by the cost are not
-    // worth reading one by one; the index stops being read there.
-    const qint64 enough =
-        lookupCost > 0 ? scan.rowidSpan() / lookupCost : std::numeric_limits<qint64>::max();
-    std::optional<TrigramCandidates> candidates = FindTrigramCandidates(database, *query, enough);
-    if (candidates && lookupCost > 0 &&
-        qint64(candidates->rowids.size()) * lookupCost >=
-            std::min(scan.rowidSpan(), candidates->indexedUpTo))
-        return std::nullopt;
-    return candidates;
-}
-
-// How many parts, from the first on, were read through: the parts are handed
-// out in order, so after a failure the parts before the first one not read
-// through are whole, and their rows are the rows of a plain scan up to that
-// part, whatever the order in which the workers finished them.
-std::size_t partsReadThrough(const std::vector<char>& done)
-{
-    return std::size_t(std::find(done.begin(), done.end(), 0) - done.begin());
-}
-
-// The rows of condition read part by part of LOG, each part in rowid order,
-// then put in LNO order, rows of the same number in rowid order: the order in
-// which the statement's own sort returns them after its scan of the table.
-// With the trigram index, the indexed part of LOG is read only at the
-// messages the index names, one at a time; the rest part by part. After a
-// failure the rows of the parts before the first part not read through are
-// kept, in that same order, with the error: the rows that a scan of the table
-// had read before it, as a read in one pass keeps them.
-void readInParts(Database& database, ParallelScan& scan, const QString& condition,
-                 qint64 lookupCost, qint64 rowLimit, bool merge, ExtractionResult& result)
-{
-    std::vector<ExtractionRows> parts;
-    // The fields in the order the statements below select them: column order.
-    FieldColumns columns;
-    std::iota(columns.begin(), columns.end(), 0);
-    // Rows held by every worker together, against the limit; once it is
-    // passed, every worker stops at its next row.
-    std::atomic<qint64> held = 0;
-    std::atomic<bool> overLimit = false;
-    const auto readRows = [&](ExtractionRows& part, Statement& query) {
-        while (!overLimit.load(std::memory_order_relaxed) && query.step()) {
-            if (rowLimit > 0 && held.fetch_add(1, std::memory_order_relaxed) >= rowLimit) {
-                overLimit = true;
-                return;
+        const FieldColumns columns = FieldColumnsOf(query);
+        while (!error && query.step()) {
+            AppendExtractionRow(query, columns, part.rows);
+            if (part.rows.size() == OnePassRows) {
+                ExtractionPart full = std::move(part);
+                part = ExtractionPart();
+                handOn(full);
             }
-            readRow(query, columns, part);
         }
-    };
-    // Past the limit the parts are cut short anywhere: none is kept, and an
-    // error met meanwhile is left to the caller's read in one pass, which
-    // meets it again in its place.
-    const auto gaveUp = [&] {
-        if (!overLimit)
-            return false;
-        result.overLimit = true;
-        result.error.reset();
-        return true;
-    };
-    // Each part marked when its worker has read it through (each worker
-    // writes only the marks of its own parts; they are read after the run).
-    std::vector<char> done;
-    const QString select =
-        QStringLiteral("SELECT ") + selectedFields() + QStringLiteral(" FROM LOG WHERE ");
-    const QString matching = QStringLiteral(" AND (") + condition + u')';
-
-    bool failed = false;
-    if (const std::optional<TrigramCandidates> candidates =
-            usefulCandidates(database, scan, condition, lookupCost)) {
-        const std::vector<qint64>& rowids = candidates->rowids;
-        const std::size_t perPart = std::max<std::size_t>(256, rowids.size() / 64);
-        parts.resize((rowids.size() + perPart - 1) / perPart);
-        done.assign(parts.size(), 0);
-        result.error = scan.runParts(select + QStringLiteral("rowid = ?1") + matching,
-                                     int(parts.size()), [&](int index, Statement& query) {
-                                         const std::size_t first = std::size_t(index) * perPart;
-                                         const std::size_t last =
-                                             std::min(rowids.size(), first + perPart);
-                                         for (std::size_t i = first; i < last; ++i) {
-                                             query.bind(1, std::int64_t{rowids[i]});
-                                             readRows(parts[std::size_t(index)], query);
-                                             query.reset();
-                                         }
-                                         done[std::size_t(index)] = 1;
-                                     });
-        if (gaveUp())
-            return;
-        failed = result.error.has_value();
-        if (!failed)
-            scan.startAt(candidates->indexedUpTo + 1);
+    } catch (const StoreFailure& failure) {
+        readError = failure.error();
     }
-
-    if (!failed) {
-        const std::size_t rangesFrom = parts.size();
-        parts.resize(rangesFrom + std::size_t(scan.partCount()));
-        done.resize(parts.size(), 0);
-        result.error = scan.run(select + QStringLiteral("rowid BETWEEN ?1 AND ?2") + matching,
-                                [&](int index, Statement& query) {
-                                    const std::size_t part = rangesFrom + std::size_t(index);
-                                    readRows(parts[part], query);
-                                    done[part] = 1;
-                                });
-        if (gaveUp())
-            return;
-    }
-    if (result.error)
-        parts.resize(partsReadThrough(done));
-
-    struct Entry
-    {
-        qint32 number;
-        quint32 part;
-        quint32 row;
-    };
-    std::vector<Entry> order;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        for (std::size_t i = 0; i < parts[p].size(); ++i)
-            order.push_back({parts[p].number(i), quint32(p), quint32(i)});
-    }
-    // In number order, equal numbers as they came: the numbers as unsigned,
-    // their sign bit turned over.
-    StableRadixSort(order, 32,
-                    [](const Entry& entry) { return std::uint32_t(entry.number) ^ 0x80000000u; });
-    if (!merge) {
-        result.order.reserve(order.size());
-        for (const Entry& entry : order)
-            result.order.push_back({entry.part, entry.row});
-        result.parts = std::move(parts);
-        return;
-    }
-    // Each part's categories are looked up by name once, when their first
-    // row comes, so that they are numbered in the order of the rows.
-    constexpr quint32 NotYet = std::numeric_limits<quint32>::max();
-    std::size_t bytes = 0;
-    std::vector<std::vector<quint32>> categories(parts.size());
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        bytes += parts[p].textBytes();
-        categories[p].assign(std::size_t(parts[p].categoryCount()), NotYet);
-    }
-    result.rows.reserve(order.size(), bytes);
-    for (const Entry& entry : order) {
-        const ExtractionRows& part = parts[entry.part];
-        const int index = part.categoryIndex(entry.row);
-        quint32& category = categories[entry.part][std::size_t(index)];
-        if (category == NotYet)
-            category = result.rows.adoptCategory(part, index);
-        result.rows.append(part, entry.row, category);
-    }
+    // The rows read before a failure are handed on too.
+    if (!error && !part.rows.empty())
+        handOn(part);
+    return error ? error : readError;
 }
+
+// A read's rows gathered in one set, in order.
+class GatheredRows : public ExtractionSink
+{
+public:
+    explicit GatheredRows(ExtractionRows& rows) : m_rows(rows) {}
+
+    void take(ExtractionPart& part) override
+    {
+        const ExtractionRows& rows = part.rows;
+        std::vector<quint32> categories(std::size_t(rows.categoryCount()));
+        for (int index = 0; index < rows.categoryCount(); ++index) {
+            categories[std::size_t(index)] = m_rows.adoptCategory(rows, index);
+            m_rows.setCategoryText(int(categories[std::size_t(index)]), rows.categoryText(index));
+        }
+        m_rows.reserve(part.order.size(), rows.textBytes());
+        for (const quint32 row : part.order)
+            m_rows.append(rows, row, categories[std::size_t(rows.categoryIndex(row))]);
+    }
+
+private:
+    ExtractionRows& m_rows;
+};
 
 } // namespace
 
-ExtractionResult RunExtraction(Database& database, const QString& statement,
-                               const ExtractionScanOptions& options)
+std::optional<StoreError> ReadExtraction(Database& database, const QString& statement,
+                                         ExtractionSink& sink, const ExtractionScanOptions& options)
 {
-    ExtractionResult result;
     try {
         // Prepared first in every case, so that a statement the store
         // refuses fails with the store's own error.
@@ -342,17 +118,22 @@ ExtractionResult RunExtraction(Database& database, const QString& statement,
         if (const std::optional<QString> condition = RowwiseCondition(statement)) {
             ParallelScan scan(database, QStringLiteral("LOG"), options.scan);
             if (scan.rowidSpan() >= options.minimumRows) {
-                readInParts(database, scan, *condition, options.lookupCost, options.rowLimit,
-                            options.mergeParts, result);
-                showAliases(database, result);
-                return result;
+                query = Statement();
+                return ReadExtractionInParts(database, scan, *condition, options, sink);
             }
         }
-        readInOnePass(query, result);
-        showAliases(database, result);
+        return readInOnePass(database, query, sink);
     } catch (const StoreFailure& failure) {
-        result.error = failure.error();
+        return failure.error();
     }
+}
+
+ExtractionResult RunExtraction(Database& database, const QString& statement,
+                               const ExtractionScanOptions& options)
+{
+    ExtractionResult result;
+    GatheredRows gathered(result.rows);
+    result.error = ReadExtraction(database, statement, gathered, options);
     return result;
 }
 
@@ -523,35 +304,6 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
     for (std::size_t i = 0; i < items.size(); ++i)
         sorted[i] = items[i].row;
     return sorted;
-}
-
-std::optional<StoreError>
-StreamExtraction(Database& database, const QString& statement,
-                 const std::function<void(const ExtractionRows& rows)>& row)
-{
-    try {
-        Statement query = database.prepare(statement);
-        const FieldColumns columns = fieldColumns(query);
-        ExtractionRows current;
-        std::vector<bool> named;
-        while (query.step()) {
-            current.truncate(0);
-            readRow(query, columns, current);
-            // The display text of each category once, when it first comes.
-            const int index = current.categoryIndex(0);
-            if (std::size_t(index) >= named.size())
-                named.resize(std::size_t(index) + 1, false);
-            if (!named[std::size_t(index)]) {
-                current.setCategoryText(index,
-                                        GetCategoryAlias(database, current.categoryName(index)));
-                named[std::size_t(index)] = true;
-            }
-            row(current);
-        }
-    } catch (const StoreFailure& failure) {
-        return failure.error();
-    }
-    return std::nullopt;
 }
 
 QStringList RevealKeys(Database& database, const QString& category, qint32 number)

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hmr {
@@ -27,62 +28,72 @@ struct ExtractionResult
 {
     ExtractionRows rows;
     std::optional<StoreError> error;
-    // A read in parts gave up at the scan's row limit: no rows, no error (a
-    // read in one pass meets any error again).
-    bool overLimit = false;
-    // Without ExtractionScanOptions::mergeParts, a read in parts leaves the
-    // rows in the parts they were read in, their category columns the
-    // display texts, rows staying empty: order names them in the order of
-    // the statement, each a row of one part.
-    std::vector<ExtractionRows> parts;
-    std::vector<ExtractionRows::Source> order;
 };
 
-// How RunExtraction reads a large store.
+// How an extraction reads a large store.
 struct ExtractionScanOptions
 {
+    // The connections that read at once, and the most rows a part holds,
+    // or one a category where there are more categories (0: chosen from the
+    // store's size and the workers).
     ParallelScan::Options scan;
     // Stores whose rowids span fewer rows are read in one pass.
     qint64 minimumRows = 50000;
     // What reading one message by its rowid costs, in messages scanned: the
     // trigram index's candidates are read one by one only when they are
-    // fewer than the scan's messages divided by this. 0 always reads them.
+    // fewer than the store's messages divided by this. 0 always reads them.
     qint64 lookupCost = 10;
-    // A read in parts holds every matching row before it puts them in
-    // order; past this many it stops and says so (overLimit), for a caller
-    // that would rather read them in one pass than hold them. 0: no limit.
-    qint64 rowLimit = 0;
-    // Off, the parts of a read in parts are not put together into the
-    // result's rows (ExtractionResult::parts), for a caller that reads the
-    // rows through once.
-    bool mergeParts = true;
+};
+
+// The rows of an extraction a part at a time: rows as read, their category
+// columns already the display texts, and order, the indexes of the rows in
+// the statement's order.
+struct ExtractionPart
+{
+    ExtractionRows rows;
+    std::vector<quint32> order;
+    // What the sink's prepare made of the rows, for its take.
+    std::string text;
+};
+
+// What an extraction hands its rows to, part by part; the parts, one after
+// the other, give the statement's rows in its order.
+class ExtractionSink
+{
+public:
+    virtual ~ExtractionSink() = default;
+    // Each part once it has been read, for work that does not depend on the
+    // order of the parts (making the texts of its rows): on any thread of
+    // the read, and on several threads at once for different parts.
+    virtual void prepare(ExtractionPart& part) { (void)part; }
+    // The parts in order, one at a time, each after its prepare; the part
+    // is dropped afterwards. What this throws ends the read: a StoreFailure
+    // comes back as the read's error, anything else is thrown on.
+    virtual void take(ExtractionPart& part) = 0;
 };
 
 // Runs an extraction statement (every field of LOG for the matching rows) on
-// the store and makes the list's rows from it. The category column shows
+// the store and hands its rows to sink. The category column shows
 // GetCategoryAlias of CAT, looked up once per category within the run; Null
-// fields give an empty text. Never throws: a statement the store refuses, or
-// a failure while reading a row, comes back as the result's error.
+// fields give an empty text. A statement the store refuses, or a failure
+// while reading a row, comes back as the error, after the rows read before
+// it.
 //
 // A statement of frmFilter's form (RowwiseCondition) on a large store is
-// read in parts of the table on several connections at once (ParallelScan),
-// the rows then put in the order the statement itself gives; after a failure
-// the rows of the parts before the first part not read through are kept, in
-// that order (the rows a scan of the table had read before the failure). Where the store's trigram
-// index covers the messages and names few enough of them for the condition, only those are read
-// there (TrigramIndex.h). Any other statement runs as it stands. The rows are the statement's own
+// read in parts of the numbers on several connections at once, each part
+// handed on once the parts before it have been (ReadExtractionInParts), so
+// that memory does not grow with the rows; where the store's trigram index
+// covers the messages and names few enough of them for the condition, only
+// those are read there (TrigramIndex.h). Any other statement runs as it
+// stands, its rows handed on as they come. The rows are the statement's own
 // in every case.
+std::optional<StoreError> ReadExtraction(Database& database, const QString& statement,
+                                         ExtractionSink& sink,
+                                         const ExtractionScanOptions& options = {});
+
+// The same rows gathered in one set, for the list. Never throws.
 ExtractionResult RunExtraction(Database& database, const QString& statement,
                                const ExtractionScanOptions& options = {});
-
-// The same rows handed one at a time to row, in the statement's own order
-// and read in one pass, so that memory does not grow with their number: row
-// gets a set holding that row alone at index 0, its category column already
-// the display text. The store error that stopped the reading, if any, comes
-// back.
-std::optional<StoreError>
-StreamExtraction(Database& database, const QString& statement,
-                 const std::function<void(const ExtractionRows& rows)>& row);
 
 // The order of the list after header clicks: the sort key (0 for the first
 // column, n for column n + 1) and the order. Every click flips the order,

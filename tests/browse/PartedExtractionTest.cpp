@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
 
 using namespace hmr;
@@ -182,75 +185,98 @@ TEST_F(PartedExtraction, RefusedStatementGivesTheStoresErrorAndNoRows)
     }
 }
 
-TEST_F(PartedExtraction, AReadInPartsGivesUpPastItsRowLimit)
+// Hands on what a read in parts gives it, and notes how many parts were
+// read and not yet handed on at most, and the largest part.
+class WatchedParts : public ExtractionSink
 {
-    const QString statement = BuildExtractionStatement(u8("window"), ExtractionField::Content);
-    const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
-    ASSERT_FALSE(whole.error);
-    const qint64 found = qint64(whole.rows.size());
-    ASSERT_GT(found, 50);
-    for (const qint64 limit : {found - 1, qint64(1)}) {
-        ExtractionScanOptions options = inParts(4, 9);
-        options.rowLimit = limit;
-        const ExtractionResult parted = RunExtraction(db(), statement, options);
-        EXPECT_TRUE(parted.overLimit) << limit;
-        EXPECT_FALSE(parted.error) << limit;
-        EXPECT_TRUE(parted.rows.empty()) << limit;
+public:
+    void prepare(ExtractionPart& part) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = std::max(m_held, ++m_waiting);
+        m_largest = std::max(m_largest, part.rows.size());
     }
-    // At the limit the rows are all there.
-    ExtractionScanOptions options = inParts(4, 9);
-    options.rowLimit = found;
-    const ExtractionResult parted = RunExtraction(db(), statement, options);
-    EXPECT_FALSE(parted.overLimit);
-    ASSERT_EQ(parted.rows.size(), whole.rows.size());
-    for (std::size_t i = 0; i < whole.rows.size(); ++i)
-        EXPECT_EQ(parted.rows[i].key, whole.rows[i].key) << i;
-}
+    void take(ExtractionPart& part) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_waiting;
+        }
+        for (const quint32 row : part.order)
+            keys.append(part.rows.key(row));
+    }
 
-// A page of the table in the middle of the store damaged: the parts that
-// reach it fail. Whichever worker fails first and in whatever order the
-// parts complete, the rows kept are those of the parts before the first one
-// not read through, in the statement's order: the rows of the one-pass read
-// of the same store before the damage, up to a part's first rowid.
-TEST_F(PartedExtraction, RowsReadBeforeAFailureAreKeptInOrder)
+    QStringList keys;
+    std::size_t held() const { return m_held; }
+    std::size_t largest() const { return m_largest; }
+
+private:
+    std::mutex m_mutex;
+    std::size_t m_waiting = 0;
+    std::size_t m_held = 0;
+    std::size_t m_largest = 0;
+};
+
+// However many rows match, a read in parts holds only a few parts of a
+// bounded size at once, and hands them on in the statement's order.
+TEST_F(PartedExtraction, AReadInPartsHoldsAFewSmallPartsAtOnce)
 {
     // Every row matches.
     const QString statement = BuildExtractionStatement(u8("?"), ExtractionField::Title);
     const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
     ASSERT_FALSE(whole.error);
-    QHash<QString, qint64> rowids;
-    qint64 firstRowid = std::numeric_limits<qint64>::max();
-    {
-        Statement rows = db().prepare(QStringLiteral("SELECT rowid, CAT, LNO FROM LOG"));
-        while (rows.step()) {
-            rowids.insert(rows.text(1) + u'@' + QString::number(rows.int64(2)), rows.int64(0));
-            firstRowid = std::min<qint64>(firstRowid, rows.int64(0));
-        }
+    QStringList expected;
+    for (std::size_t i = 0; i < whole.rows.size(); ++i)
+        expected.append(whole.rows[i].key);
+    for (const int workers : {1, 3}) {
+        WatchedParts sink;
+        // 23 categories: at most two numbers a part.
+        EXPECT_FALSE(ReadExtraction(db(), statement, sink, inParts(workers, 46)));
+        EXPECT_EQ(sink.keys, expected);
+        EXPECT_LE(sink.held(), std::size_t(2 * workers));
+        EXPECT_LE(sink.largest(), 46u);
     }
-    ASSERT_EQ(qsizetype(whole.rows.size()), rowids.size());
-    // The whole read's rows of rowids below bound, in its order.
-    const auto keysBelow = [&](qint64 bound) {
-        QStringList keys;
-        for (std::size_t i = 0; i < whole.rows.size(); ++i) {
-            if (rowids.value(whole.rows[i].key) < bound)
-                keys.append(whole.rows[i].key);
-        }
-        return keys;
-    };
+}
 
-    // A marked row half-way, then the page that holds it damaged: its page
-    // type made invalid and the file's change counter moved on, so that no
-    // connection reads the page from a cache of its own.
+// A page of the table damaged, its rows all of numbers above the others'
+// but for a few: the parts that reach it fail. Whichever worker fails first
+// and in whatever order the parts complete, the rows handed on are the first
+// rows of the statement's own order, up to the first part not read through:
+// every row of a number below the damaged ones, and not every row.
+TEST_F(PartedExtraction, RowsReadBeforeAFailureAreTheFirstOnesInOrder)
+{
+    // A run of rows numbered apart, one after the other in the table.
+    constexpr int Damaged = 1000;
+    db().exec("BEGIN");
+    for (int i = 0; i < 200; ++i) {
+        db().cached("INSERT INTO LOG (CAT, LNO, RES, TITLE, USER, DATE, CONTENT) VALUES "
+                    "('apart', ?1, 0, 'title of a row apart', 'u', '2001-02-03 04:05:06', "
+                    "'content of a row apart')")
+            .bind(1, Damaged + i)
+            .run();
+    }
+    db().exec("COMMIT");
+    // Every row matches.
+    const QString statement = BuildExtractionStatement(u8("?"), ExtractionField::Title);
+    const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+    ASSERT_FALSE(whole.error);
+    QStringList wholeKeys;
+    qsizetype below = 0; // the rows numbered below the run
+    for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+        wholeKeys.append(whole.rows[i].key);
+        if (whole.rows.number(i) < Damaged)
+            ++below;
+    }
+    ASSERT_GT(below, 0);
+
+    // A marked row in the middle of the run, then the page that holds it
+    // damaged: its page type made invalid and the file's change counter
+    // moved on, so that no connection reads the page from a cache of its
+    // own.
     const QByteArray marker = "MARKED ROW 0123456789";
-    Statement middle = db().prepare(
-        QStringLiteral("SELECT rowid FROM LOG ORDER BY rowid LIMIT 1 OFFSET (SELECT count(*) / 2 "
-                       "FROM LOG)"));
-    ASSERT_TRUE(middle.step());
-    const qint64 markedRowid = middle.int64(0);
-    middle = Statement();
-    db().exec(QStringLiteral("UPDATE LOG SET TITLE = '%1' WHERE rowid = %2")
+    db().exec(QStringLiteral("UPDATE LOG SET TITLE = '%1' WHERE CAT = 'apart' AND LNO = %2")
                   .arg(QString::fromLatin1(marker))
-                  .arg(markedRowid)
+                  .arg(Damaged + 100)
                   .toUtf8()
                   .constData());
     Statement pageSize = db().prepare(QStringLiteral("PRAGMA page_size"));
@@ -276,30 +302,18 @@ TEST_F(PartedExtraction, RowsReadBeforeAFailureAreKeptInOrder)
     ASSERT_TRUE(broken.error);
     for (const qint64 rowsPerPart : {qint64(9), qint64(1), qint64(40)}) {
         for (const int workers : {1, 4}) {
-            for (const bool merge : {true, false}) {
-                SCOPED_TRACE(testing::Message() << rowsPerPart << " rows a part, " << workers
-                                                << " workers, merged " << merge);
-                ExtractionScanOptions options = inParts(workers, rowsPerPart);
-                options.mergeParts = merge;
-                const ExtractionResult parted = RunExtraction(db(), statement, options);
-                ASSERT_TRUE(parted.error);
-                EXPECT_EQ(parted.error->number, broken.error->number);
-                QStringList keys;
-                if (merge) {
-                    for (std::size_t i = 0; i < parted.rows.size(); ++i)
-                        keys.append(parted.rows[i].key);
-                } else {
-                    for (const ExtractionRows::Source& source : parted.order)
-                        keys.append(parted.parts[source.set][source.row].key);
-                }
-                // The rows below the first rowid of some part before the
-                // marked row's, and some rows at all.
-                qint64 bound = firstRowid;
-                while (bound + rowsPerPart <= markedRowid && keysBelow(bound) != keys)
-                    bound += rowsPerPart;
-                EXPECT_EQ(keys, keysBelow(bound));
-                EXPECT_FALSE(keys.isEmpty());
-            }
+            SCOPED_TRACE(testing::Message()
+                         << rowsPerPart << " rows a part, " << workers << " workers");
+            const ExtractionResult parted =
+                RunExtraction(db(), statement, inParts(workers, rowsPerPart));
+            ASSERT_TRUE(parted.error);
+            EXPECT_EQ(parted.error->number, broken.error->number);
+            QStringList keys;
+            for (std::size_t i = 0; i < parted.rows.size(); ++i)
+                keys.append(parted.rows[i].key);
+            EXPECT_GE(keys.size(), below);
+            EXPECT_LT(keys.size(), wholeKeys.size());
+            EXPECT_EQ(keys, wholeKeys.mid(0, keys.size()));
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -71,10 +72,10 @@ std::string standardOutputOf(const std::function<void()>& work)
 
 } // namespace
 
-// An extraction too large to hold is written as it is read, and one read in
-// parts may be written from its parts: the same lines, the categories'
-// display texts included, as from the rows held in memory.
-TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
+// An extraction written as it is read, in parts or in one pass: the same
+// lines, the categories' display texts included, as from the rows held in
+// memory.
+TEST(ExtractionOutput, WrittenLinesAreTheLinesOfTheHeldRows)
 {
     test::TempStore store;
     store.open();
@@ -110,23 +111,22 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     ASSERT_FALSE(held.error);
     ASSERT_GT(held.rows.size(), 20000u);
     const std::string expected = standardOutputOf([&] { cli::WriteExtractionRows(held.rows); });
-    std::optional<StoreError> error;
-    const std::string streamed =
-        standardOutputOf([&] { error = cli::WriteStreamedExtraction(db, statement); });
-    EXPECT_FALSE(error);
-    EXPECT_EQ(streamed, expected);
-    EXPECT_NE(streamed.find("パソコン\t"), std::string::npos);
+    ExtractionScanOptions inOnePass;
+    inOnePass.minimumRows = std::numeric_limits<qint64>::max();
+    // Small parts, so that there are many of them on every worker.
+    ExtractionScanOptions inSmallParts = inParts;
+    inSmallParts.scan = {4, 500};
+    for (const ExtractionScanOptions& options : {inParts, inSmallParts, inOnePass}) {
+        std::optional<StoreError> error;
+        const std::string written = standardOutputOf([&] {
+            error = cli::WriteExtraction(db, statement, cli::FieldTarget::Pipe, {}, options);
+        });
+        EXPECT_FALSE(error);
+        EXPECT_EQ(written, expected);
+    }
+    EXPECT_NE(expected.find("パソコン\t"), std::string::npos);
 
-    // The rows left in their parts give the same lines.
-    inParts.mergeParts = false;
-    const ExtractionResult parted = RunExtraction(db, statement, inParts);
-    ASSERT_FALSE(parted.error);
-    EXPECT_TRUE(parted.rows.empty());
-    ASSERT_GT(parted.parts.size(), 1u);
-    EXPECT_EQ(standardOutputOf([&] { cli::WriteExtractionParts(parted.parts, parted.order); }),
-              expected);
-
-    // A span and the counts per period come out the same from all three.
+    // A span and the counts per period come out the same either way.
     cli::ExtractionSelection span;
     span.span.since = QDate(2001, 3, 4);
     cli::ExtractionSelection perMonth;
@@ -134,16 +134,15 @@ TEST(ExtractionOutput, StreamedLinesAreTheLinesOfTheHeldRows)
     for (const cli::ExtractionSelection& selection : {span, perMonth}) {
         const std::string lines = standardOutputOf(
             [&] { cli::WriteExtractionRows(held.rows, cli::FieldTarget::Pipe, selection); });
-        EXPECT_EQ(standardOutputOf([&] {
-                      error = cli::WriteStreamedExtraction(db, statement, cli::FieldTarget::Pipe,
-                                                           selection);
-                  }),
-                  lines);
-        EXPECT_EQ(standardOutputOf([&] {
-                      cli::WriteExtractionParts(parted.parts, parted.order, cli::FieldTarget::Pipe,
-                                                selection);
-                  }),
-                  lines);
+        for (const ExtractionScanOptions& options : {inSmallParts, inOnePass}) {
+            std::optional<StoreError> error;
+            EXPECT_EQ(standardOutputOf([&] {
+                          error = cli::WriteExtraction(db, statement, cli::FieldTarget::Pipe,
+                                                       selection, options);
+                      }),
+                      lines);
+            EXPECT_FALSE(error);
+        }
         if (selection.per) {
             EXPECT_EQ(lines, "1899/12\t7500\n2001/02\t7500\n2001/03\t7500\n");
         } else {

@@ -20,8 +20,6 @@
 namespace hmr::cli {
 namespace {
 
-// Written once the buffer holds this much.
-constexpr std::size_t WriteBytes = std::size_t(1) << 20;
 // The rows whose lines one thread makes at a time.
 constexpr std::size_t RowsPerPiece = 8192;
 // Room made for each line of a piece at once, more than most take: the text
@@ -181,67 +179,67 @@ void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target,
         target, selection);
 }
 
-void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
-                          const std::vector<ExtractionRows::Source>& order, FieldTarget target,
-                          const ExtractionSelection& selection)
-{
-    writeSelected(
-        order.size(),
-        [&](std::size_t i) {
-            return std::pair{&parts[order[i].set], std::size_t(order[i].row)};
-        },
-        target, selection);
-}
+namespace {
 
-std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement,
-                                                  FieldTarget target,
-                                                  const ExtractionSelection& selection)
+// Writes the lines of an extraction's parts in order, or counts their rows
+// per period; the lines of a part are made on the thread that read it.
+class LineWriter : public ExtractionSink
 {
-    std::string buffer;
-    buffer.reserve(WriteBytes + 4096);
-    PostCounter counter;
-    const std::optional<StoreError> error = StreamExtraction(
-        database, statement, [&buffer, &counter, &selection, target](const ExtractionRows& rows) {
-            if (!selection.span.contains(rows.date(0)))
-                return;
-            if (selection.per) {
-                counter.add(rows.date(0));
-                return;
-            }
-            AppendExtractionLine(rows, 0, buffer, target);
-            if (buffer.size() >= WriteBytes) {
-                WriteOutUtf8(buffer);
-                buffer.clear();
-            }
-        });
-    WriteOutUtf8(buffer);
-    if (selection.per)
-        WritePeriodCounts(counter.counts(selection.per));
-    return error;
-}
+public:
+    LineWriter(FieldTarget target, const ExtractionSelection& selection)
+        : m_target(target), m_selection(selection)
+    {}
 
-// About 100 bytes a row.
-constexpr qint64 ExtractRowsHeldAtMost = 200000;
+    void prepare(ExtractionPart& part) override
+    {
+        if (m_selection.per)
+            return;
+        part.text.reserve(part.order.size() * PartLineBytes);
+        const bool all = m_selection.span.isOpen();
+        for (const quint32 row : part.order) {
+            if (all || m_selection.span.contains(part.rows.date(row)))
+                AppendExtractionLine(part.rows, row, part.text, m_target);
+        }
+    }
+    void take(ExtractionPart& part) override
+    {
+        if (!m_selection.per) {
+            WriteOutUtf8(part.text);
+            return;
+        }
+        for (const quint32 row : part.order) {
+            const std::string_view date = part.rows.date(row);
+            if (m_selection.span.contains(date))
+                m_counter.add(date);
+        }
+    }
+    // After the last part: the counts, when they were asked for.
+    void finish()
+    {
+        if (m_selection.per)
+            WritePeriodCounts(m_counter.counts(m_selection.per));
+    }
+
+private:
+    // Room made for the lines of a part at once: most lines are shorter,
+    // and only what is written takes memory.
+    static constexpr std::size_t PartLineBytes = 128;
+
+    FieldTarget m_target;
+    const ExtractionSelection& m_selection;
+    PostCounter m_counter;
+};
+
+} // namespace
 
 std::optional<StoreError> WriteExtraction(Database& database, const QString& statement,
-                                          FieldTarget target, const ExtractionSelection& selection)
+                                          FieldTarget target, const ExtractionSelection& selection,
+                                          const ExtractionScanOptions& options)
 {
-    // Read in parts on every processor, as the list reads it, the rows kept
-    // compact in the parts they were read in; then written in large pieces.
-    // An extraction that would hold more rows than that is worth is read
-    // again in one pass and written as it is read, so memory stays flat in
-    // the rows.
-    ExtractionScanOptions options;
-    options.rowLimit = ExtractRowsHeldAtMost;
-    options.mergeParts = false; // the lines are made from the parts
-    const ExtractionResult result = RunExtraction(database, statement, options);
-    if (result.overLimit)
-        return WriteStreamedExtraction(database, statement, target, selection);
-    if (!result.parts.empty())
-        WriteExtractionParts(result.parts, result.order, target, selection);
-    else
-        WriteExtractionRows(result.rows, target, selection);
-    return result.error;
+    LineWriter writer(target, selection);
+    const std::optional<StoreError> error = ReadExtraction(database, statement, writer, options);
+    writer.finish();
+    return error;
 }
 
 } // namespace hmr::cli

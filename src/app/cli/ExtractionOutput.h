@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ExtractionList.h"
 #include "browse/ExtractionRows.h"
 #include "browse/PostCounts.h"
 #include "cli/TextEscapes.h"
@@ -34,28 +35,15 @@ struct ExtractionSelection
 // piece at a time (WriteOutUtf8). Throws OutputFailure.
 void WriteExtractionRows(const ExtractionRows& rows, FieldTarget target = FieldTarget::Pipe,
                          const ExtractionSelection& selection = {});
-// The same for rows left in the parts they were read in, in order
-// (ExtractionResult::parts).
-void WriteExtractionParts(const std::vector<ExtractionRows>& parts,
-                          const std::vector<ExtractionRows::Source>& order,
-                          FieldTarget target = FieldTarget::Pipe,
-                          const ExtractionSelection& selection = {});
-
-// extract's rows: the lines of the rows of statement, read as the list reads
-// them (RunExtraction), in the order the store returns them. The store error
-// that stopped the reading, if any, after the lines of the rows read before
-// it. Throws OutputFailure.
+// The same lines for the rows of statement as the extraction reads them
+// (ReadExtraction): the lines of each part made on the thread that read it,
+// and written once the parts before it are, so that memory does not grow
+// with the number of rows. The store error that stopped the reading, if any,
+// after the lines of the rows read before it. Throws OutputFailure.
 std::optional<StoreError> WriteExtraction(Database& database, const QString& statement,
                                           FieldTarget target = FieldTarget::Pipe,
-                                          const ExtractionSelection& selection = {});
-
-// The same lines for the rows of statement read in one pass
-// (StreamExtraction), each line made as its row comes, so that memory does
-// not grow with the number of rows. The store error that stopped the
-// reading, if any, after the lines of the rows read before it.
-std::optional<StoreError> WriteStreamedExtraction(Database& database, const QString& statement,
-                                                  FieldTarget target = FieldTarget::Pipe,
-                                                  const ExtractionSelection& selection = {});
+                                          const ExtractionSelection& selection = {},
+                                          const ExtractionScanOptions& options = {});
 
 // Counts as extract --per prints them: the period, a tab and its count, one
 // line a period with messages, in date order. The messages without a valid
