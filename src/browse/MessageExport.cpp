@@ -11,14 +11,22 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace hmr {
 namespace {
 
-// The replies of a message in ascending number, by the index RES (as the
-// tree reads them).
-constexpr const char* RepliesSql = "SELECT LNO FROM LOG WHERE CAT = ?1 AND RES = ?2 ORDER BY +LNO";
+// Every message below (?1, ?2) in its thread, each once however its replies
+// loop, as one statement: the store walks the index RES itself, where a
+// statement a message would cost a round trip each (a thread of 10,000
+// messages took a quarter of a second that way). A message numbered 0
+// answers none (its number is the mark of a first message).
+constexpr const char* ThreadRowsSql =
+    "WITH RECURSIVE below(n) AS (SELECT ?2 UNION"
+    " SELECT LOG.LNO FROM below JOIN LOG ON LOG.CAT = ?1 AND LOG.RES = below.n"
+    " WHERE below.n <> 0)"
+    " SELECT CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE"
+    " FROM below JOIN LOG ON LOG.CAT = ?1 AND LOG.LNO = below.n WHERE below.n <> ?2";
 
 // The display text of each category, looked up once.
 class CategoryTexts
@@ -95,18 +103,33 @@ MessageRow rowOf(const Statement& query, const FieldColumns& columns)
     return row;
 }
 
-// The replies of (category, number), in ascending number.
-std::vector<qint32> repliesOf(Database& database, const QString& category, qint32 number)
+// The rows below first in its thread, and the replies of each message as
+// indexes into them, in ascending number.
+struct ThreadRows
 {
-    std::vector<qint32> replies;
-    if (number == 0)
-        return replies;
-    Statement& query = database.cached(RepliesSql);
+    std::vector<MessageRow> rows;
+    std::unordered_map<qint32, std::vector<std::size_t>> replies;
+};
+
+ThreadRows threadRowsBelow(Database& database, const QString& category, qint32 first)
+{
+    ThreadRows thread;
+    Statement& query = database.cached(ThreadRowsSql);
     const ResetOnExit reset(query);
-    query.bind(1, category).bind(2, number);
+    query.bind(1, category).bind(2, first);
+    const FieldColumns columns = fieldColumns(query);
     while (query.step())
-        replies.push_back(qint32(query.int64(0)));
-    return replies;
+        thread.rows.push_back(rowOf(query, columns));
+    for (std::size_t i = 0; i < thread.rows.size(); ++i) {
+        if (thread.rows[i].res)
+            thread.replies[*thread.rows[i].res].push_back(i);
+    }
+    for (auto& [number, replies] : thread.replies) {
+        std::sort(replies.begin(), replies.end(), [&](std::size_t a, std::size_t b) {
+            return thread.rows[a].number < thread.rows[b].number;
+        });
+    }
+    return thread;
 }
 
 ExportedPage finished(HtmlExportWriter& writer, ExportedPage page)
@@ -133,32 +156,35 @@ void VisitThreadMessages(Database& database, const QString& category, qint32 num
         return;
 
     // Depth first: the replies of a message are pushed last to first, so
-    // that the first comes off the stack next.
+    // that the first comes off the stack next. Each message is reached from
+    // the one it answers only; the first may answer one below it (a loop),
+    // and is not shown again.
+    const ThreadRows below = threadRowsBelow(database, category, first->number);
     struct Pending
     {
-        qint32 number;
+        std::size_t row;
         int depth;
     };
     std::vector<Pending> pending;
-    std::unordered_set<qint32> seen{first->number};
-    std::optional<MessageRow> row = std::move(first);
-    int depth = 0;
-    for (;;) {
-        if (row) {
-            if (!visit(*row, depth))
-                return;
-            const std::vector<qint32> replies = repliesOf(database, category, row->number);
-            for (auto reply = replies.rbegin(); reply != replies.rend(); ++reply) {
-                if (seen.insert(*reply).second)
-                    pending.push_back({*reply, depth + 1});
-            }
-        }
-        if (pending.empty())
+    const auto push = [&](qint32 number, int depth) {
+        if (number == 0)
             return;
+        const auto replies = below.replies.find(number);
+        if (replies == below.replies.end())
+            return;
+        for (auto reply = replies->second.rbegin(); reply != replies->second.rend(); ++reply)
+            pending.push_back({*reply, depth + 1});
+    };
+    if (!visit(*first, 0))
+        return;
+    push(first->number, 0);
+    while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
-        row = ReadMessage(database, category, next.number);
-        depth = next.depth;
+        const MessageRow& row = below.rows[next.row];
+        if (!visit(row, next.depth))
+            return;
+        push(row.number, next.depth);
     }
 }
 
