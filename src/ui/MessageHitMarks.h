@@ -4,9 +4,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QTextEdit>
 #include <vector>
+
+class QTextDocument;
 
 namespace hmr {
 
@@ -17,6 +21,11 @@ namespace hmr {
 // selections); the text and its formats stay as they are. They stand for
 // the message shown when they were made: any later change of the pane's
 // text takes them away.
+//
+// While the whole-thread view stands over the pane, the marks are drawn in
+// it instead (drawIn). A thread may hold thousands of hits: only those
+// near the part in view are handed to it, and again as it scrolls, since a
+// text view measures every mark it is given and so lays out its line.
 class MessageHitMarks : public QObject
 {
     Q_OBJECT
@@ -37,6 +46,9 @@ public:
     // message shown), until the pane's text changes. Extra selections too,
     // so that marking them lays nothing out again.
     void setUnderlay(const QList<QTextEdit::ExtraSelection>& marks);
+    // Draws the marks in view from now on (nullptr: in the pane again), with
+    // those made so far taken away.
+    void drawIn(QPlainTextEdit* view);
 
     // True while the pane shows a message marked here.
     bool active() const { return m_active; }
@@ -57,15 +69,31 @@ public:
     static std::vector<PaneSpan> documentSpans(const QString& text,
                                                const std::vector<PaneSpan>& hits);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void apply(bool reveal = true);
     void forget();
+    // What draws the marks now: the view, else the pane.
+    QTextDocument* document() const;
+    QList<QTextEdit::ExtraSelection> selections() const;
+    void setSelections(const QList<QTextEdit::ExtraSelection>& marks);
+    // Hands the marks near the part of the view in view to the view (all of
+    // them to the pane), unless those handed last cover it.
+    void drawNear(bool always);
 
     QTextEdit* m_pane;
-    std::vector<PaneSpan> m_spans;            // in the document's characters
-    QList<QTextEdit::ExtraSelection> m_marks; // one for each span, once made
+    QPointer<QPlainTextEdit> m_view;
+    // The view's viewport, whose paints are watched; kept, so that events
+    // it gets while going away are told apart without calling into it.
+    QWidget* m_viewport = nullptr;
+    std::vector<PaneSpan> m_spans; // in the document's characters
     QList<QTextEdit::ExtraSelection> m_underlay;
-    qsizetype m_marked = -1; // the mark drawn as current
+    // The part of the document whose hits were handed over last, in its
+    // characters; empty when none were.
+    qsizetype m_drawnFrom = 0;
+    qsizetype m_drawnTo = 0;
     int m_current = -1;
     bool m_active = false;
     bool m_applying = false;
