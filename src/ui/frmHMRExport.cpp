@@ -8,6 +8,7 @@
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/MessageHitMarks.h"
+#include "ui/ThreadPane.h"
 #include "ui/frmHMR.h"
 
 #include <QTextDocument>
@@ -38,7 +39,9 @@ void frmHMR::ExportCommand()
     if (!StoreDatabase)
         return;
     const IndexerPause pause(m_indexer);
-    const bool threadShown = !m_rtxLog->document()->isEmpty() && !m_shownCategory.isNull();
+    // The pane shows a message, or the whole-thread view over it a thread.
+    const bool threadShown =
+        (!m_rtxLog->document()->isEmpty() || m_threadPane->showing()) && !m_shownCategory.isNull();
     const int listRows = m_extractionList->rowCount();
     if (!threadShown && listRows == 0) {
         m_boxes.notice(nothingToExport(), MessageIcon::Exclamation);

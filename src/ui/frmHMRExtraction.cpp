@@ -9,6 +9,7 @@
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
+#include "ui/ThreadPane.h"
 #include "ui/WaitPanel.h"
 #include "ui/frmHMR.h"
 
@@ -32,6 +33,8 @@ public:
     QWidget* ownerWindow() override { return &w; }
     QString messageSelection() const override
     {
+        if (w.m_threadPane->showing())
+            return w.m_threadPane->selectedText();
         // Line breaks of a selection come as paragraph separators.
         QString text = w.m_rtxLog->textCursor().selectedText();
         text.replace(QChar::ParagraphSeparator, u'\n');

@@ -65,7 +65,7 @@ void frmHMR::WholeThreadCommand()
     m_wholeThread = !m_wholeThread;
     m_mnuV[0]->setChecked(m_wholeThread);
     SaveWholeThread(*m_settings, m_wholeThread);
-    if (m_rtxLog->document()->isEmpty() || m_shownCategory.isNull())
+    if ((m_rtxLog->document()->isEmpty() && !m_threadPane->showing()) || m_shownCategory.isNull())
         return;
     // The pane's message again, in the view now chosen; a thread shown
     // before is read afresh.

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
+#include "support/WindowControls.h"
 #include "ui/LogTreePane.h"
 #include "ui/MessageHitMarks.h"
 #include "ui/ThreadPane.h"
@@ -19,17 +20,22 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace hmr;
+using hmr::test::menuItem;
 using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 using hmr::test::u8;
@@ -68,9 +74,17 @@ protected:
     }
     QString settingsPath() const { return m_settingsDir.filePath(QStringLiteral("h.ini")); }
 
-    // The pane's text as the document gives it back, and the thread's text
-    // as the pane would hold it.
-    QString pane() const { return m_window->rtxLog()->toPlainText(); }
+    // The text in sight: the thread view's while it lies over the pane (the
+    // pane empty beneath it), else the pane's; and the thread's text as the
+    // view would hold it.
+    QPlainTextEdit* threadView() const { return m_window->threadPane().view(); }
+    QString pane() const
+    {
+        if (!threadView()->isVisible())
+            return m_window->rtxLog()->toPlainText();
+        EXPECT_TRUE(m_window->rtxLog()->document()->isEmpty());
+        return threadView()->toPlainText();
+    }
     static QString asPane(const ThreadText& thread)
     {
         QString text = thread.text;
@@ -89,9 +103,10 @@ protected:
         const ThreadPane& view = m_window->threadPane();
         const ThreadMessage& message = view.thread().messages[std::size_t(index)];
         QString header = view.thread().text.mid(message.start, message.headerEnd - message.start);
-        header.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
+        // Inside a message the view breaks lines with line separators.
+        header.replace(QStringLiteral("\r\n"), QString(QChar(QChar::LineSeparator)));
         header.chop(1);
-        for (const QTextEdit::ExtraSelection& mark : m_window->rtxLog()->extraSelections()) {
+        for (const QTextEdit::ExtraSelection& mark : threadView()->extraSelections()) {
             if (mark.format.boolProperty(QTextFormat::FullWidthSelection) &&
                 mark.cursor.selectionStart() == view.documentStart(index) &&
                 mark.cursor.selectedText() == header)
@@ -100,17 +115,24 @@ protected:
         return std::nullopt;
     }
     bool grounded(int index) const { return ground(index).has_value(); }
-    // How far below the pane's top message index starts.
+    // How far below the view's top message index starts, and the line
+    // before it ends.
     int topOf(int index) const
     {
-        QTextCursor cursor(m_window->rtxLog()->document());
+        QTextCursor cursor(threadView()->document());
         cursor.setPosition(m_window->threadPane().documentStart(index));
-        return m_window->rtxLog()->cursorRect(cursor).top();
+        return threadView()->cursorRect(cursor).top();
+    }
+    int bottomBefore(int index) const
+    {
+        QTextCursor cursor(threadView()->document());
+        cursor.setPosition(m_window->threadPane().documentStart(index) - 1);
+        return threadView()->cursorRect(cursor).bottom();
     }
     QString currentText() const
     {
         const PaneSpan span = m_window->hitMarks().currentSpan();
-        QTextCursor cursor(m_window->rtxLog()->document());
+        QTextCursor cursor(threadView()->document());
         cursor.setPosition(int(span.start));
         cursor.setPosition(int(span.start + span.length), QTextCursor::KeepAnchor);
         return cursor.selectedText();
@@ -189,10 +211,13 @@ TEST_F(frmHMRThreadTest, TheShownMessageIsMarkedAtTheTopAndMovedToWithoutTheStor
     EXPECT_EQ(view.shownIndex(), 2);
     EXPECT_EQ(ground(2), std::optional(ThreadPane::markGround(false)));
     EXPECT_FALSE(grounded(0));
-    EXPECT_GT(m_window->rtxLog()->verticalScrollBar()->value(), 0);
-    // As the pane's first line lies at the top: below the document's margin.
-    EXPECT_EQ(topOf(2), int(m_window->rtxLog()->document()->documentMargin()));
-    EXPECT_EQ(m_window->rtxLog()->textCursor().position(), view.documentStart(2));
+    EXPECT_GT(view.view()->verticalScrollBar()->value(), 0);
+    // Its first line at the top, at most the document's margin below it,
+    // and the line before it above the view.
+    EXPECT_GE(topOf(2), 0);
+    EXPECT_LE(topOf(2), int(view.view()->document()->documentMargin()));
+    EXPECT_LT(bottomBefore(2), 0);
+    EXPECT_EQ(view.view()->textCursor().position(), view.documentStart(2));
 
     // With the store emptied, another message of the thread is still
     // reached: the thread is not read again.
@@ -230,7 +255,7 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     // 1, 3 (twice) and 5 hold the phrase: all marked, 3's first current.
     EXPECT_EQ(m_window->hitMarks().count(), 4);
     // The hits' marks, over the mark of the message shown.
-    EXPECT_EQ(m_window->rtxLog()->extraSelections().size(), 5);
+    EXPECT_EQ(threadView()->extraSelections().size(), 5);
     EXPECT_TRUE(grounded(2));
     EXPECT_EQ(currentMessage(), 3);
     EXPECT_EQ(currentText(), u8("アイテム"));
@@ -259,7 +284,7 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     // From the tree: no hits marked, only the message shown.
     m_window->ShowMessage(QStringLiteral("pc"), 2);
     EXPECT_FALSE(m_window->hitMarks().active());
-    EXPECT_EQ(m_window->rtxLog()->extraSelections().size(), 1);
+    EXPECT_EQ(threadView()->extraSelections().size(), 1);
     EXPECT_TRUE(grounded(1));
 }
 
@@ -270,11 +295,11 @@ TEST_F(frmHMRThreadTest, AClickOnAMessageSelectsItsNodeInTheTree)
     m_window->ShowMessage(QStringLiteral("pc"), 1);
     ThreadPane& view = m_window->threadPane();
     // 5, the fourth message, a line below its start.
-    QTextCursor cursor(m_window->rtxLog()->document());
+    QTextCursor cursor(view.view()->document());
     cursor.setPosition(view.documentStart(3));
     cursor.movePosition(QTextCursor::Down);
-    const QPoint at = m_window->rtxLog()->cursorRect(cursor).center() + QPoint(40, 0);
-    QTest::mouseClick(m_window->rtxLog()->viewport(), Qt::LeftButton, {}, at);
+    const QPoint at = view.view()->cursorRect(cursor).center() + QPoint(40, 0);
+    QTest::mouseClick(view.view()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(LogTreePane::nodeKey(m_window->logTree().selectedNode()), QStringLiteral("pc@5"));
     // The pane keeps its thread and mark.
     EXPECT_EQ(view.shownIndex(), 0);
@@ -287,7 +312,7 @@ TEST_F(frmHMRThreadTest, GreenModeColoursTheWholeThread)
     m_window->show();
     m_window->mnuV_Click(0);
     m_window->ShowMessage(QStringLiteral("pc"), 2);
-    QTextDocument* document = m_window->rtxLog()->document();
+    QTextDocument* document = threadView()->document();
     for (int position : {1, document->characterCount() / 2, document->characterCount() - 2}) {
         QTextCursor cursor(document);
         cursor.setPosition(position);
@@ -311,4 +336,100 @@ TEST_F(frmHMRThreadTest, TheViewIsNotSwitchedWhileAnImportRuns)
     EXPECT_EQ(m_boxes.texts(), (QStringList{u8("処理中です。実行できません"), u8("読込終了")}));
     EXPECT_FALSE(m_window->wholeThread());
     EXPECT_FALSE(m_window->wholeThreadItem()->isChecked());
+}
+
+TEST_F(frmHMRThreadTest, ABigThreadHandsTheViewOnlyTheMarksNearItAndMoreAsItScrolls)
+{
+    // 6 and 300 replies to it, each holding the phrase once.
+    StoreDatabase->exec("WITH RECURSIVE seq(n) AS (SELECT 100 UNION ALL SELECT n + 1 FROM seq"
+                        " WHERE n < 399) INSERT INTO LOG (CAT, LNO, RES, TITLE, CONTENT)"
+                        " SELECT 'pc', n, 6, 'Re: 別の話', 'アイテム' || char(13, 10) FROM seq");
+    m_window->mnuV_Click(0);
+    m_window->rtxLog()->resize(400, 200);
+    const ConditionPhrases phrases =
+        StatementPhrases(BuildExtractionStatement(u8("アイテム"), ExtractionField::Content));
+    m_window->ShowListedMessage(QStringLiteral("pc"), 200, phrases);
+    const ThreadPane& view = m_window->threadPane();
+    ASSERT_EQ(view.thread().messages.size(), 301u);
+    EXPECT_EQ(m_window->hitMarks().count(), 301);
+    EXPECT_EQ(currentMessage(), 200);
+
+    // The messages of the hits handed to the view, the underlay apart.
+    const auto markedMessages = [&] {
+        std::vector<qint32> numbers;
+        for (const QTextEdit::ExtraSelection& mark : threadView()->extraSelections()) {
+            if (mark.format.boolProperty(QTextFormat::FullWidthSelection))
+                continue;
+            const int index = view.messageAtDocument(mark.cursor.selectionStart());
+            numbers.push_back(view.thread().messages[std::size_t(index)].row.number);
+        }
+        return numbers;
+    };
+    const auto holds = [](const std::vector<qint32>& numbers, qint32 number) {
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    };
+    std::vector<qint32> marked = markedMessages();
+    EXPECT_LT(marked.size(), 100u);
+    EXPECT_TRUE(holds(marked, 200));
+    EXPECT_FALSE(holds(marked, 6));
+    EXPECT_FALSE(holds(marked, 399));
+
+    // Scrolled to the end: once painted, the last message's hit is there.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    QScrollBar* bar = threadView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    threadView()->viewport()->repaint();
+    marked = markedMessages();
+    EXPECT_TRUE(holds(marked, 399));
+    EXPECT_FALSE(holds(marked, 200));
+    // Shown again by F3 from there: the marks follow the view back.
+    m_window->FindHit(-1);
+    EXPECT_EQ(currentMessage(), 199);
+    marked = markedMessages();
+    EXPECT_TRUE(holds(marked, 199));
+    EXPECT_EQ(m_window->hitMarks().count(), 301);
+}
+
+TEST_F(frmHMRThreadTest, TheRuleLineStaysWholeInANarrowView)
+{
+    m_window->mnuV_Click(0);
+    m_window->rtxLog()->resize(90, 300);
+    m_window->ShowMessage(QStringLiteral("pc"), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    threadView()->viewport()->repaint();
+    const QTextBlock block = threadView()->document()->findBlock(0);
+    const QString rule(80, u'-');
+    const int start = int(block.text().indexOf(rule));
+    ASSERT_GT(start, 0);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(start);
+    EXPECT_EQ(line.textStart(), start);
+    EXPECT_GE(line.textLength(), rule.size());
+    // Other lines break at the view's width, and the view scrolls sideways
+    // to the rule's end.
+    EXPECT_GT(layout->lineCount(), block.text().count(QChar::LineSeparator) + 1);
+    EXPECT_GT(threadView()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(frmHMRThreadTest, TheViewsSelectionAndThreadAreThoseOfThePane)
+{
+    m_window->mnuV_Click(0);
+    m_window->ShowMessage(QStringLiteral("pc"), 3);
+    // A selection across lines reads with '\n' between them.
+    const ThreadPane& view = m_window->threadPane();
+    QTextCursor cursor(threadView()->document());
+    cursor.setPosition(view.documentStart(1));
+    cursor.setPosition(view.documentStart(2), QTextCursor::KeepAnchor);
+    threadView()->setTextCursor(cursor);
+    const QString selected = view.selectedText();
+    EXPECT_EQ(selected,
+              asPane(view.thread())
+                  .mid(view.documentStart(1), view.documentStart(2) - view.documentStart(1)));
+    EXPECT_TRUE(selected.startsWith(u8("    タイトル：Re: 質問\n    ホームページ：\n")));
+
+    // The thread shown is the one File > export saves (cancelled here).
+    menuItem(m_window, "mnuF", 5)->trigger();
+    EXPECT_EQ(m_boxes.saveDialogCount, 1);
+    EXPECT_EQ(m_boxes.lastSaveName, u8("pc_3.html"));
+    EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
