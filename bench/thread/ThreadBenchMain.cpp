@@ -5,8 +5,9 @@
 // thread of 10,000 messages (each reply answering the message a quarter of
 // its number, so that the thread is a bushy tree about seven levels deep)
 // among 200,000 threads of one message, made with SQL in STORE_DIR (default:
-// a temporary folder). Each case runs five times and is reported by its
-// median, timed until the pane has been painted:
+// a temporary folder). The window is on the (offscreen or real) screen.
+// Each case runs five times and is reported by its median, timed until the
+// pane and the whole-thread view over it have been painted:
 //   compose   the thread's text read from the store (ComposeThreadText);
 //   show      a message of the thread shown from the tree when the pane
 //             holds another thread: read, put in the pane, marked, scrolled;
@@ -31,11 +32,13 @@
 #include "ui/JapaneseFont.h"
 #include "ui/LogTreePane.h"
 #include "ui/MessageHitMarks.h"
+#include "ui/ThreadPane.h"
 #include "ui/frmHMR.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -117,6 +120,13 @@ void paintNow(QWidget* widget)
     QCoreApplication::processEvents();
 }
 
+// The message pane painted, with the whole-thread view over it.
+void paintPane(hmr::frmHMR& window)
+{
+    window.rtxLog()->repaint();
+    paintNow(window.threadPane().view());
+}
+
 struct Window
 {
     NoBoxes boxes;
@@ -135,6 +145,8 @@ struct Window
         window->Load(false);
         window->resize(1024, 768);
         window->mnuV_Click(0);
+        // On the screen, so that each case pays for the painting too.
+        window->show();
         paintNow(window.get());
     }
     ~Window()
@@ -192,18 +204,18 @@ int bench(const QString& directory)
         const auto other = [&] { window.ShowMessage(category, ThreadMessages + 1); };
         const double show = timed(other, [&] {
             window.ShowMessage(category, 5000);
-            paintNow(window.rtxLog());
+            paintPane(window);
         });
         int target = 2;
         const double move = timed([] {},
                                   [&] {
                                       target = target * 7 % ThreadMessages + 1;
                                       window.ShowMessage(category, target);
-                                      paintNow(window.rtxLog());
+                                      paintPane(window);
                                   });
         const double hits = timed(other, [&] {
             window.ShowListedMessage(category, 5000, phrases);
-            paintNow(window.rtxLog());
+            paintPane(window);
         });
         std::printf("%s: show %8.1f ms, move %6.1f ms, hits %8.1f ms (%d marked)\n",
                     green ? "/DIG  " : "normal", show, move, hits, window.hitMarks().count());
