@@ -11,7 +11,8 @@
 //   start-up   opening the store, constructing frmHMR, Load() and the first
 //              paint of the window;
 //   expansion  the first expansion of the big category until the
-//              tree is painted;
+//              tree is painted, then the reveal of its last thread, which
+//              reads the ranges of threads before it;
 //   deep       ExpandBelow of the chain's first message, then a rebuild and the
 //              reveal of the chain's last message, each until painted;
 //   list       an extraction that hits every thread of the big category, shown
@@ -297,7 +298,19 @@ int expansion(const QString& directory)
                     .arg(count)
                     .arg(ms(step.start, filled), 0, 'f', 1)
                     .arg(ms(filled, Clock::now()), 0, 'f', 1));
-    return count == BigThreads ? 0 : 1;
+    if (count == 0)
+        return 1;
+    // The threads come in ranges as they are scrolled to: the last one
+    // revealed brings in every range before it.
+    Step last;
+    w.window->RevealInTree(QString::fromUtf8(BigCategory), BigThreads);
+    painted.waitForPaint();
+    const int all = panes.window.logTree().model().rowCount(panes.node(BigCategory));
+    last.report("reveal of the big category's last",
+                QStringLiteral("%1 nodes, found: %2")
+                    .arg(all)
+                    .arg(panes.node(BigCategory, BigThreads).isValid() ? "yes" : "no"));
+    return all == BigThreads ? 0 : 1;
 }
 
 int deep(const QString& directory)

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace hmr {
 namespace {
@@ -22,6 +23,18 @@ constexpr const char* ChildrenSql =
 // The same rows in the index's order.
 constexpr const char* UnorderedChildrenSql =
     "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND RES = ?2";
+
+// A range of threads along the primary key (CAT, LNO), in its order: the
+// "+" keeps the planner off the index RES, whose rows for RES 0 would all be
+// read and sorted to give the first few. LNO is a 32-bit number, so the
+// bounds' defaults take every row.
+constexpr const char* ThreadRangeSql =
+    "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND +RES = 0 AND LNO > ?2 AND LNO <= ?3"
+    " ORDER BY LNO LIMIT ?4";
+
+// The first rows in the index's order, up to a bound.
+constexpr const char* FirstChildrenSql =
+    "SELECT LNO, TITLE FROM LOG WHERE CAT = ?1 AND RES = ?2 LIMIT ?3";
 
 constexpr const char* ParentSql = "SELECT RES FROM LOG WHERE CAT = ?1 AND LNO = ?2";
 constexpr const char* CategoryExistsSql = "SELECT 1 FROM LOG WHERE CAT = ?1 LIMIT 1";
@@ -163,7 +176,7 @@ bool MessageInTree(Database& database, const QString& category, qint32 number)
 std::optional<StoreError>
 VisitNodeChildren(Database& database, const QString& key,
                   const std::function<void(qint32 number, std::string_view title)>& child,
-                  const std::function<void(int count)>& progress, ChildOrder order)
+                  const std::function<void(int count)>& progress, ChildOrder order, int limit)
 {
     const std::optional<NodeKey> node = ParseNodeKey(key);
     if (!node || node->kind == NodeKind::Placeholder)
@@ -171,10 +184,39 @@ VisitNodeChildren(Database& database, const QString& key,
     if (node->kind == NodeKind::Message && node->number == 0)
         return std::nullopt;
     try {
-        Statement& query =
-            database.cached(order == ChildOrder::Any ? UnorderedChildrenSql : ChildrenSql);
+        const bool limited = order == ChildOrder::Any && limit > 0;
+        Statement& query = database.cached(limited                    ? FirstChildrenSql
+                                           : order == ChildOrder::Any ? UnorderedChildrenSql
+                                                                      : ChildrenSql);
         const ResetOnExit reset(query);
         query.bind(1, node->category).bind(2, node->number);
+        if (limited)
+            query.bind(3, limit);
+        int count = 0;
+        while (query.step()) {
+            child(qint32(query.int64(0)), query.utf8View(1));
+            if (progress && ++count % ProgressStep == 0)
+                progress(count);
+        }
+    } catch (const StoreFailure& failure) {
+        return failure.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
+             std::optional<qint32> through, int limit,
+             const std::function<void(qint32 number, std::string_view title)>& child,
+             const std::function<void(int count)>& progress)
+{
+    try {
+        Statement& query = database.cached(ThreadRangeSql);
+        const ResetOnExit reset(query);
+        query.bind(1, category)
+            .bind(2, after ? std::int64_t{*after} : std::numeric_limits<std::int64_t>::min())
+            .bind(3, through ? std::int64_t{*through} : std::numeric_limits<std::int64_t>::max())
+            .bind(4, limit > 0 ? std::int64_t{limit} : std::int64_t{-1});
         int count = 0;
         while (query.step()) {
             child(qint32(query.int64(0)), query.utf8View(1));

@@ -63,7 +63,8 @@ NodeFill NodeChildren(Database& database, const QString& key,
 // progress as for ChildNodes. The store error that stopped the reading, if
 // any, comes back; the children before it have been handed out. With
 // ChildOrder::Any they come in the order the index gives them, which spares
-// the store a sort of a large category; the caller sorts them.
+// the store a sort of a large category; the caller sorts them. With a limit
+// (ChildOrder::Any only) at most that many come, the first the index gives.
 enum class ChildOrder
 {
     ByNumber,
@@ -73,7 +74,20 @@ std::optional<StoreError>
 VisitNodeChildren(Database& database, const QString& key,
                   const std::function<void(qint32 number, std::string_view title)>& child,
                   const std::function<void(int count)>& progress = {},
-                  ChildOrder order = ChildOrder::ByNumber);
+                  ChildOrder order = ChildOrder::ByNumber, int limit = 0);
+
+// The threads of category (the rows whose RES is 0) in ascending LNO, from
+// the first above after (none: from the first) through the last at most
+// through (none: to the end), at most limit of them (0: no limit), handed
+// out as VisitNodeChildren hands them, progress likewise. The category's
+// primary key is walked in number order, so a range costs what it reads,
+// however many threads the category holds. The store error that stopped
+// the reading, if any, comes back.
+std::optional<StoreError>
+VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
+             std::optional<qint32> through, int limit,
+             const std::function<void(qint32 number, std::string_view title)>& child,
+             const std::function<void(int count)>& progress = {});
 
 // The message's chain through the store for revealing it: its own number,
 // then the number it answers, and so on up to the top of its thread (the

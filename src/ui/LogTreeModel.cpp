@@ -10,6 +10,20 @@
 
 namespace hmr {
 
+namespace {
+
+// Set while the views are told of new rows.
+struct Inserting
+{
+    explicit Inserting(bool& flag) : flag(flag) { flag = true; }
+    ~Inserting() { flag = false; }
+    Inserting(const Inserting&) = delete;
+    Inserting& operator=(const Inserting&) = delete;
+    bool& flag;
+};
+
+} // namespace
+
 void LogTreeModel::Children::add(qint32 number, std::string_view title)
 {
     // The widest text: the number's digits, "-", the title.
@@ -83,11 +97,6 @@ LogTreeModel::Node* LogTreeModel::nodeOf(const QModelIndex& index) const
     if (!parent->children)
         return nullptr; // the placeholder
     return &parent->children->nodes[std::size_t(index.row())];
-}
-
-int LogTreeModel::rowOf(const Node* node)
-{
-    return int(node - node->parent->children->nodes.data());
 }
 
 QModelIndex LogTreeModel::indexOf(const Node* node) const
@@ -266,6 +275,7 @@ void LogTreeModel::setCategories(const std::vector<TreeNode>& categories)
         Node& node = level.nodes[i];
         node.parent = &m_root;
         node.title = quint32(i);
+        node.row = qint32(i);
     }
     level.shown = int(level.nodes.size());
     endResetModel();
@@ -280,7 +290,7 @@ LogTreeModel::Node* LogTreeModel::findMessage(quint32 category, qint32 number) c
 {
     const Node& categoryNode = m_root.children->nodes[category];
     if (categoryNode.children) {
-        const std::vector<Node>& threads = categoryNode.children->nodes;
+        const std::deque<Node>& threads = categoryNode.children->nodes;
         const auto found =
             std::lower_bound(threads.begin(), threads.end(), number,
                              [](const Node& node, qint32 n) { return node.number < n; });
@@ -351,25 +361,12 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
         return;
     const bool placeholderShown = !node->filling;
     node->filling = false;
+    const Inserting inserting(m_inserting);
     auto level = std::make_unique<Level>();
     const quint32 category = categoryOf(node);
     level->category = category;
     level->depth = isCategory(node) ? 1 : node->parent->children->depth + 1;
-    level->widest = children.m_widest;
-    level->text = std::move(children.m_text);
-    level->nodes = std::move(children.m_nodes);
-    const bool replies = !isCategory(node);
-    QHash<qint32, Node*>& byNumber = m_categories[category].replies;
-    if (replies)
-        byNumber.reserve(byNumber.size() + qsizetype(level->nodes.size()));
-    for (std::size_t i = 0; i < level->nodes.size(); ++i) {
-        Node& child = level->nodes[i];
-        child.parent = node;
-        child.foreground = node->foreground;
-        child.background = node->background;
-        if (replies)
-            byNumber.insert(child.number, &child);
-    }
+    adopt(node, *level, children);
     const int count = int(level->nodes.size());
     if (inPlace && placeholderShown && count > 0) {
         level->shown = 1;
@@ -395,6 +392,81 @@ void LogTreeModel::install(const QModelIndex& index, Children children, bool inP
         node->children->shown = count;
         endInsertRows();
     }
+}
+
+void LogTreeModel::adopt(Node* node, Level& level, Children& children)
+{
+    const std::size_t first = level.nodes.size();
+    if (children.m_widest >= 0 && children.m_widestEstimate > level.widestEstimate) {
+        level.widestEstimate = children.m_widestEstimate;
+        level.widest = int(first) + children.m_widest;
+    }
+    level.more = children.m_more;
+    const quint32 offset = quint32(level.text.size());
+    level.text.append(children.m_text);
+    const bool replies = !isCategory(node);
+    QHash<qint32, Node*>& byNumber = m_categories[level.category].replies;
+    if (replies)
+        byNumber.reserve(byNumber.size() + qsizetype(children.m_nodes.size()));
+    for (Node& each : children.m_nodes) {
+        Node& child = level.nodes.emplace_back(std::move(each));
+        child.parent = node;
+        child.row = qint32(level.nodes.size() - 1);
+        child.title += offset;
+        child.foreground = node->foreground;
+        child.background = node->background;
+        if (replies)
+            byNumber.insert(child.number, &child);
+    }
+    children.m_nodes.clear();
+    children.m_text.clear();
+}
+
+void LogTreeModel::append(const QModelIndex& index, Children children)
+{
+    Node* node = index.isValid() ? nodeOf(index) : nullptr;
+    if (!node || !node->children || !node->children->more)
+        return;
+    Level& level = *node->children;
+    const int first = int(level.nodes.size());
+    const int count = children.size();
+    if (count == 0) {
+        level.more = children.m_more;
+        return;
+    }
+    // Told to the views once the nodes are in place.
+    adopt(node, level, children);
+    const Inserting inserting(m_inserting);
+    beginInsertRows(index, first, first + count - 1);
+    level.shown = first + count;
+    endInsertRows();
+}
+
+bool LogTreeModel::hasMore(const QModelIndex& index) const
+{
+    const Node* node = index.isValid() ? nodeOf(index) : nullptr;
+    return node && node->children && node->children->more;
+}
+
+std::optional<qint32> LogTreeModel::lastChild(const QModelIndex& index) const
+{
+    const Node* node = index.isValid() ? nodeOf(index) : nullptr;
+    if (!node || !node->children || node->children->nodes.empty())
+        return std::nullopt;
+    return node->children->nodes.back().number;
+}
+
+bool LogTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    // Not while the views are told of rows: a view that lays them out at
+    // once would start a change inside this one.
+    return m_fetcher && !m_inserting && parent.isValid() && hasMore(parent);
+}
+
+void LogTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_fetcher(parent);
 }
 
 void LogTreeModel::setIcons(const QIcon& category, const QIcon& message, const QIcon& reimaged)

@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QHash>
 #include <QIcon>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,10 @@ struct TreeNode;
 // bytes; keys and texts are made when asked for. Every node is created with
 // one placeholder child (text "@", key the node's key followed by "@") until
 // its children are installed, which happens once until the next rebuild.
+// A node's children may come in ranges: installed with more to follow, the
+// node can fetch more (canFetchMore), and its fetcher appends the next
+// range when asked, so that a category of millions of threads holds, and
+// its view lays out, only the threads scrolled to.
 class LogTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -40,6 +47,8 @@ public:
         int size() const { return int(m_nodes.size()); }
         // Puts the children in ascending number, if they are not.
         void sort();
+        // Whether more children follow these, above the last of them.
+        void setMore(bool more) { m_more = more; }
 
     private:
         friend class LogTreeModel;
@@ -48,7 +57,12 @@ public:
         std::string m_text;
         int m_widest = -1;
         int m_widestEstimate = -1;
+        bool m_more = false;
     };
+
+    // Reads the next range of a node's children and appends it (append);
+    // called by fetchMore.
+    using Fetcher = std::function<void(const QModelIndex& node)>;
 
     explicit LogTreeModel(QObject* parent = nullptr);
     ~LogTreeModel() override;
@@ -62,6 +76,10 @@ public:
     // The foreground and background colours of one node.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A filled node whose children come in ranges, until the last has come.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
 
     // Rebuilds the model with these category nodes alone, each unfilled.
     void setCategories(const std::vector<TreeNode>& categories);
@@ -85,6 +103,13 @@ public:
     // whose layout is deferred, and to spare the views' persistent indexes a
     // removal); otherwise it is removed and the children inserted.
     void install(const QModelIndex& node, Children children, bool inPlace);
+    // Appends children above the last ones of a node whose children came
+    // with more to follow; children says whether more follow still.
+    void append(const QModelIndex& node, Children children);
+    // Whether more children of a filled node are to come, and the number of
+    // its last child (nothing: it has none).
+    bool hasMore(const QModelIndex& node) const;
+    std::optional<qint32> lastChild(const QModelIndex& node) const;
 
     // The icons of category nodes and of message nodes: those added from
     // now on take message, those already there reimaged when given (the
@@ -112,6 +137,7 @@ public:
         std::unique_ptr<Level> children; // null: unfilled, the placeholder shows
         quint32 title = 0;               // a message: where its title starts; a category: its index
         qint32 number = 0;
+        qint32 row = 0;        // among its parent's children
         quint8 foreground = 0; // indexes into m_colours, 0 for none
         quint8 background = 0;
         bool reimaged = false; // shows m_reimagedIcon
@@ -121,12 +147,16 @@ public:
 private:
     struct Level
     {
-        std::vector<Node> nodes;
+        // A deque: appending a range leaves the nodes where they are, for
+        // the pointers to them that the indexes and replies hold.
+        std::deque<Node> nodes;
         std::string text; // the nodes' titles back to back
         int shown = 0;    // rows the views have been told of
         int depth = 0;
         int widest = -1;
+        int widestEstimate = -1;
         quint32 category = 0;
+        bool more = false; // more children to fetch
     };
     struct Category
     {
@@ -141,7 +171,10 @@ private:
     Node* nodeOf(const QModelIndex& index) const;
     Node* parentOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;
-    static int rowOf(const Node* node);
+    static int rowOf(const Node* node) { return node->row; }
+    // Takes children's nodes into level after the nodes there, as the
+    // children of node.
+    void adopt(Node* node, Level& level, Children& children);
     bool isCategory(const Node* node) const { return node->parent == &m_root; }
     quint32 categoryOf(const Node* node) const;
     QString keyOf(const Node* node) const;
@@ -158,6 +191,8 @@ private:
     QIcon m_categoryIcon;
     QIcon m_messageIcon;
     QIcon m_reimagedIcon;
+    Fetcher m_fetcher;
+    bool m_inserting = false; // the views are being told of new rows
 };
 
 } // namespace hmr

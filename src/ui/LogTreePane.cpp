@@ -17,10 +17,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextEdit>
 
 namespace hmr {
 namespace {
+
+// The threads of a category read at once: its first expansion reads one
+// range, and scrolling to its end the next. A few thousand rows are read in
+// milliseconds and are many pages.
+constexpr int ThreadRange = 5000;
 
 // A message node's picture: "Log1", and "Log2" while it is selected.
 QIcon messageIcon(const ImageList& images)
@@ -82,6 +88,13 @@ LogTreePane::LogTreePane(frmHMR& window)
         widenFor(node);
     });
     connect(m_tree, &QTreeView::clicked, this, &LogTreePane::nodeClicked);
+    // The next threads of a large category as its end comes into view:
+    // scrolled to, or brought up by a layout that changed the range.
+    m_model->setFetcher([this](const QModelIndex& node) { fetchThreads(node); });
+    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogTreePane::fetchInView,
+            Qt::QueuedConnection);
+    connect(m_tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LogTreePane::fetchInView,
+            Qt::QueuedConnection);
     connect(m_tree, &PaneTreeView::currentMovedByKey, this, &LogTreePane::nodeClicked);
 }
 
@@ -186,26 +199,39 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     LogTreeModel::Children children;
     std::optional<StoreError> error;
     const QString key = nodeKey(node);
+    const QString category = node.data(CategoryRole).toString();
+    const auto add = [&](qint32 number, std::string_view title) {
+        if (!replies || !m_model->holds(node, number))
+            children.add(number, title);
+    };
+    const auto mark = [&](int) {
+        marks += u'|';
+        if (!offThread) {
+            fileCount->setText(marks);
+            return;
+        }
+        // The panel belongs to the window's thread: the marks reach it as a
+        // queued call.
+        QMetaObject::invokeMethod(
+            fileCount, [fileCount, shown = marks] { fileCount->setText(shown); },
+            Qt::QueuedConnection);
+    };
     const auto read = [&] {
-        error = VisitNodeChildren(
-            *StoreDatabase, key,
-            [&](qint32 number, std::string_view title) {
-                if (!replies || !m_model->holds(node, number))
-                    children.add(number, title);
-            },
-            [&](int) {
-                marks += u'|';
-                if (!offThread) {
-                    fileCount->setText(marks);
-                    return;
-                }
-                // The panel belongs to the window's thread: the marks reach
-                // it as a queued call.
-                QMetaObject::invokeMethod(
-                    fileCount, [fileCount, shown = marks] { fileCount->setText(shown); },
-                    Qt::QueuedConnection);
-            },
-            ChildOrder::Any);
+        if (replies) {
+            error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any);
+            children.sort();
+            return;
+        }
+        // A category of more threads than one range opens with its first
+        // range in number order, the rest fetched as they are scrolled to
+        // (fetchThreads).
+        error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any, ThreadRange + 1);
+        if (!error && children.size() > ThreadRange) {
+            children = LogTreeModel::Children();
+            error = VisitThreads(*StoreDatabase, category, std::nullopt, std::nullopt, ThreadRange,
+                                 add, mark);
+            children.setMore(!error && children.size() == ThreadRange);
+        }
         children.sort();
     };
     if (offThread)
@@ -226,6 +252,50 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     fileCount->setText(fileCountText);
     if (error)
         m_window.boxes().error(error->number, error->description, error->detail);
+}
+
+void LogTreePane::fetchThreads(const QModelIndex& node, std::optional<qint32> through)
+{
+    if (!StoreDatabase || !m_model->hasMore(node))
+        return;
+    LogTreeModel::Children children;
+    const std::optional<StoreError> error = VisitThreads(
+        *StoreDatabase, node.data(CategoryRole).toString(), m_model->lastChild(node), through,
+        through ? 0 : ThreadRange,
+        [&children](qint32 number, std::string_view title) { children.add(number, title); });
+    // After an error no more are fetched; those read before it stay.
+    children.setMore(!error && (through || children.size() == ThreadRange));
+    m_model->append(node, std::move(children));
+    widenFor(node);
+    if (error) {
+        // Fetched from inside the view's layout or scrolling: the box comes
+        // once that is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown = *error] {
+                m_window.boxes().error(shown.number, shown.description, shown.detail);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void LogTreePane::fetchInView()
+{
+    const int reach = 2 * m_tree->viewport()->height();
+    for (QModelIndex row = m_tree->indexAt(QPoint(1, 1)); row.isValid();
+         row = m_tree->indexBelow(row)) {
+        if (m_tree->visualRect(row).top() > reach)
+            return;
+        // The row, or the one above it on its way up, ends a level that has
+        // more to come.
+        for (QModelIndex at = row; at.parent().isValid(); at = at.parent()) {
+            const QModelIndex level = at.parent();
+            if (at.row() == m_model->rowCount(level) - 1 && m_model->canFetchMore(level)) {
+                m_model->fetchMore(level);
+                return;
+            }
+        }
+    }
 }
 
 void LogTreePane::showWaitPanel()
@@ -284,7 +354,16 @@ void LogTreePane::RevealInTree(const QString& category, qint32 number)
         showWaitPanel();
         // Expanding a node fills it, so the next level down can be found.
         for (const QString& key : RevealKeys(*StoreDatabase, category, number)) {
-            const QModelIndex found = node(key);
+            QModelIndex found = node(key);
+            // A thread past the range of its category read so far: the
+            // threads up to it are fetched first.
+            if (!found.isValid() && current.isValid() && m_model->hasMore(current)) {
+                if (const std::optional<NodeKey> thread = ParseNodeKey(key);
+                    thread && thread->kind == NodeKind::Message) {
+                    fetchThreads(current, thread->number);
+                    found = node(key);
+                }
+            }
             if (found.isValid()) {
                 expandDeferred(found);
                 current = found;

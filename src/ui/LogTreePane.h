@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QPoint;
 
@@ -88,6 +89,13 @@ private:
     // Measures every open level again (another font or icon size).
     void refit();
     void applyWidth();
+    // Appends the next range of a category's threads, or with through every
+    // thread up to that number; a store error is shown once the view is
+    // done with its work.
+    void fetchThreads(const QModelIndex& category, std::optional<qint32> through = {});
+    // Fetches the next range of a level whose last row is in view, or
+    // within a page of it.
+    void fetchInView();
 
     frmHMR& m_window;
     PaneTreeView* m_tree;

@@ -193,6 +193,50 @@ TEST_F(LogTree, AMessageNumberedZeroHasNoChildren)
     EXPECT_EQ(TreeLines(db(), u8("y@5")), QStringList{u8("y@0\t0-zero re")});
 }
 
+TEST_F(LogTree, ThreadRangesComeInNumberOrderWithoutReplies)
+{
+    addThreads();
+    addMessage(u8("abc"), -5, 0, u8("minus"));
+    const auto range = [&](std::optional<qint32> after, std::optional<qint32> through, int limit) {
+        QStringList texts;
+        EXPECT_FALSE(VisitThreads(
+            db(), u8("abc"), after, through, limit, [&](qint32 number, std::string_view title) {
+                texts << QString::number(number) + u'-' +
+                             QString::fromUtf8(title.data(), qsizetype(title.size()));
+            }));
+        return texts;
+    };
+    EXPECT_EQ(range({}, {}, 0),
+              (QStringList{u8("-5-minus"), u8("1-first"), u8("3-"), u8("10-ten")}));
+    const struct
+    {
+        std::optional<qint32> after;
+        std::optional<qint32> through;
+        int limit;
+        QStringList numbers;
+    } cases[] = {
+        {{}, {}, 2, {u8("-5"), u8("1")}},
+        {1, {}, 0, {u8("3"), u8("10")}},
+        {3, {}, 1, {u8("10")}},
+        {-6, 3, 0, {u8("-5"), u8("1"), u8("3")}},
+        {1, 9, 5, {u8("3")}},
+        {10, {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList numbers;
+        for (const QString& text : range(c.after, c.through, c.limit))
+            numbers << text.section(u'-', 0, 0, QString::SectionSkipEmpty)
+                           .prepend(text.startsWith(u'-') ? u8("-") : QString());
+        EXPECT_EQ(numbers, c.numbers) << c.after.value_or(0) << " " << c.limit;
+    }
+
+    // The first children the index gives, at most the limit.
+    int count = 0;
+    EXPECT_FALSE(VisitNodeChildren(
+        db(), u8("abc"), [&](qint32, std::string_view) { ++count; }, {}, ChildOrder::Any, 2));
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(LogTree, LargeFillReportsEveryHundredAndKeepsRowsReadBeforeAnError)
 {
     for (int n = 1; n <= 250; ++n)

@@ -685,6 +685,45 @@ TEST_F(LogTreePaneTest, TheModelStaysSoundThroughFillsAndRebuilds)
     EXPECT_EQ(w->logTree().model().rowCount(), 2);
 }
 
+TEST_F(LogTreePaneTest, ACategoryOfManyThreadsComesInRangesAsItsEndIsScrolledToOrRevealed)
+{
+    constexpr int Threads = 12000;
+    addThreads(u8("big"), Threads);
+    // A category after it: the end of the scroll range is not big's end.
+    addMessage(u8("zzz"), 1, 0);
+    auto w = shown();
+    QAbstractItemModelTester tester(&w->logTree().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView* tree = w->trvLog();
+    const QModelIndex big = node(*w, u8("big"));
+    tree->expand(big);
+    const int first = childCount(big);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, Threads);
+    EXPECT_EQ(text(child(big, first - 1)), QStringLiteral("%1-t%1").arg(first));
+
+    // Scrolling to the last row read brings in the next range, each time.
+    for (int shown = first; shown < Threads;) {
+        tree->scrollTo(child(big, shown - 1));
+        QCoreApplication::processEvents();
+        ASSERT_GT(childCount(big), shown);
+        shown = childCount(big);
+    }
+    QStringList expected;
+    for (int n = 1; n <= Threads; ++n)
+        expected << QStringLiteral("big@%1").arg(n);
+    EXPECT_EQ(childKeys(big), expected);
+    EXPECT_FALSE(w->logTree().model().canFetchMore(big));
+
+    // A thread past the range read is found by a reveal.
+    w->BuildCategoryNodes();
+    w->RevealInTree(u8("big"), Threads - 1);
+    EXPECT_EQ(key(tree->currentIndex()), QStringLiteral("big@%1").arg(Threads - 1));
+    EXPECT_EQ(key(child(node(*w, u8("big")), Threads - 2)),
+              QStringLiteral("big@%1").arg(Threads - 1));
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
 TEST_F(LogTreePaneTest, ExpandBelowADeepChainOpensEveryLevelInLinearTime)
 {
     // One thread whose every reply answers the one before: 1500 levels.
