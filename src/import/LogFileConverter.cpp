@@ -2,17 +2,17 @@
 
 #include "core/ProgressHost.h"
 #include "import/LocalPath.h"
+#include "import/LogFileParser.h"
+#include "import/LogFileReadAhead.h"
 #include "import/PastLogFormat.h"
-#include "import/PastLogReader.h"
 #include "import/PathFunctions.h"
 #include "store/Database.h"
-#include "store/FieldLength.h"
 #include "store/StoreError.h"
 #include "store/Workspace.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <new>
+#include <string_view>
 
 namespace hmr {
 namespace {
@@ -34,202 +34,137 @@ constexpr qint64 InfoEveryLines = 100;
 constexpr int ClockEveryLines = 32;
 constexpr qsizetype ClockEveryChars = 64 * 1024;
 
-// The UTF-8 size of text, the form the store keeps it in.
-qint64 utf8Bytes(QStringView text)
+// The texts of the file's category and name, bound to every message.
+struct FileTexts
 {
-    qint64 bytes = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
-    }
-    return bytes;
-}
-
-// The most a value may hold. Every value is bound as UTF-16 and kept as
-// UTF-8, and the store refuses one whose bytes pass its length limit in
-// either form.
-struct ValueBounds
-{
-    explicit ValueBounds(const Database& database)
-        : bytes(database.lengthLimit()), units(std::size_t(bytes / 2))
+    explicit FileTexts(const QString& path)
+        : category(CategoryOfLogFile(path).toUtf8()), fileName(FileNameOf(path).toUtf8())
     {}
 
-    qint64 bytes;
-    std::size_t units;
+    const QByteArray category;
+    const QByteArray fileName;
 };
 
-void assign(QString& field, QStringView value)
+std::string_view view(const QByteArray& bytes)
 {
-    field.resize(0); // keeps the storage for the next message
-    field.append(value);
+    return {bytes.constData(), std::size_t(bytes.size())};
 }
 
-// The message being gathered from the current block.
-struct Message
-{
-    std::int32_t number = 0;
-    QString title;
-    QString homePage;
-    QString mail;
-    QString poster;
-    char16_t date[DateTextLength]; // "YYYY-MM-DD HH:MM:SS"
-    std::int32_t replyTo = 0;
-    QString content;
-
-    Message() { reset(); }
-
-    // Back to the start values; the texts keep their storage for the next
-    // message.
-    void reset()
-    {
-        number = 0;
-        title.resize(0);
-        homePage.resize(0);
-        mail.resize(0);
-        poster.resize(0);
-        std::copy(ZeroDateText.utf16(), ZeroDateText.utf16() + DateTextLength, date);
-        replyTo = 0;
-        content.resize(0);
-    }
-};
-
-// The lines of one file turned into rows. It lives on the stack of one
-// call, so that a call made during a turn of the event loop cannot disturb
-// the one it interrupted.
-class Conversion
+// The writing of one file's messages as they come from its reading. The
+// line counter walks on with the messages' lines, so that the host gets its
+// Info texts and turns at the lines it got them at when each line was read
+// right before being written. It lives on the stack of one call, so that a
+// call made during a turn of the event loop cannot disturb the one it
+// interrupted.
+class FileWriter
 {
 public:
-    // path: the file's name as text (DecodedPath).
-    Conversion(Database& database, const QString& path, const ValueBounds& bounds)
-        : m_upsert(database.cachedStatement(UpsertMessageSql)), m_category(CategoryOfLogFile(path)),
-          m_fileName(FileNameOf(path)), m_bounds(bounds)
+    FileWriter(Database& database, ProgressHost& host, const QString& shownPath,
+               int yieldIntervalMs)
+        : m_upsert(database.cachedStatement(UpsertMessageSql)), m_texts(shownPath), m_host(host),
+          m_prefix(shownPath + QStringLiteral("を変換中")), m_yieldIntervalMs(yieldIntervalMs)
     {}
-    Conversion(const Conversion&) = delete;
-    Conversion& operator=(const Conversion&) = delete;
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
 
+    qint64 lineCounter() const { return m_lineCounter; }
+    // The line a failure now is shown with: the one being written, or in a
+    // turn the last one read before the line about to be read.
+    qint64 shownLine() const { return m_writing ? m_lineCounter : m_lineCounter - 1; }
     qint64 messages() const { return m_messages; }
     // The rows the file has added so far; a number it gives twice is added
     // once and then overwritten.
     qint64 added() const { return m_added; }
 
-    void handleLine(const QString& text)
+    // Moves the line counter on to line, as each line was read: the Info
+    // text every hundred lines, and a turn of the event loop when one is
+    // due, after which an abort throws.
+    void walkTo(qint64 line)
     {
-        const ClassifiedLine line = ClassifyLine(text);
-        switch (line.kind) {
-        case LineKind::Separator:
-            storeMessage();
-            m_message.reset();
-            m_contentBytes = 0;
-            m_contentBytesCounted = 0;
-            break;
-        case LineKind::Body:
-            checkContentRoom(text);
-            m_message.content.append(text);
-            m_message.content.append(u"\r\n");
-            break;
-        case LineKind::Other:
-            checkContentRoom(QStringView());
-            m_message.content.append(u"\r\n");
-            break;
-        case LineKind::Label:
-            takeLabel(line);
-            break;
+        while (m_lineCounter < line) {
+            ++m_lineCounter;
+            if (m_lineCounter % InfoEveryLines == 0)
+                m_host.setInfo(m_prefix + u'(' + QString::number(m_lineCounter) + u')');
+            bool turn = m_yieldIntervalMs == 0 || m_lineCounter == 1;
+            if (!turn &&
+                (++m_linesSinceClock >= ClockEveryLines || m_charsSinceClock >= ClockEveryChars)) {
+                m_linesSinceClock = 0;
+                m_charsSinceClock = 0;
+                turn = m_sinceTurn.hasExpired(m_yieldIntervalMs);
+            }
+            if (turn)
+                takeTurn();
         }
     }
 
-private:
-    // Fails at once when the content, with text and a line end added, could
-    // no longer be stored, so that a block that never ends is not gathered
-    // without bound. Its UTF-8 size is counted only once it may matter.
-    void checkContentRoom(QStringView text)
+    // A turn while the writer waits for the reading; only with an interval,
+    // as without one the turns follow the lines alone.
+    void waitingTurn()
     {
-        const qsizetype units = m_message.content.size() + text.size() + 2;
-        bool tooLong = std::size_t(units) > m_bounds.units;
-        if (!tooLong && qint64(units) * 3 > m_bounds.bytes) {
-            m_contentBytes += utf8Bytes(QStringView(m_message.content).mid(m_contentBytesCounted));
-            m_contentBytesCounted = m_message.content.size();
-            tooLong = m_contentBytes + utf8Bytes(text) + 2 > m_bounds.bytes;
-        }
-        if (tooLong)
-            throw StoreFailure(
-                ErrorNumber::TooLong,
-                QStringLiteral("メッセージの本文が長すぎて格納できません（%1 バイトまで）。")
-                    .arg(m_bounds.bytes));
-    }
-
-    void takeLabel(const ClassifiedLine& line)
-    {
-        switch (LabelOf(line.label)) {
-        case MessageLabel::Number:
-            m_message.number = ReadMessageNumber(line.value);
-            break;
-        case MessageLabel::Title:
-            assign(m_message.title, line.value);
-            break;
-        case MessageLabel::HomePage:
-            assign(m_message.homePage, line.value);
-            break;
-        case MessageLabel::Mail:
-            assign(m_message.mail, line.value);
-            break;
-        case MessageLabel::Poster:
-            assign(m_message.poster, line.value);
-            break;
-        case MessageLabel::Date:
-            ReadPostDate(line.value, m_message.date); // an invalid date leaves it
-            break;
-        case MessageLabel::ReplyTo:
-            if (!line.value.isEmpty())
-                m_message.replyTo = ReadReplyNumber(line.value);
-            break;
-        case MessageLabel::Unknown:
-            break;
+        if (m_yieldIntervalMs > 0 && m_sinceTurn.hasExpired(m_yieldIntervalMs)) {
+            // An abort now names the line that was about to be read.
+            ++m_lineCounter;
+            takeTurn();
+            --m_lineCounter;
         }
     }
 
-    void storeMessage()
+    void write(const ParsedBatch& batch, const ParsedMessage& message)
     {
-        // The schema's length rules do not count past a NUL; every character
-        // is counted here, field by field in the order the store checks them.
-        CheckFieldLength(m_category, "LOG_CAT_LENGTH");
-        CheckFieldLength(m_message.title, "LOG_TITLE_LENGTH");
-        CheckFieldLength(m_message.homePage, "LOG_HP_LENGTH");
-        CheckFieldLength(m_message.mail, "LOG_MAIL_LENGTH");
-        CheckFieldLength(m_message.poster, "LOG_USER_LENGTH");
-        CheckFieldLength(m_fileName, "LOG_FILE_LENGTH");
+        walkTo(message.line);
+        m_bytesRead = message.bytesRead;
+        const ParsedBatch::Texts texts = batch.textsOf(message);
         // The texts are bound without a copy; they stay unchanged until the
         // statement has run.
-        m_upsert->bindView(1, m_category)
-            .bind(2, m_message.number)
-            .bindView(3, m_message.title)
-            .bindView(4, m_message.homePage)
-            .bindView(5, m_message.mail)
-            .bindView(6, m_message.poster)
-            .bindView(7, QStringView(m_message.date, DateTextLength))
-            .bind(8, m_message.replyTo)
-            .bindView(9, m_message.content)
-            .bindView(10, m_fileName);
+        m_upsert->bindView(1, view(m_texts.category))
+            .bind(2, message.number)
+            .bindView(3, texts.title)
+            .bindView(4, texts.homePage)
+            .bindView(5, texts.mail)
+            .bindView(6, texts.poster)
+            .bindView(7, texts.date)
+            .bind(8, message.replyTo)
+            .bindView(9, texts.content)
+            .bindView(10, view(m_texts.fileName));
         // Whether the row was added is known from the write itself, at no
         // cost that grows with the category.
+        m_writing = true;
         const bool added = m_upsert->runUpsert();
+        m_writing = false;
         m_upsert->reset();
         ++m_messages;
         if (added)
             ++m_added;
+        m_charsSinceClock += qsizetype(texts.content.size());
+    }
+
+    void setBytesRead(qint64 bytes) { m_bytesRead = bytes; }
+
+private:
+    void takeTurn()
+    {
+        m_host.setFileBytesRead(m_bytesRead);
+        m_host.yield();
+        if (m_host.abortRequested())
+            throw StoreFailure(ErrorNumber::Aborted, QStringLiteral("処理は中止されました"));
+        m_sinceTurn.start();
     }
 
     // Reset when the conversion ends, so that no binding outlives the texts
     // it points to.
     CachedStatement m_upsert;
-    const QString m_category;
-    const QString m_fileName;
-    const ValueBounds m_bounds;
+    const FileTexts m_texts;
+    ProgressHost& m_host;
+    const QString m_prefix;
+    const int m_yieldIntervalMs;
+    qint64 m_lineCounter = 0;
+    bool m_writing = false;
     qint64 m_messages = 0;
     qint64 m_added = 0;
-    Message m_message;
-    // The UTF-8 size of the content's first m_contentBytesCounted units.
-    qint64 m_contentBytes = 0;
-    qsizetype m_contentBytesCounted = 0;
+    qint64 m_bytesRead = 0;
+    QElapsedTimer m_sinceTurn;
+    int m_linesSinceClock = 0;
+    qsizetype m_charsSinceClock = 0;
 };
 
 QString failureText(const StoreError& error, const QString& path, qint64 lineCounter,
@@ -247,6 +182,8 @@ LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, Pro
     : m_database(database), m_workspace(workspace), m_host(host),
       m_yieldIntervalMs(yieldIntervalMs < 0 ? 0 : yieldIntervalMs)
 {}
+
+LogFileConverter::~LogFileConverter() = default;
 
 QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
 {
@@ -266,78 +203,108 @@ QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
     return parts.join(QString());
 }
 
+void LogFileConverter::readAhead(const QStringList& files)
+{
+    m_readAhead = std::make_unique<LogFileReadAhead>(files, ValueBounds(m_database.lengthLimit()));
+    m_nextAhead = 0;
+}
+
 FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
 {
     BusyPointer busy(m_host);
     // The file is opened by the bytes of its path; the messages, the category
     // and FILE take its name as text.
     const QString shownPath = DecodedPath(o_LogFile);
-    const QString prefix = shownPath + QStringLiteral("を変換中");
     qint64 lineCounter = 0;
-    QString line; // the last line read
+    // The line the box shows: its text as read, or, when the writer does
+    // not hold it, its number, to read it again for the box.
+    QString line;
+    qint64 lineToRead = 0;
     StoreError error;
     bool outOfMemory = false;
     bool result = false;
     FileImportCounts counts;
     ForeignEncoding encoding = ForeignEncoding::None;
+    const ValueBounds bounds(m_database.lengthLimit());
+    // The file's reading: one of the run's read ahead, or one of its own.
+    std::unique_ptr<LogFileReadAhead> ownReading;
+    LogFileReadAhead* reading = nullptr;
+    qsizetype index = 0;
     try {
-        // A line that no field could hold fails before more of it is read.
-        const ValueBounds bounds(m_database);
-        PastLogReader reader(PastLogReader::DefaultChunkBytes, bounds.units);
         Transaction transaction(m_workspace);
-        Conversion conversion(m_database, shownPath, bounds);
-        reader.open(o_LogFile);
-
-        QElapsedTimer sinceTurn;
-        int linesSinceClock = 0;
-        qsizetype charsSinceClock = 0;
-        for (;;) {
-            ++lineCounter;
-            if (lineCounter % InfoEveryLines == 0)
-                m_host.setInfo(prefix + u'(' + QString::number(lineCounter) + u')');
-
-            bool turn = m_yieldIntervalMs == 0 || lineCounter == 1;
-            if (!turn &&
-                (++linesSinceClock >= ClockEveryLines || charsSinceClock >= ClockEveryChars)) {
-                linesSinceClock = 0;
-                charsSinceClock = 0;
-                turn = sinceTurn.hasExpired(m_yieldIntervalMs);
+        if (m_readAhead) {
+            index = m_readAhead->files().indexOf(o_LogFile, m_nextAhead);
+            if (index >= 0) {
+                reading = m_readAhead.get();
+                m_nextAhead = index + 1;
             }
-            if (turn) {
-                m_host.setFileBytesRead(reader.bytesRead());
-                m_host.yield();
-                if (m_host.abortRequested())
-                    throw StoreFailure(ErrorNumber::Aborted,
-                                       QStringLiteral("処理は中止されました"));
-                sinceTurn.start();
-            }
-
-            if (reader.atEnd()) {
-                counts.messages = conversion.messages();
-                counts.added = conversion.added();
+        }
+        if (!reading) {
+            ownReading = std::make_unique<LogFileReadAhead>(QStringList{o_LogFile}, bounds, 1);
+            reading = ownReading.get();
+            index = 0;
+        }
+        reading->begin(index);
+        FileWriter writer(m_database, m_host, shownPath, m_yieldIntervalMs);
+        try {
+            for (;;) {
+                bool stopped = false;
+                const std::unique_ptr<ParsedBatch> batch =
+                    reading->next(index, m_yieldIntervalMs > 0 ? m_yieldIntervalMs : -1, stopped);
+                if (!batch) {
+                    if (stopped) // its last batch could not be made
+                        throw std::bad_alloc();
+                    writer.waitingTurn();
+                    continue;
+                }
+                for (const ParsedMessage& message : batch->messages) {
+                    writer.walkTo(message.line);
+                    encoding = batch->encoding; // line 1 has been read
+                    writer.write(*batch, message);
+                }
+                if (!batch->end)
+                    continue;
+                ParsedFileEnd& end = *batch->end;
+                writer.setBytesRead(end.bytesRead);
+                writer.walkTo(end.line);
+                encoding = end.encoding;
+                line = std::move(end.text);
+                lineToRead = -1;
+                if (end.outOfMemory)
+                    throw std::bad_alloc();
+                if (end.error)
+                    throw StoreFailure(*end.error);
+                counts.messages = writer.messages();
+                counts.added = writer.added();
                 counts.overwritten = counts.messages - counts.added;
-                counts.undecodable = qint64(reader.undecodable());
+                counts.undecodable = qint64(end.undecodable);
                 transaction.commit();
                 result = true;
                 break;
             }
-            reader.readLine(line);
-            if (lineCounter == 1) // the first chunk read: the head is there
-                encoding = ForeignEncodingOf(reader.head(),
-                                             reader.head().size() >= PastLogReader::HeadBytes);
-            charsSinceClock += line.size();
-            conversion.handleLine(line);
+        } catch (...) {
+            lineCounter = writer.lineCounter();
+            // Failed at a line whose text came with the failure, or at one
+            // being written or about to be read.
+            if (lineToRead == 0)
+                lineToRead = writer.shownLine();
+            throw;
         }
     } catch (const StoreFailure& failure) {
         error = failure.error();
     } catch (const std::bad_alloc&) {
-        // The reader, the message gathered and the transaction are gone with
+        // The reading, the message written and the transaction are gone with
         // the stack they lived on; the file fails as for any other error.
         outOfMemory = true;
     }
     std::optional<StoreError> failure;
+    if (reading)
+        reading->end(index);
+    ownReading.reset();
     if (!result) {
         try {
+            if (lineToRead > 0)
+                line = LineOfLogFile(o_LogFile, bounds, lineToRead);
             if (outOfMemory)
                 error = ErrorFromSqlite(EngineError::NoMemory, nullptr);
             failure = StoreError(error.number, failureText(error, shownPath, lineCounter, line),

@@ -4,22 +4,27 @@
 #include "import/ImportRun.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace hmr {
 
 class Database;
+class LogFileReadAhead;
 class ProgressHost;
 class Workspace;
 
 // Turns one past-log file into message rows of LOG, in one transaction: the
 // file goes into the store completely or not at all. Each message block ends
 // at a separator line, where the row of (category, number) is added or, when
-// it exists, overwritten. Progress goes to the host's Info text every 100
-// lines; the host gets a turn of the event loop between lines and the abort
-// request is tested right after each turn. Every failure and the abort roll
-// the whole file back and come back as the conversion's failure, for the
-// caller to show in one critical box. The converter shows nothing and keeps
-// no state between calls.
+// it exists, overwritten. The file is read and parsed on another thread
+// (LogFileReadAhead) while this one writes; progress follows the lines as
+// they are written: the host's Info text every 100 lines, a turn of the
+// event loop between lines and the abort request tested right after each
+// turn. Every failure and the abort roll the whole file back and come back
+// as the conversion's failure, for the caller to show in one critical box.
+// The converter shows nothing; between calls it keeps only the files it was
+// told it will be asked for (readAhead).
 class LogFileConverter
 {
 public:
@@ -31,6 +36,7 @@ public:
 
     LogFileConverter(Database& database, Workspace& workspace, ProgressHost& host,
                      int yieldIntervalMs = DefaultYieldIntervalMs);
+    ~LogFileConverter();
     LogFileConverter(const LogFileConverter&) = delete;
     LogFileConverter& operator=(const LogFileConverter&) = delete;
 
@@ -39,6 +45,12 @@ public:
         m_yieldIntervalMs = milliseconds < 0 ? 0 : milliseconds;
     }
     int yieldInterval() const { return m_yieldIntervalMs; }
+
+    // The files a run will convert, in its order (some may be passed over):
+    // they are read and parsed ahead on other threads while earlier ones are
+    // written. A file asked for that is not next among them is read on its
+    // own.
+    void readAhead(const QStringList& files);
 
     // Converts the past-log file o_LogFile (normally a full path, a local
     // path as LocalPath.h carries it: opened by its bytes, shown and stored
@@ -62,6 +74,8 @@ private:
     Workspace& m_workspace;
     ProgressHost& m_host;
     int m_yieldIntervalMs;
+    std::unique_ptr<LogFileReadAhead> m_readAhead;
+    qsizetype m_nextAhead = 0; // the first of its files not yet asked for
 };
 
 } // namespace hmr

@@ -184,6 +184,11 @@ void frmHMR::ImportLogFiles(const QStringList& files)
     m_importProgress->setValue(0);
     m_importProgress->show();
     qsizetype next = 0;
+    // One converter for the run, so that the files are read ahead of their
+    // writing; used while the store it writes to is the one open.
+    const Database* const runDatabase = StoreDatabase.get();
+    LogFileConverter converter(*StoreDatabase, *StoreWorkspace, *this);
+    converter.readAhead(files);
     ++m_importDepth;
     m_importSummary =
         hmr::ImportLogFiles(files, *StoreDatabase, *this, decisions, [&](const QString& path) {
@@ -193,7 +198,9 @@ void frmHMR::ImportLogFiles(const QStringList& files)
                 next = index + 1;
             }
             setFileBytesRead(0);
-            FileConversion converted = convertLogFile(path);
+            FileConversion converted = StoreDatabase.get() == runDatabase
+                                           ? converter.convertCounted(path)
+                                           : convertLogFile(path);
             // The file is passed, whatever became of it.
             if (index >= 0)
                 m_importBytesDone = before[std::size_t(index)] + fileBytes(path);

@@ -77,6 +77,8 @@ public:
                    int yieldIntervalMs = LogFileConverter::DefaultYieldIntervalMs)
     {
         LogFileConverter converter(*StoreDatabase, *StoreWorkspace, host, yieldIntervalMs);
+        // As the viewer and hmr-cli run it: the files are read ahead.
+        converter.readAhead(files);
         ImportLogFiles(files, *StoreDatabase, host, decisions,
                        [&](const QString& path) { return converter.convertCounted(path); });
         EXPECT_FALSE(StoreWorkspace->inTransaction());
@@ -230,10 +232,11 @@ TEST_F(ImportFaultTest, AFileThatCannotBeReadFailsAloneAndTheRunGoesOn)
         const QString bad = c.prepare(*this);
         const QString before = writeLog(QStringLiteral("free_a%1.txt").arg(next), next, 2);
         const QString after = writeLog(QStringLiteral("free_b%1.txt").arg(next), next + 10, 2);
-        host.onYield = [&](const QString& count) {
-            if (c.deletedAfterTheDialog && count == u"2/3")
-                QFile::remove(bad);
-        };
+        // Gone once chosen, before the run reads it (the run reads files
+        // ahead of their turn, so a file removed during the run may still
+        // be read as it was).
+        if (c.deletedAfterTheDialog)
+            QFile::remove(bad);
         const QStringList keysBefore = storedKeys();
         if (c.unreadable && geteuid() == 0) {
             // Root reads any file: the run goes as an ordinary user, which

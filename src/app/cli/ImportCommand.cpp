@@ -87,6 +87,7 @@ int runImport(const CliContext& context, const QStringList& files, bool reimport
     QStringList paths;
     for (const QString& file : files)
         paths.append(AbsoluteLocalPath(file));
+    converter.readAhead(paths);
     const ImportSummary summary =
         ImportLogFiles(paths, *StoreDatabase, host, decisions,
                        [&](const QString& path) { return converter.convertCounted(path); });
