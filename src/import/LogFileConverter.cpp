@@ -205,7 +205,15 @@ QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
 
 void LogFileConverter::readAhead(const QStringList& files)
 {
-    m_readAhead = std::make_unique<LogFileReadAhead>(files, ValueBounds(m_database.lengthLimit()));
+    readAhead(files, LogFileReadAhead::DefaultWorkers(), LogFileReadAhead::Limits());
+}
+
+void LogFileConverter::readAhead(const QStringList& files, int workers,
+                                 const LogFileReadAhead::Limits& limits)
+{
+    m_readAhead.reset(); // its workers end before the new ones start
+    m_readAhead = std::make_unique<LogFileReadAhead>(files, ValueBounds(m_database.lengthLimit()),
+                                                     workers, limits);
     m_nextAhead = 0;
 }
 

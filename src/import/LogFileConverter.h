@@ -2,6 +2,7 @@
 
 #include "import/ForeignEncoding.h"
 #include "import/ImportRun.h"
+#include "import/LogFileReadAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 namespace hmr {
 
 class Database;
-class LogFileReadAhead;
 class ProgressHost;
 class Workspace;
 
@@ -51,6 +51,8 @@ public:
     // written. A file asked for that is not next among them is read on its
     // own.
     void readAhead(const QStringList& files);
+    // The same with the workers and limits given (tests use small ones).
+    void readAhead(const QStringList& files, int workers, const LogFileReadAhead::Limits& limits);
 
     // Converts the past-log file o_LogFile (normally a full path, a local
     // path as LocalPath.h carries it: opened by its bytes, shown and stored

@@ -12,12 +12,6 @@
 namespace hmr {
 namespace {
 
-// A batch is handed on once its texts pass this size, or once it holds this
-// many messages: large enough that handing it on costs nothing next to its
-// writing, small enough that a few of them bound what is read ahead.
-constexpr std::size_t BatchTextBytes = 1024 * 1024;
-constexpr std::size_t BatchMessages = 8192;
-
 // The UTF-8 size of text, the form the store keeps it in.
 qint64 utf8Bytes(QStringView text)
 {
@@ -102,15 +96,17 @@ class Parser
 {
 public:
     // path: the file's name as text (DecodedPath).
-    Parser(const QString& path, const ValueBounds& bounds)
-        : m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds)
+    Parser(const QString& path, const ValueBounds& bounds, std::size_t batchMessages)
+        : m_category(CategoryOfLogFile(path)), m_fileName(FileNameOf(path)), m_bounds(bounds),
+          m_batchMessages(std::max<std::size_t>(batchMessages, 1))
     {}
 
     // The batch gathered so far; never null.
     std::unique_ptr<ParsedBatch>& batch() { return m_batch; }
     bool batchFull() const
     {
-        return m_batch->text.size() >= BatchTextBytes || m_batch->messages.size() >= BatchMessages;
+        return m_batch->text.size() >= BatchTextBytes ||
+               m_batch->messages.size() >= m_batchMessages;
     }
     std::unique_ptr<ParsedBatch> takeBatch()
     {
@@ -230,6 +226,7 @@ private:
     const QString m_category;
     const QString m_fileName;
     const ValueBounds m_bounds;
+    const std::size_t m_batchMessages;
     std::unique_ptr<ParsedBatch> m_batch = std::make_unique<ParsedBatch>();
     Message m_message;
     // The UTF-8 size of the content's first m_contentBytesCounted units.
@@ -259,7 +256,8 @@ ParsedBatch::Texts ParsedBatch::textsOf(const ParsedMessage& message) const
 }
 
 void ParseLogFile(const QString& path, const ValueBounds& bounds,
-                  const std::function<bool(std::unique_ptr<ParsedBatch>)>& deliver)
+                  const std::function<bool(std::unique_ptr<ParsedBatch>)>& deliver,
+                  std::size_t batchMessages)
 {
     ParsedFileEnd end;
     std::unique_ptr<ParsedBatch> last;
@@ -268,7 +266,7 @@ void ParseLogFile(const QString& path, const ValueBounds& bounds,
     try {
         // A line that no field could hold fails before more of it is read.
         PastLogReader reader(PastLogReader::DefaultChunkBytes, bounds.units);
-        Parser parser(DecodedPath(path), bounds);
+        Parser parser(DecodedPath(path), bounds, batchMessages);
         try {
             reader.open(path);
             for (;;) {

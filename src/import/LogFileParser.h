@@ -85,8 +85,15 @@ struct ParsedBatch
 // failed; deliver returns false when no more is wanted, and the reading then
 // stops. Field lengths are checked as the store checks them (FieldLength.h),
 // failing the file at the message's separator line.
+// A batch is handed on once its texts pass BatchTextBytes or once it holds
+// batchMessages messages: large enough that handing it on costs nothing
+// next to its writing, small enough that a few of them bound what is read
+// ahead.
+constexpr std::size_t BatchTextBytes = 1024 * 1024;
+constexpr std::size_t DefaultBatchMessages = 8192;
 void ParseLogFile(const QString& path, const ValueBounds& bounds,
-                  const std::function<bool(std::unique_ptr<ParsedBatch>)>& deliver);
+                  const std::function<bool(std::unique_ptr<ParsedBatch>)>& deliver,
+                  std::size_t batchMessages = DefaultBatchMessages);
 
 // The text of line number line (from 1) of the file, read as ParseLogFile
 // reads it; empty when the file no longer gives it. For the failure box of

@@ -4,16 +4,6 @@
 #include <chrono>
 
 namespace hmr {
-namespace {
-
-// The bounds of what is read ahead: batches queued for one file, files
-// begun past the writer's, and text queued for the files after the
-// writer's.
-constexpr std::size_t QueuedBatchesPerFile = 4;
-constexpr qsizetype FilesAhead = 8;
-constexpr std::size_t QueuedBytes = 32 * 1024 * 1024;
-
-} // namespace
 
 int LogFileReadAhead::DefaultWorkers()
 {
@@ -22,7 +12,13 @@ int LogFileReadAhead::DefaultWorkers()
 }
 
 LogFileReadAhead::LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers)
-    : m_files(std::move(files)), m_bounds(bounds), m_state(std::size_t(m_files.size()))
+    : LogFileReadAhead(std::move(files), bounds, workers, Limits())
+{}
+
+LogFileReadAhead::LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers,
+                                   Limits limits)
+    : m_files(std::move(files)), m_bounds(bounds), m_limits(limits),
+      m_state(std::size_t(m_files.size()))
 {
     const int count = int(std::min<qsizetype>(std::max(workers, 1), m_files.size()));
     m_workers.reserve(std::size_t(count));
@@ -110,9 +106,9 @@ void LogFileReadAhead::end(qsizetype index)
 bool LogFileReadAhead::hasRoom(qsizetype index) const
 {
     const File& file = m_state[std::size_t(index)];
-    if (file.batches.size() >= QueuedBatchesPerFile)
+    if (file.batches.size() >= std::max<std::size_t>(m_limits.batchesPerFile, 1))
         return false;
-    return index <= m_writerFile || m_queuedBytes < QueuedBytes;
+    return index <= m_writerFile || m_queuedBytes < m_limits.queuedBytes;
 }
 
 bool LogFileReadAhead::deliver(qsizetype index, std::unique_ptr<ParsedBatch> batch)
@@ -138,7 +134,7 @@ void LogFileReadAhead::work()
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] {
                 return m_stopping || m_nextFile >= m_files.size() ||
-                       m_nextFile <= m_writerFile + FilesAhead;
+                       m_nextFile <= m_writerFile + m_limits.filesAhead;
             });
             if (m_stopping || m_nextFile >= m_files.size())
                 return;
@@ -148,9 +144,10 @@ void LogFileReadAhead::work()
                 continue;
             }
         }
-        ParseLogFile(m_files[index], m_bounds, [&](std::unique_ptr<ParsedBatch> batch) {
-            return deliver(index, std::move(batch));
-        });
+        ParseLogFile(
+            m_files[index], m_bounds,
+            [&](std::unique_ptr<ParsedBatch> batch) { return deliver(index, std::move(batch)); },
+            m_limits.batchMessages);
         {
             const std::lock_guard lock(m_mutex);
             m_state[std::size_t(index)].finished = true;

@@ -27,7 +27,19 @@ public:
     // and two keep it fed.
     static int DefaultWorkers();
 
+    // How far the reading may run ahead of the writer: batches queued for
+    // one file, files begun past the writer's, and text queued for the files
+    // after the writer's; and the messages of a batch.
+    struct Limits
+    {
+        std::size_t batchesPerFile = 4;
+        qsizetype filesAhead = 8;
+        std::size_t queuedBytes = 32 * 1024 * 1024;
+        std::size_t batchMessages = DefaultBatchMessages;
+    };
+
     LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers = DefaultWorkers());
+    LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers, Limits limits);
     ~LogFileReadAhead();
     LogFileReadAhead(const LogFileReadAhead&) = delete;
     LogFileReadAhead& operator=(const LogFileReadAhead&) = delete;
@@ -61,6 +73,7 @@ private:
 
     const QStringList m_files;
     const ValueBounds m_bounds;
+    const Limits m_limits;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<File> m_state;
