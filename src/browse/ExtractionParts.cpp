@@ -355,25 +355,27 @@ std::optional<StoreError> ReadExtractionInParts(Database& database, ParallelScan
     }
     const int window = std::max(1, scan.workers() * PartsAheadPerWorker);
     std::vector<Slot> held(static_cast<std::size_t>(window));
-    return scan.runInOrder(
-        sql, int(ranges.size()), window,
-        [&](int part, std::vector<Statement>& queries) {
-            Slot& slot = held[std::size_t(part % window)];
-            slot = Slot();
-            readPart(spans, ranges[std::size_t(part)], candidates ? &*candidates : nullptr, queries,
-                     slot);
-            putInOrder(slot);
-            showAliases(aliases, slot);
-            sink.prepare(slot.part);
-        },
-        [&](int part) {
-            Slot& slot = held[std::size_t(part % window)];
-            sink.take(slot.part);
-            const std::optional<StoreError> error = std::move(slot.error);
-            slot = Slot();
-            if (error)
-                throw StoreFailure(*error);
-        });
+    return scan
+        .runInOrder(
+            sql, int(ranges.size()), window,
+            [&](int part, std::vector<Statement>& queries) {
+                Slot& slot = held[std::size_t(part % window)];
+                slot = Slot();
+                readPart(spans, ranges[std::size_t(part)], candidates ? &*candidates : nullptr,
+                         queries, slot);
+                putInOrder(slot);
+                showAliases(aliases, slot);
+                sink.prepare(slot.part);
+            },
+            [&](int part) {
+                Slot& slot = held[std::size_t(part % window)];
+                sink.take(slot.part);
+                const std::optional<StoreError> error = std::move(slot.error);
+                slot = Slot();
+                if (error)
+                    throw StoreFailure(*error);
+            })
+        .failure();
 }
 
 } // namespace hmr

@@ -82,11 +82,13 @@ public:
 
     // After every worker has ended: the failure, or a rethrow of an
     // exception that was not the store's.
-    std::optional<StoreError> take()
+    StoreResult<> take()
     {
         if (m_exception)
             std::rethrow_exception(m_exception);
-        return std::move(m_error);
+        if (m_error)
+            return std::move(*m_error);
+        return {};
     }
 
 private:
@@ -160,11 +162,13 @@ public:
 
     // After every worker has ended: the failure of the earliest part, or a
     // rethrow of an exception that was not the store's.
-    std::optional<StoreError> result()
+    StoreResult<> result()
     {
         if (m_exception)
             std::rethrow_exception(m_exception);
-        return std::move(m_error);
+        if (m_error)
+            return std::move(*m_error);
+        return {};
     }
 
 private:
@@ -202,19 +206,18 @@ private:
 } // namespace
 
 ParallelScan::ParallelScan(Database& database, const QString& table, Options options)
-    : m_database(database), m_options(options)
+    : m_database(database), m_options(options), m_workspace(database)
 {
     if (m_options.workers <= 0)
         m_options.workers = defaultWorkers();
     if (!othersSeeTheSame(database))
         m_options.workers = 1; // every part on the caller's own connection
-    if (sqlite3_get_autocommit(database.handle())) {
-        // Only reads: the write lock, which every writing transaction takes
-        // at its start, is left to the writers.
-        database.exec("BEGIN DEFERRED");
-        m_ownTransaction = true;
-    }
-    try {
+    // Only reads: the write lock, which every writing transaction takes at
+    // its start, is left to the writers. Should the parts not be counted,
+    // the guard rolls the transaction back as the scan is abandoned.
+    if (!m_workspace.inTransaction())
+        m_transaction.emplace(m_workspace, TransactionLock::Deferred);
+    {
         QString quoted = table;
         quoted.replace(u'"', QStringLiteral("\"\""));
         // Two queries of one aggregate each: SQLite reads the ends of the
@@ -228,10 +231,6 @@ ParallelScan::ParallelScan(Database& database, const QString& table, Options opt
             m_first = bounds.int64(0);
             m_last = bounds.int64(1);
         }
-    } catch (...) {
-        if (m_ownTransaction)
-            sqlite3_exec(database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
     countParts();
 }
@@ -268,14 +267,18 @@ void ParallelScan::startAt(qint64 first)
 
 ParallelScan::~ParallelScan()
 {
-    // Only reads happened; ending the transaction cannot lose anything.
-    if (m_ownTransaction)
-        sqlite3_exec(m_database.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    // Only reads happened; ending the transaction cannot lose anything. A
+    // commit that fails leaves it to the guard to roll back.
+    if (m_transaction) {
+        try {
+            m_transaction->commit();
+        } catch (const StoreFailure&) {
+        }
+    }
 }
 
-std::optional<StoreError>
-ParallelScan::run(const QString& sql,
-                  const std::function<void(int part, Statement& query)>& readPart)
+StoreResult<> ParallelScan::run(const QString& sql,
+                                const std::function<void(int part, Statement& query)>& readPart)
 {
     return runParts(sql, m_parts, [&](int part, Statement& query) {
         const auto [first, last] = partBounds(part);
@@ -284,7 +287,7 @@ ParallelScan::run(const QString& sql,
     });
 }
 
-std::optional<StoreError>
+StoreResult<>
 ParallelScan::runParts(const QString& sql, int parts,
                        const std::function<void(int part, Statement& query)>& readPart)
 {
@@ -307,7 +310,7 @@ ParallelScan::runParts(const QString& sql, int parts,
     };
 
     if (parts <= 0)
-        return std::nullopt;
+        return {};
     onWorkers(parts, readParts, [&] { failure.recordCurrent(); });
     return failure.take();
 }
@@ -344,13 +347,13 @@ void ParallelScan::onWorkers(int wanted, const std::function<void(Database& conn
         thread.join();
 }
 
-std::optional<StoreError> ParallelScan::runInOrder(
+StoreResult<> ParallelScan::runInOrder(
     const QStringList& sql, int parts, int window,
     const std::function<void(int part, std::vector<Statement>& queries)>& readPart,
     const std::function<void(int part)>& deliver)
 {
     if (parts <= 0)
-        return std::nullopt;
+        return {};
     window = std::max(window, 1);
     OrderedParts order(parts);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/StoreError.h"
+#include "store/StoreResult.h"
+#include "store/Workspace.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,8 +55,8 @@ public:
     // with its own part number. The first failure stops the other workers at
     // their next part and is returned; a readPart that throws StoreFailure
     // fails the scan the same way.
-    std::optional<StoreError> run(const QString& sql,
-                                  const std::function<void(int part, Statement& query)>& readPart);
+    StoreResult<> run(const QString& sql,
+                      const std::function<void(int part, Statement& query)>& readPart);
 
     // Leaves out the rowids before first from the parts of later runs.
     void startAt(qint64 first);
@@ -62,9 +64,8 @@ public:
     // Parts of the caller's own: readPart binds sql for each of parts parts
     // and steps through it, on the workers as run does, in the same read
     // transaction.
-    std::optional<StoreError>
-    runParts(const QString& sql, int parts,
-             const std::function<void(int part, Statement& query)>& readPart);
+    StoreResult<> runParts(const QString& sql, int parts,
+                           const std::function<void(int part, Statement& query)>& readPart);
 
     // Parts of the caller's own whose results are taken in their number
     // order: sql holds statements prepared once on each worker's
@@ -78,7 +79,7 @@ public:
     // stops every part after the one it came from: the parts before it are
     // still read and delivered, and the failure of the earliest part that
     // failed is returned.
-    std::optional<StoreError>
+    StoreResult<>
     runInOrder(const QStringList& sql, int parts, int window,
                const std::function<void(int part, std::vector<Statement>& queries)>& readPart,
                const std::function<void(int part)>& deliver);
@@ -95,7 +96,10 @@ private:
 
     Database& m_database;
     Options m_options;
-    bool m_ownTransaction = false;
+    Workspace m_workspace;
+    // The read transaction, when the caller's connection had none of its
+    // own.
+    std::optional<Transaction> m_transaction;
     qint64 m_first = 0;
     qint64 m_last = -1; // below m_first: no rows
     qint64 m_span = 0;

@@ -46,6 +46,9 @@ public:
 
     // Only when !ok().
     const StoreError& error() const { return *m_error; }
+    // The error, or nothing, for an outcome that keeps it beside the work
+    // done before it.
+    const std::optional<StoreError>& failure() const { return m_error; }
 
 private:
     std::optional<StoreError> m_error;

@@ -58,7 +58,8 @@ protected:
                                   }
                                   while (query.step())
                                       parts[std::size_t(part)].push_back(query.int64(0));
-                              });
+                              })
+                         .failure();
         for (const auto& part : parts)
             seen.rowids.insert(seen.rowids.end(), part.begin(), part.end());
         return seen;
@@ -88,14 +89,14 @@ TEST_F(ParallelScanTest, PartsInOrderGiveEveryRowOnceInRowidOrder)
     ParallelScan scan(db(), QStringLiteral("LOG"), {4, 7});
     std::mutex mutex;
     std::set<std::thread::id> threads;
-    EXPECT_FALSE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
-                          [&](int, Statement&) {
-                              {
-                                  const std::lock_guard lock(mutex);
-                                  threads.insert(std::this_thread::get_id());
-                              }
-                              std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                          }));
+    EXPECT_TRUE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                         [&](int, Statement&) {
+                             {
+                                 const std::lock_guard lock(mutex);
+                                 threads.insert(std::this_thread::get_id());
+                             }
+                             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                         }));
     EXPECT_GT(threads.size(), 1u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
@@ -122,8 +123,8 @@ TEST_F(ParallelScanTest, EmptyTableHasNoParts)
     EXPECT_EQ(scan.rowidSpan(), 0);
     EXPECT_EQ(scan.partCount(), 0);
     int calls = 0;
-    EXPECT_FALSE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
-                          [&](int, Statement&) { ++calls; }));
+    EXPECT_TRUE(scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
+                         [&](int, Statement&) { ++calls; }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -132,7 +133,7 @@ TEST_F(ParallelScanTest, FirstFailureIsReturnedAndStopsTheOthers)
     ParallelScan scan(db(), QStringLiteral("LOG"), {4, 10});
     std::atomic<int> parts{0};
     std::atomic<bool> failing{false};
-    const std::optional<StoreError> error =
+    const StoreResult<> error =
         scan.run(QStringLiteral("SELECT rowid FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
                  [&](int part, Statement&) {
                      ++parts;
@@ -145,18 +146,18 @@ TEST_F(ParallelScanTest, FirstFailureIsReturnedAndStopsTheOthers)
                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
                  });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->number, 1234);
-    EXPECT_EQ(error->description, QStringLiteral("part failed"));
+    ASSERT_FALSE(error);
+    EXPECT_EQ(error.error().number, 1234);
+    EXPECT_EQ(error.error().description, QStringLiteral("part failed"));
     EXPECT_LT(parts.load(), scan.partCount());
 
     // A statement the store refuses fails the scan with the store's error.
     ParallelScan again(db(), QStringLiteral("LOG"), {4, 10});
-    const std::optional<StoreError> refused =
+    const StoreResult<> refused =
         again.run(QStringLiteral("SELECT nothing FROM LOG WHERE rowid BETWEEN ?1 AND ?2"),
                   [](int, Statement&) { ADD_FAILURE() << "no part can run"; });
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->number, SQLITE_ERROR);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().number, SQLITE_ERROR);
 }
 
 // Parts taken in order: each delivered once, in number order, whatever
@@ -175,7 +176,7 @@ TEST_F(ParallelScanTest, PartsInOrderAreDeliveredInNumberOrderUpToTheFirstFailur
         std::vector<qint64> counts(Parts, -1);
         int ahead = 0;
         int mostAhead = 0;
-        const std::optional<StoreError> error = scan.runInOrder(
+        const StoreResult<> read = scan.runInOrder(
             {QStringLiteral("SELECT count(*) FROM LOG WHERE rowid <= ?1")}, Parts, Window,
             [&](int part, std::vector<Statement>& queries) {
                 {
@@ -202,10 +203,10 @@ TEST_F(ParallelScanTest, PartsInOrderAreDeliveredInNumberOrderUpToTheFirstFailur
         EXPECT_EQ(delivered, expected);
         EXPECT_LE(mostAhead, Window);
         if (failing < Parts) {
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->number, 1000 + failing);
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().number, 1000 + failing);
         } else {
-            EXPECT_FALSE(error);
+            EXPECT_TRUE(read);
         }
     }
 }
@@ -228,7 +229,8 @@ TEST_F(ParallelScanTest, NoOtherConnectionCommitsWhileTheScanLasts)
                          [&](int, Statement& query) {
                              while (query.step())
                                  EXPECT_NE(query.text(0), QStringLiteral("changed"));
-                         });
+                         })
+                    .failure();
             return result;
         }();
         EXPECT_FALSE(seen.error);
@@ -237,6 +239,12 @@ TEST_F(ParallelScanTest, NoOtherConnectionCommitsWhileTheScanLasts)
     // Once it is over the store takes writes again.
     EXPECT_EQ(write(), SQLITE_OK);
     sqlite3_close(writer);
+}
+
+TEST_F(ParallelScanTest, ATableThatCannotBeCountedLeavesNoTransactionOpen)
+{
+    EXPECT_THROW(ParallelScan(db(), QStringLiteral("NOSUCH"), {4, 10}), StoreFailure);
+    EXPECT_FALSE(Workspace(db()).inTransaction());
 }
 
 TEST_F(ParallelScanTest, ConnectionInATransactionReadsItsOwnChangesAlone)
