@@ -59,14 +59,9 @@ void RemoveCompactionLeftoverBeside(const QString& storePath)
     ::unlink(LocalPathBytes(TemporaryPathIn(directory)).constData());
 }
 
-CompactionOutcome CompactStore(const QString& directory)
+StoreResult<> CompactStore(const QString& directory)
 {
-    try {
-        compactStoreIn(directory);
-    } catch (const StoreFailure& failure) {
-        return {failure.error()};
-    }
-    return {};
+    return CatchStoreFailure([&] { compactStoreIn(directory); });
 }
 
 } // namespace hmr

@@ -107,14 +107,14 @@ void frmHMR::CompactCommand()
             // thread while the window, disabled, repaints (the question box
             // is gone) and shows that the work is under way; no command can
             // reach the released handles meanwhile.
-            CompactionOutcome outcome;
-            RunStoreWork([&] { outcome = CompactStore(directory); });
-            if (!outcome.completed()) {
+            StoreResult<> compacted;
+            RunStoreWork([&] { compacted = CompactStore(directory); });
+            if (!compacted) {
                 // The store may be half replaced and its handles are gone,
                 // so the program ends here without saving anything of this
                 // run.
-                m_boxes.error(outcome.failure->number, outcome.failure->description,
-                              outcome.failure->detail);
+                const StoreError& error = compacted.error();
+                m_boxes.error(error.number, error.description, error.detail);
                 std::_Exit(EXIT_FAILURE);
             }
         }

@@ -440,7 +440,7 @@ TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
 {
     indexAll();
     ASSERT_TRUE(HasTrigramIndex(db()));
-    ASSERT_TRUE(CompactStore(store.directory()).completed());
+    ASSERT_TRUE(CompactStore(store.directory()).ok());
     EXPECT_FALSE(HasTrigramIndex(*StoreDatabase));
     expectIndexAgrees("compacted");
     indexAll();
@@ -527,7 +527,7 @@ protected:
             }
             break;
         case Op::Compact:
-            EXPECT_TRUE(CompactStore(store.directory()).completed());
+            EXPECT_TRUE(CompactStore(store.directory()).ok());
             break;
         case Op::OldTriggers:
             db().exec("DROP TRIGGER LOGTRIGRAM_ADDED; DROP TRIGGER LOGTRIGRAM_DELETED;"

@@ -190,10 +190,10 @@ protected:
         }
         case Operation::Compact: {
             // Shown as the window and hmr-cli show it.
-            const CompactionOutcome outcome = CompactStore(directory);
-            if (outcome.failure)
-                boxes.error(outcome.failure->number, outcome.failure->description);
-            return outcome.completed();
+            const StoreResult<> compacted = CompactStore(directory);
+            if (!compacted)
+                boxes.error(compacted.error().number, compacted.error().description);
+            return compacted.ok();
         }
         }
         return false;

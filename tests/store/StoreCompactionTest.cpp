@@ -47,9 +47,7 @@ TEST(StoreCompaction, DoneShrinksFileKeepsRowsAndReopensHandles)
     fillAndThin(*StoreDatabase);
     const qint64 sizeBefore = QFileInfo(store.storePath()).size();
 
-    const CompactionOutcome outcome = CompactStore(store.directory());
-    EXPECT_TRUE(outcome.completed());
-    EXPECT_FALSE(outcome.failure.has_value());
+    EXPECT_TRUE(CompactStore(store.directory()));
 
     ASSERT_TRUE(StoreHandlesOpen());
     EXPECT_EQ(countRows(), 100);
@@ -87,7 +85,7 @@ TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
 
         leaveCopy();
-        EXPECT_TRUE(CompactStore(directory).completed());
+        EXPECT_TRUE(CompactStore(directory).ok());
         EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left by the compaction";
         EXPECT_EQ(countRows(), 1);
         EXPECT_TRUE(boxes.shown().isEmpty());
@@ -108,8 +106,8 @@ TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
     ASSERT_TRUE(StartStore(StorePathIn(directory)));
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
 
-    const CompactionOutcome outcome = CompactStore(directory);
-    ASSERT_TRUE(outcome.completed()) << outcome.failure->description.toStdString();
+    const StoreResult<> compacted = CompactStore(directory);
+    ASSERT_TRUE(compacted) << compacted.error().description.toStdString();
     EXPECT_EQ(countRows(), 1);
     EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(directory)));
     EXPECT_TRUE(boxes.shown().isEmpty());
@@ -128,12 +126,12 @@ TEST(StoreCompaction, FailureIsReportedAndLeavesStoreWhole)
     Transaction writing(otherWorkspace);
     other->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 2)");
 
-    const CompactionOutcome outcome = CompactStore(store.directory());
-    ASSERT_FALSE(outcome.completed());
-    EXPECT_EQ(EngineError::PrimaryOf(outcome.failure->number), EngineError::Busy);
-    EXPECT_TRUE(outcome.failure->description.startsWith(
+    const StoreResult<> compacted = CompactStore(store.directory());
+    ASSERT_FALSE(compacted);
+    EXPECT_EQ(EngineError::PrimaryOf(compacted.error().number), EngineError::Busy);
+    EXPECT_TRUE(compacted.error().description.startsWith(
         QStringLiteral("データベースは他のプロセスによってロックされています。")))
-        << outcome.failure->description.toStdString();
+        << compacted.error().description.toStdString();
     EXPECT_FALSE(StoreHandlesOpen());
 
     writing.commit();

@@ -19,9 +19,9 @@ int runCompact(const CliContext& context)
         ShowStoreError(context, ReadOnlyStoreError());
         return 1;
     }
-    const CompactionOutcome outcome = CompactStore(context.storeDirectory);
-    if (!outcome.completed()) {
-        ShowStoreError(context, *outcome.failure);
+    const StoreResult<> compacted = CompactStore(context.storeDirectory);
+    if (!compacted) {
+        ShowStoreError(context, compacted.error());
         return 1;
     }
     return 0;
