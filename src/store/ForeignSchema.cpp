@@ -49,7 +49,8 @@ constexpr ProgramObject ProgramTriggers[] = {
 // resolve every expression such a write would evaluate (defaults, checks,
 // generated columns, index expressions), so that one calling a function the
 // schema may not call refuses the store now, not at its first write.
-constexpr const char* WrittenTables[] = {"LOG", "CAT", "LOGTRIGRAMSTALE", "LOGTRIGRAMSTATE"};
+constexpr const char* WrittenTables[] = {
+    "LOG", "CAT", "LOGTRIGRAMSTALE", "LOGTRIGRAMSTATE", "LOGTRIGRAMCHUNK", "LOGTRIGRAMBLOCK"};
 
 bool isProgramTrigger(const QString& name, const QString& sql)
 {

@@ -2,6 +2,9 @@
 
 #include "store/Database.h"
 #include "store/StoreError.h"
+#include "store/TrigramBuild.h"
+#include "store/TrigramMatch.h"
+#include "store/TrigramPostings.h"
 #include "store/Workspace.h"
 #include "text/LikePattern.h"
 #include "text/TextFolding.h"
@@ -10,6 +13,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <set>
 #include <sqlite3.h>
 #include <string>
@@ -17,8 +22,15 @@
 namespace hmr {
 namespace {
 
-// Contentless (the folded texts are not kept a second time), without
-// positions or sizes: the index only says which messages hold a sequence.
+// The lists are the program's own (TrigramPostings.h), in chunks: each
+// chunk (LOGTRIGRAMCHUNK) holds the lists of the messages of a run of
+// rowids, FIRST to LAST, in blocks (LOGTRIGRAMBLOCK) of rising keys, each
+// block stored under the key of its first list. A step of indexing adds one
+// chunk for the messages after the indexed part and one for the stale
+// messages it indexes again; a sequence's list is the union of its lists in
+// every chunk. Made in parallel and written in a few large rows, it takes
+// a fraction of the time and the room of an FTS5 index of the same
+// sequences.
 //
 // LOG's rowids are its own (its key is CAT and LNO; AUTOINCREMENT needs an
 // INTEGER PRIMARY KEY, which LOG's layout does not have), and SQLite numbers
@@ -43,15 +55,10 @@ namespace {
 // store holding any other trigger: a text changed here is added there, the
 // old one kept.
 constexpr const char* CreateIndexSql =
-    "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5("
-    " BODY, content = '', detail = 'none', columnsize = 0,"
-    " tokenize = 'trigram case_sensitive 1');"
-    // FTS5 writes its pending sequences as a new segment about every
-    // megabyte and merges four segments of a level into one of the next:
-    // every sequence is rewritten once a level. Merging sixteen at a time
-    // leaves half as many levels; on a million messages the index was made
-    // in a fifth less time, with no slower look-ups and the same size.
-    "INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rank) VALUES ('automerge', 16);"
+    "CREATE TABLE LOGTRIGRAMCHUNK (ID INTEGER PRIMARY KEY, FIRST INTEGER NOT NULL,"
+    " LAST INTEGER NOT NULL);"
+    "CREATE TABLE LOGTRIGRAMBLOCK (CHUNK INTEGER NOT NULL, KEYFROM INTEGER NOT NULL,"
+    " LISTS BLOB NOT NULL, PRIMARY KEY (CHUNK, KEYFROM));"
     "CREATE TABLE LOGTRIGRAMSTALE (ID INTEGER PRIMARY KEY);"
     "CREATE TRIGGER LOGTRIGRAM_CHANGED AFTER UPDATE OF CONTENT ON LOG"
     " WHEN old.rowid <= (SELECT UPTO FROM LOGTRIGRAMSTATE)"
@@ -66,15 +73,24 @@ constexpr const char* CreateIndexSql =
     "CREATE TRIGGER LOGTRIGRAM_DELETED AFTER DELETE ON LOG"
     " WHEN (SELECT UPTO FROM LOGTRIGRAMSTATE) > coalesce((SELECT max(rowid) FROM LOG), 0)"
     " BEGIN UPDATE LOGTRIGRAMSTATE SET UPTO = coalesce((SELECT max(rowid) FROM LOG), 0); END;"
-    // Made last: its presence says the index is whole.
+    // Made last: its presence says the index is whole. The folding is kept
+    // under FOLD, not FOLDING as the FTS5 index (LOGTRIGRAM) of earlier
+    // versions kept it, so that such a version takes this index as one to
+    // make again instead of reading a table it lacks.
     "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1), UPTO INTEGER NOT NULL,"
-    " FOLDING INTEGER NOT NULL, SCHEMA INTEGER);";
+    " FORMAT INTEGER NOT NULL, FOLD INTEGER NOT NULL, SCHEMA INTEGER);";
 
+// The layout of the lists (TrigramPostings.h) this version writes and reads.
+constexpr qint64 ListFormat = 1;
+
+// The index of earlier versions (LOGTRIGRAM, FTS5) goes with it.
 constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_CHANGED;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_ADDED;"
                                      "DROP TRIGGER IF EXISTS LOGTRIGRAM_DELETED;"
                                      "DROP TABLE IF EXISTS LOGTRIGRAMSTALE;"
+                                     "DROP TABLE IF EXISTS LOGTRIGRAMBLOCK;"
+                                     "DROP TABLE IF EXISTS LOGTRIGRAMCHUNK;"
                                      "DROP TABLE IF EXISTS LOGTRIGRAM;";
 
 constexpr const char* StateTable = "LOGTRIGRAMSTATE";
@@ -85,6 +101,9 @@ constexpr const char* StateTable = "LOGTRIGRAMSTATE";
 // for phrases they no longer hold. Below that, the stale messages are
 // indexed again where they are.
 constexpr qint64 StaleShareForRestart = 2;
+// Stale messages are indexed again on the step's own connection, this many
+// at most a step.
+constexpr qint64 StaleMessagesPerStep = 16384;
 
 // The one number a query gives; 0 for Null or no row.
 qint64 single(Database& database, const char* sql)
@@ -107,31 +126,32 @@ qint64 single(Database& database, const char* sql, qint64 value)
 // that lists the messages added inside the indexed part: without it,
 // deletions could leave the indexed part reaching past the last message, and
 // the messages numbered there later were taken as indexed though the index
-// lacks them. It must have folded the contents as FoldForLike does now. And
-// no VACUUM may have run since it was made: a VACUUM may renumber LOG's
-// rowids, and it raises the store's schema version in its own transaction,
-// so an index whose recorded version (SCHEMA) is not the store's is not
-// trusted from the moment the VACUUM commits, whoever made the index and
-// whenever (another program's indexing step may make one between a
-// compaction's dropping of the index and its VACUUM). Any other change of
-// the schema distrusts it too; the program makes none once the store is set
-// up. An index made before SCHEMA was recorded (Null) went through no
-// compaction of this kind: compactions dropped it.
+// lacks them. It must be in the layout this version reads (an FTS5 index of
+// an earlier version is made again, in this one), and have folded the
+// contents as FoldForLike does now. And no VACUUM may have run since it was
+// made: a VACUUM may renumber LOG's rowids, and it raises the store's schema
+// version in its own transaction, so an index whose recorded version
+// (SCHEMA) is not the store's is not trusted from the moment the VACUUM
+// commits, whoever made the index and whenever (another program's indexing
+// step may make one between a compaction's dropping of the index and its
+// VACUUM). Any other change of the schema distrusts it too; the program
+// makes none once the store is set up.
 bool isCurrent(Database& database)
 {
     if (single(database, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
                          " AND name = 'LOGTRIGRAM_ADDED'") == 0)
         return false;
     if (single(database, "SELECT count(*) FROM pragma_table_info('LOGTRIGRAMSTATE')"
-                         " WHERE name = 'FOLDING'") == 0)
-        return false; // made before the folding was recorded
-    if (single(database, "SELECT FOLDING FROM LOGTRIGRAMSTATE") != FoldingVersion)
-        return false;
-    if (single(database, "SELECT count(*) FROM pragma_table_info('LOGTRIGRAMSTATE')"
-                         " WHERE name = 'SCHEMA'") == 0)
-        return true; // made before the schema version was recorded
-    return single(database, "SELECT SCHEMA IS NULL OR SCHEMA = (SELECT schema_version"
-                            " FROM pragma_schema_version) FROM LOGTRIGRAMSTATE") == 1;
+                         " WHERE name IN ('FORMAT', 'FOLD', 'SCHEMA')") != 3 ||
+        !database.hasTable(QStringLiteral("LOGTRIGRAMCHUNK")) ||
+        !database.hasTable(QStringLiteral("LOGTRIGRAMBLOCK")))
+        return false; // an index of an earlier layout
+    Statement& state =
+        database.cached("SELECT FORMAT = ?1 AND FOLD = ?2 AND SCHEMA = (SELECT schema_version"
+                        " FROM pragma_schema_version) FROM LOGTRIGRAMSTATE");
+    ResetOnExit done(state);
+    state.bind(1, std::int64_t{ListFormat}).bind(2, std::int64_t{FoldingVersion});
+    return state.step() && !state.isNull(0) && state.int64(0) == 1;
 }
 
 // Inside the transaction of a step: the schema version read includes the
@@ -139,60 +159,59 @@ bool isCurrent(Database& database)
 void createIndex(Database& database)
 {
     database.exec(CreateIndexSql);
-    Statement& state =
-        database.cached("INSERT INTO LOGTRIGRAMSTATE (ID, UPTO, FOLDING, SCHEMA)"
-                        " VALUES (1, 0, ?1, (SELECT schema_version FROM pragma_schema_version))");
+    Statement& state = database.cached(
+        "INSERT INTO LOGTRIGRAMSTATE (ID, UPTO, FORMAT, FOLD, SCHEMA)"
+        " VALUES (1, 0, ?1, ?2, (SELECT schema_version FROM pragma_schema_version))");
     ResetOnExit done(state);
-    state.bind(1, std::int64_t{FoldingVersion}).run();
+    state.bind(1, std::int64_t{ListFormat}).bind(2, std::int64_t{FoldingVersion}).run();
 }
 
-// Adds the folded content of the row rows is on (its column 1) to the index
-// under rowid; nothing for a row without content.
-void indexContent(Statement& insert, Statement& rows, qint64 rowid, std::string& buffer)
+void storeChunk(Database& database, const TrigramChunk& chunk)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle(), 1));
-    if (!text)
-        return; // no content (or no message any more), nothing to index
-    const std::string_view folded = FoldForLike(
-        std::string_view(text, std::size_t(sqlite3_column_bytes(rows.handle(), 1))), buffer);
-    sqlite3_stmt* const add = insert.handle();
-    sqlite3_bind_int64(add, 1, rowid);
-    sqlite3_bind_text64(add, 2, folded.data(), folded.size(), SQLITE_STATIC, SQLITE_UTF8);
-    insert.run();
-    insert.reset();
+    if (chunk.blocks.empty())
+        return; // no sequence at all: nothing to find there
+    Statement& addChunk =
+        database.cached("INSERT INTO LOGTRIGRAMCHUNK (FIRST, LAST) VALUES (?1, ?2)");
+    {
+        ResetOnExit done(addChunk);
+        addChunk.bind(1, std::int64_t{chunk.first}).bind(2, std::int64_t{chunk.last}).run();
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(database.handle());
+    Statement& addBlock =
+        database.cached("INSERT INTO LOGTRIGRAMBLOCK (CHUNK, KEYFROM, LISTS) VALUES (?1, ?2, ?3)");
+    ResetOnExit done(addBlock);
+    for (const TrigramBlock& block : chunk.blocks) {
+        sqlite3_stmt* const add = addBlock.handle();
+        sqlite3_bind_int64(add, 1, id);
+        sqlite3_bind_int64(add, 2, sqlite3_int64(block.firstKey));
+        sqlite3_bind_blob64(add, 3, block.lists.data(), block.lists.size(), SQLITE_STATIC);
+        addBlock.run();
+        addBlock.reset();
+    }
 }
 
 // Indexes the current contents of up to maxMessages stale messages of the
-// indexed part (up to upTo), in rowid order, and clears their marks; the
-// number done. FTS5 keeps no contents here, so a message's old
-// sequences cannot be taken out: the new ones are added under the same
-// rowid, and the index then names the message for the sequences of both
-// contents, which only has the extraction's LIKE read it once more. A stale
-// message deleted since has its mark cleared and nothing added.
-template <typename OutOfTime>
-qint64 indexStaleMessages(Database& database, qint64 upTo, int maxMessages, OutOfTime& outOfTime)
+// indexed part (up to upTo), in rowid order, as a chunk of their own, and
+// clears their marks; the number done. The lists of their old contents stay
+// in their chunks, so the index names such a message for the sequences of
+// both contents, which only has the extraction's LIKE read it once more. A
+// stale message deleted since has its mark cleared and nothing added.
+qint64 indexStaleMessages(Database& database, qint64 upTo, qint64 maxMessages)
 {
     Statement& rows = database.cached("SELECT S.ID, L.CONTENT FROM LOGTRIGRAMSTALE S"
                                       " LEFT JOIN LOG L ON L.rowid = S.ID"
                                       " WHERE S.ID <= ?1 ORDER BY S.ID LIMIT ?2");
     ResetOnExit rowsDone(rows);
-    rows.bind(1, std::int64_t{upTo}).bind(2, std::max(1, maxMessages));
-    Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
-    std::string buffer;
-    qint64 done = 0;
-    qint64 last = 0; // the last one indexed: every stale mark up to it is done
-    while (!outOfTime() && rows.step()) {
-        last = rows.int64(0);
-        indexContent(insert, rows, last, buffer);
-        ++done;
-    }
+    rows.bind(1, std::int64_t{upTo}).bind(2, std::int64_t{maxMessages});
+    const std::optional<TrigramChunk> chunk = BuildTrigramChunkOf(rows, maxMessages);
     rows.reset();
-    if (done > 0) {
-        Statement& clear = database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID <= ?1");
-        ResetOnExit clearDone(clear);
-        clear.bind(1, std::int64_t{last}).run();
-    }
-    return done;
+    if (!chunk)
+        return 0;
+    storeChunk(database, *chunk);
+    Statement& clear = database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID <= ?1");
+    ResetOnExit clearDone(clear);
+    clear.bind(1, std::int64_t{chunk->last}).run();
+    return chunk->messages;
 }
 
 } // namespace
@@ -206,15 +225,18 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
 {
     const auto started = std::chrono::steady_clock::now();
     Workspace workspace(database);
-    Transaction transaction(workspace);
+    auto transaction = std::make_unique<Transaction>(workspace);
     TrigramIndexProgress progress;
     progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
-    if (HasTrigramIndex(database) && !isCurrent(database))
+    bool dropped = false;
+    if (HasTrigramIndex(database) && !isCurrent(database)) {
         database.exec(DropIndexSql); // not to be trusted: made again
+        dropped = true;
+    }
     if (!HasTrigramIndex(database)) {
         if (progress.lastRowid == 0) {
-            transaction.commit(); // an untrusted index may have gone
-            return progress;      // no message yet: nothing to make
+            transaction->commit(); // an untrusted index may have gone
+            return progress;       // no message yet: nothing to make
         }
         createIndex(database);
     }
@@ -228,46 +250,53 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
     if (stale > indexedSpan / StaleShareForRestart) {
         database.exec(DropIndexSql);
         createIndex(database);
+        dropped = true;
         from = 0;
     }
+    if (dropped) {
+        // Dropping a large index writes many pages; committed first, so
+        // that the workers below, which read on connections of their own,
+        // never wait for this one to write them out.
+        transaction->commit();
+        transaction = std::make_unique<Transaction>(workspace);
+        progress.lastRowid = single(database, "SELECT max(rowid) FROM LOG");
+        from = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
+    }
 
-    // The clock is read every 64 messages.
-    auto outOfTime = [&, read = qint64(0)]() mutable {
-        return maxMilliseconds > 0 && ++read % 64 == 0 &&
-               std::chrono::steady_clock::now() - started >=
-                   std::chrono::milliseconds(maxMilliseconds);
-    };
-    // The stale messages first: FTS5 writes its pending sequences out
-    // whenever a rowid is not above the last one it took, so going up from
-    // the stale ones to the new ones costs one such write, not one each.
-    const int budget = std::max(1, maxMessages);
-    const qint64 staleDone = indexStaleMessages(database, from, budget, outOfTime);
+    // The stale messages first, on this connection; at most a few thousand,
+    // so that a step with many takes no longer than one with new messages.
+    const qint64 budget = std::max(1, maxMessages);
+    const qint64 staleDone =
+        indexStaleMessages(database, from, std::min<qint64>(budget, StaleMessagesPerStep));
 
     qint64 upTo = from;
     const qint64 left = budget - staleDone;
-    if (left > 0) {
-        Statement& rows = database.cached(
-            "SELECT rowid, CONTENT FROM LOG WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
-        ResetOnExit rowsDone(rows);
-        rows.bind(1, std::int64_t{from}).bind(2, std::int64_t{left});
-        Statement& insert = database.cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)");
-        std::string buffer;
-        while (!outOfTime() && rows.step()) {
-            upTo = rows.int64(0);
-            indexContent(insert, rows, upTo, buffer);
-        }
+    const qint64 next = single(database, "SELECT min(rowid) FROM LOG WHERE rowid > ?1", from);
+    if (left > 0 && next > from) {
+        // Rowids set by hand may lie near the top of the range.
+        const qint64 last = qint64(
+            std::min<long double>(static_cast<long double>(next) + left - 1, progress.lastRowid));
+        TrigramBuildLimits limits;
+        if (maxMilliseconds > 0)
+            limits.deadline = started + std::chrono::milliseconds(maxMilliseconds);
+        const TrigramChunk chunk = BuildTrigramChunk(database, next, last, limits);
+        storeChunk(database, chunk);
+        upTo = chunk.last;
     }
 
-    // The messages indexed now are right again, whatever their stale mark.
-    Statement& clearStale =
-        database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID > ?1 AND ID <= ?2");
-    ResetOnExit clearDone(clearStale);
-    clearStale.bind(1, std::int64_t{from}).bind(2, std::int64_t{upTo}).run();
-    Statement& setState = database.cached("UPDATE LOGTRIGRAMSTATE SET UPTO = ?1");
-    ResetOnExit stateDone(setState);
-    setState.bind(1, std::int64_t{upTo}).run();
+    if (upTo > from) {
+        // The messages indexed now are right again, whatever their stale
+        // mark.
+        Statement& clearStale =
+            database.cached("DELETE FROM LOGTRIGRAMSTALE WHERE ID > ?1 AND ID <= ?2");
+        ResetOnExit clearDone(clearStale);
+        clearStale.bind(1, std::int64_t{from}).bind(2, std::int64_t{upTo}).run();
+        Statement& setState = database.cached("UPDATE LOGTRIGRAMSTATE SET UPTO = ?1");
+        ResetOnExit stateDone(setState);
+        setState.bind(1, std::int64_t{upTo}).run();
+    }
     progress.stale = single(database, "SELECT count(*) FROM LOGTRIGRAMSTALE WHERE ID <= ?1", upTo);
-    transaction.commit();
+    transaction->commit();
 
     progress.indexedUpTo = upTo;
     return progress;
@@ -297,32 +326,91 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
     TrigramCandidates candidates;
     candidates.indexedUpTo = single(database, "SELECT UPTO FROM LOGTRIGRAMSTATE");
 
-    // The hits come in rowid order. Once they have covered a sixteenth of
-    // the indexed part, their rate there tells how many the whole part
-    // holds: a phrase that would pass maxRowids at that rate is not read
-    // on. (Near the limit, reading the messages one by one and scanning
-    // them cost about the same, so a wrong guess there costs little.)
-    const qint64 first = single(database, "SELECT min(rowid) FROM LOG");
-    const double indexed = double(candidates.indexedUpTo) - double(first) + 1;
-    std::vector<qint64> hits;
+    struct Chunk
     {
-        Statement query = database.prepare(
-            QStringLiteral("SELECT rowid FROM LOGTRIGRAM WHERE LOGTRIGRAM MATCH ?1 AND rowid <= ?2"
-                           " ORDER BY rowid"));
-        query.bind(1, ftsQuery).bind(2, std::int64_t{candidates.indexedUpTo});
-        while (query.step()) {
-            if (qint64(hits.size()) >= maxRowids)
-                return std::nullopt;
-            const qint64 rowid = query.int64(0);
-            hits.push_back(rowid);
-            if (hits.size() % 256 == 0) {
-                const double covered = double(rowid) - double(first) + 1;
-                if (covered * 16 >= indexed &&
-                    double(hits.size()) * indexed > double(maxRowids) * covered)
-                    return std::nullopt;
-            }
-        }
+        qint64 id;
+        qint64 first;
+        qint64 last;
+    };
+    std::vector<Chunk> chunks;
+    {
+        Statement& query = database.cached("SELECT ID, FIRST, LAST FROM LOGTRIGRAMCHUNK"
+                                           " WHERE FIRST <= ?1 ORDER BY FIRST, ID");
+        ResetOnExit done(query);
+        query.bind(1, std::int64_t{candidates.indexedUpTo});
+        while (query.step())
+            chunks.push_back({query.int64(0), query.int64(1), query.int64(2)});
     }
+
+    // Each sequence's list: the union of its lists in every chunk, up to
+    // the end of the indexed part. A damaged block gives up on the index
+    // (every message is read instead).
+    bool damaged = false;
+    const qint64 upTo = candidates.indexedUpTo;
+    Statement& blockOf =
+        database.cached("SELECT KEYFROM, LISTS FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1"
+                        " AND KEYFROM <= ?2 ORDER BY KEYFROM DESC LIMIT 1");
+    ResetOnExit blockDone(blockOf);
+    std::map<std::uint64_t, std::vector<qint64>> lists;
+    std::vector<std::uint64_t> positions;
+    const auto listOf = [&](std::uint64_t key) -> std::vector<qint64> {
+        if (const auto known = lists.find(key); known != lists.end())
+            return known->second;
+        std::vector<qint64> rowids;
+        bool sorted = true;
+        for (const Chunk& chunk : chunks) {
+            blockOf.reset();
+            blockOf.bind(1, std::int64_t{chunk.id}).bind(2, std::int64_t(key));
+            if (!blockOf.step())
+                continue;
+            sqlite3_stmt* const row = blockOf.handle();
+            const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(row, 1));
+            TrigramBlockReader reader(data, std::size_t(sqlite3_column_bytes(row, 1)),
+                                      std::uint64_t(sqlite3_column_int64(row, 0)));
+            while (reader.next() && reader.key() < key) {
+            }
+            if (reader.failed()) {
+                damaged = true;
+                continue;
+            }
+            if (reader.key() != key)
+                continue;
+            positions.clear();
+            if (!reader.positions(positions)) {
+                damaged = true;
+                continue;
+            }
+            const std::size_t before = rowids.size();
+            const std::uint64_t base = std::uint64_t(chunk.first);
+            for (const std::uint64_t position : positions) {
+                if (reader.grain() == 0) {
+                    rowids.push_back(qint64(base + position));
+                    continue;
+                }
+                const std::uint64_t from = base + (position << reader.grain());
+                for (std::uint64_t r = 0; r < (std::uint64_t(1) << reader.grain()); ++r) {
+                    if (qint64(from + r) > chunk.last)
+                        break;
+                    rowids.push_back(qint64(from + r));
+                }
+            }
+            if (before > 0 && rowids.size() > before && rowids[before] <= rowids[before - 1])
+                sorted = false;
+            while (!rowids.empty() && rowids.back() > upTo)
+                rowids.pop_back();
+        }
+        if (!sorted) {
+            // Chunks of stale messages overlap the others.
+            std::sort(rowids.begin(), rowids.end());
+            rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+        }
+        lists.emplace(key, rowids);
+        return rowids;
+    };
+    std::optional<std::vector<qint64>> hits = MatchTrigramQuery(ftsQuery, listOf);
+    if (damaged || !hits || qint64(hits->size()) > maxRowids)
+        return std::nullopt;
+
     std::vector<qint64> stale;
     {
         Statement& query =
@@ -330,13 +418,13 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
         ResetOnExit done(query);
         query.bind(1, std::int64_t{candidates.indexedUpTo});
         while (query.step()) {
-            if (qint64(hits.size() + stale.size()) >= maxRowids)
+            if (qint64(hits->size() + stale.size()) >= maxRowids)
                 return std::nullopt;
             stale.push_back(query.int64(0));
         }
     }
-    candidates.rowids.reserve(hits.size() + stale.size());
-    std::set_union(hits.begin(), hits.end(), stale.begin(), stale.end(),
+    candidates.rowids.reserve(hits->size() + stale.size());
+    std::set_union(hits->begin(), hits->end(), stale.begin(), stale.end(),
                    std::back_inserter(candidates.rowids));
     return candidates;
 }

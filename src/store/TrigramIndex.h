@@ -15,7 +15,8 @@ class Database;
 // a phrase, so that it reads those instead of every message.
 //
 // The index lives in the store beside LOG and is made after the import, in
-// steps, by IndexMoreMessages; it covers the messages up to a rowid (the
+// steps, by IndexMoreMessages, whose workers read and cut the messages in
+// parallel (TrigramBuild.h); it covers the messages up to a rowid (the
 // indexed part). LOG keeps it true by itself, with triggers:
 // - a message of the indexed part whose content changes is listed as stale:
 //   the index may lack the sequences of its new content;
@@ -25,7 +26,8 @@ class Database;
 //   part lowers that end to the last message left, so that the messages
 //   added later are numbered after it and few are listed as stale.
 // A message the index names may not hold the phrase (the index keeps no
-// positions, and keeps the sequences of deleted or changed contents); the
+// positions, keeps sparse sequences at a coarser grain than one message, and
+// keeps the sequences of deleted or changed contents); the
 // extraction's LIKE decides on every message it reads, so the index only
 // has to name every message that may match, which these rules keep true.
 //
@@ -66,16 +68,15 @@ void RepairTrigramIndex(Database& database);
 // Removes the index and its triggers from the store.
 void DropTrigramIndex(Database& database);
 
-// The messages of the indexed part that may match an FTS5 query over the
-// index (ftsQuery, as TrigramQuery makes it), with the stale messages of the
-// indexed part, in rowid order; and the last rowid of the indexed part.
-// Every message after it must be read. Nothing when the store has no index
-// or one that cannot be trusted (RepairTrigramIndex), and nothing once the
-// messages the index names and the stale ones come to more than maxRowids:
-// the index is read only as far as needed to tell (a frequent phrase would
-// have it read at length for messages the extraction then scans anyway),
-// and no further than a sixteenth of the indexed part when the messages it
-// names there are already more than their share of maxRowids.
+// The messages of the indexed part that may match a query over the index
+// (ftsQuery, in the FTS5 form TrigramQuery makes; TrigramMatch.h), with the
+// stale messages of the indexed part, in rowid order; and the last rowid of
+// the indexed part. Every message after it must be read. A sequence held by
+// few messages is kept at a coarser grain, so that the messages named may
+// include neighbours of those that hold it, and rowids no message has.
+// Nothing when the store has no index or one that cannot be trusted
+// (RepairTrigramIndex), or a damaged one, and nothing once the messages the
+// index names and the stale ones come to more than maxRowids.
 // To be read in the transaction that reads the messages. Throws StoreFailure.
 struct TrigramCandidates
 {

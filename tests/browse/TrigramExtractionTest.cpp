@@ -11,6 +11,7 @@
 #include "support/Text.h"
 #include "text/TextFolding.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -195,18 +196,10 @@ TEST_F(TrigramExtraction, IndexNamesTheMessagesItIsAskedFor)
     ASSERT_FALSE(found.isEmpty());
     ASSERT_EQ(found, keysOf(RunExtraction(db(), statement, options(false))));
 
-    // Taking a message's sequences out of the index hides it from an
-    // extraction that uses the index: the index is what chose the messages.
-    Statement victim = db().prepare(
-        QStringLiteral("SELECT rowid, CONTENT FROM LOG WHERE CONTENT LIKE '*よろしく*' LIMIT 1"));
-    ASSERT_TRUE(victim.step());
-    std::string buffer;
-    const std::string content = victim.text(1).toStdString();
-    db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
-        .bind(1, std::int64_t{victim.int64(0)})
-        .bind(2, QString::fromStdString(std::string(FoldForLike(content, buffer))))
-        .run();
-    EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))).size(), found.size() - 1);
+    // With its lists gone, the index names no message, and an extraction
+    // that uses it finds none: the index is what chose the messages.
+    db().exec("DELETE FROM LOGTRIGRAMBLOCK");
+    EXPECT_TRUE(keysOf(RunExtraction(db(), statement, options(true))).isEmpty());
 }
 
 TEST_F(TrigramExtraction, VariantSignsFindEachOtherThroughTheIndex)
@@ -249,28 +242,22 @@ TEST_F(TrigramExtraction, IndexOfAnotherFoldingIsNotUsedAndIsMadeAgain)
 
 void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
 {
+    // The index is made while the message reads otherwise; its content is
+    // then changed and its stale mark taken away, so that the index lacks
+    // the sequences of its folded content, as one made with another folding
+    // would.
     const auto makeOldIndex = [this](bool withFoldingColumn) {
         DropTrigramIndex(db());
         db().cached("INSERT OR REPLACE INTO LOG (CAT, LNO, CONTENT) VALUES ('old', 1, ?1)")
-            .bind(1, u8("価格は10〜20円"))
+            .bind(1, u8("価格は未定"))
             .run();
         indexAll();
-        Statement row = db().prepare(u8("SELECT rowid, CONTENT FROM LOG WHERE CAT = 'old'"));
-        ASSERT_TRUE(row.step());
-        const qint64 rowid = row.int64(0);
-        const std::string content = row.text(1).toStdString();
-        row.reset();
-        std::string buffer;
-        db().cached("INSERT INTO LOGTRIGRAM (LOGTRIGRAM, rowid, BODY) VALUES ('delete', ?1, ?2)")
-            .bind(1, std::int64_t{rowid})
-            .bind(2, QString::fromStdString(std::string(FoldForLike(content, buffer))))
+        db().cached("UPDATE LOG SET CONTENT = ?1 WHERE CAT = 'old'")
+            .bind(1, u8("価格は10〜20円"))
             .run();
-        db().cached("INSERT INTO LOGTRIGRAM (rowid, BODY) VALUES (?1, ?2)")
-            .bind(1, std::int64_t{rowid})
-            .bind(2, QString::fromStdString(content))
-            .run();
+        db().exec("DELETE FROM LOGTRIGRAMSTALE");
         if (withFoldingColumn) {
-            db().cached("UPDATE LOGTRIGRAMSTATE SET FOLDING = ?1")
+            db().cached("UPDATE LOGTRIGRAMSTATE SET FOLD = ?1")
                 .bind(1, std::int64_t{FoldingVersion - 1})
                 .run();
         } else {
@@ -297,8 +284,13 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
             }
             const TrigramIndexProgress progress = IndexMoreMessages(db(), 100000);
             EXPECT_TRUE(progress.complete());
-            ASSERT_TRUE(FindTrigramCandidates(db(), u8(R"("0~2")")));
-            EXPECT_EQ(FindTrigramCandidates(db(), u8(R"("0~2")"))->rowids.size(), 1u);
+            const std::optional<TrigramCandidates> named =
+                FindTrigramCandidates(db(), u8(R"("0~2")"));
+            ASSERT_TRUE(named);
+            Statement old = db().prepare(u8("SELECT rowid FROM LOG WHERE CAT = 'old'"));
+            ASSERT_TRUE(old.step());
+            EXPECT_TRUE(std::binary_search(named->rowids.begin(), named->rowids.end(),
+                                           qint64(old.int64(0))));
             EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))),
                       QStringList{u8("old@1")});
         }
@@ -322,10 +314,10 @@ TEST_F(TrigramExtraction, CandidatesPastTheirLimitAreNone)
     EXPECT_FALSE(FindTrigramCandidates(db(), query, named));
 }
 
-// A phrase whose hits in the first sixteenth of the index already pass their
-// share of the limit is given up there, before the limit is reached; one
-// spread evenly is read to the end.
-TEST_F(TrigramExtraction, ACommonPhraseIsToldFromTheStartOfTheIndex)
+// The candidates are the messages the index names, exactly where a
+// sequence is common in its chunk: a phrase in the first eighth of the
+// messages, and one in every sixteenth message.
+TEST_F(TrigramExtraction, CommonSequencesNameTheirMessagesExactly)
 {
     db().exec("BEGIN");
     for (int i = 0; i < 4096; ++i) {
@@ -338,9 +330,8 @@ TEST_F(TrigramExtraction, ACommonPhraseIsToldFromTheStartOfTheIndex)
     }
     db().exec("COMMIT");
     indexAll();
-    // 512 hits, all at the start: at their rate there, past 1,000.
     const QString common = u8(R"("頻出語")");
-    EXPECT_FALSE(FindTrigramCandidates(db(), common, 1000));
+    EXPECT_FALSE(FindTrigramCandidates(db(), common, 511));
     const std::optional<TrigramCandidates> unlimited = FindTrigramCandidates(db(), common);
     ASSERT_TRUE(unlimited);
     EXPECT_EQ(unlimited->rowids.size(), 512u);
@@ -447,7 +438,8 @@ TEST_F(TrigramExtraction, CompactionLeavesNoIndexBehind)
     expectIndexAgrees("indexed after compaction");
     DropTrigramIndex(db());
     EXPECT_FALSE(HasTrigramIndex(db()));
-    EXPECT_FALSE(db().hasTable(QStringLiteral("LOGTRIGRAM")));
+    for (const char* table : {"LOGTRIGRAMCHUNK", "LOGTRIGRAMBLOCK", "LOGTRIGRAMSTALE"})
+        EXPECT_FALSE(db().hasTable(QString::fromLatin1(table))) << table;
     // Deleting and changing messages works without the index's triggers.
     db().exec("DELETE FROM LOG WHERE rowid < 10; UPDATE LOG SET CONTENT = 'x'");
 }
@@ -651,15 +643,16 @@ TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
              {Op::Delete, "A,B"},
              {Op::Import, "C", 3000, "庚辛壬"},
              {Op::Import, "A", 60000, "甲乙丙"}});
-        // The fault itself: C's messages lie inside the indexed part, which
-        // has none of their sequences.
+        // The fault itself: C's messages lie inside the indexed part, made
+        // before they came, and are not listed as stale.
         {
-            Statement state =
-                db().prepare(u8("SELECT UPTO, (SELECT count(*) FROM LOGTRIGRAM"
-                                " WHERE LOGTRIGRAM MATCH '\"庚辛壬\"') FROM LOGTRIGRAMSTATE"));
+            Statement state = db().prepare(
+                u8("SELECT UPTO, (SELECT count(*) FROM LOGTRIGRAMSTALE),"
+                   " (SELECT max(rowid) FROM LOG WHERE FILE = 'C') FROM LOGTRIGRAMSTATE"));
             ASSERT_TRUE(state.step());
             EXPECT_EQ(state.int64(0), 60000);
             EXPECT_EQ(state.int64(1), 0);
+            EXPECT_LE(state.int64(2), 60000);
         }
 
         if (repair == Repair::ReadOnlyStartUp) {
@@ -676,7 +669,7 @@ TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
             EXPECT_FALSE(HasTrigramIndex(db()));
         }
         run({{Op::Index, "", 10000}, {Op::Index}});
-        EXPECT_TRUE(db().hasTable(u8("LOGTRIGRAM")));
+        EXPECT_TRUE(HasTrigramIndex(db()));
     }
 }
 } // namespace

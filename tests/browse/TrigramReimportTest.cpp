@@ -99,7 +99,9 @@ TEST_F(TrigramReimport, ALargeShareReimportedIsIndexedAgainWhereItIs)
     } while (!progress.complete());
     EXPECT_EQ(single("SELECT count(*) FROM LOGTRIGRAMSTALE"), 0);
     // Indexed again, not merely marked: found through the index alone.
-    EXPECT_EQ(single("SELECT count(*) FROM LOGTRIGRAM WHERE LOGTRIGRAM MATCH '\"午未申\"'"), 30000);
+    const std::optional<TrigramCandidates> named = FindTrigramCandidates(db(), u8("\"午未申\""));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->rowids.size(), 30000u);
     expectSameWithAndWithoutTheIndex("indexed again");
     EXPECT_EQ(keys("午未申", true).size(), 30000);
     EXPECT_EQ(keys("甲乙丙", true).size(), 30000);

@@ -520,7 +520,8 @@ TEST_F(StoreFaultTest, AStoreWithSqlOfItsOwnIsRefusedAndLeftAsItWas)
          ErrorNumber::ForeignSchema, "MATCHING"},
         {"another program's database",
          "DROP TABLE CAT; DROP TABLE LOG; DROP TABLE LOGTRIGRAMSTATE; DROP TABLE LOGTRIGRAMSTALE;"
-         " DROP TABLE LOGTRIGRAM; CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT);"
+         " DROP TABLE LOGTRIGRAMCHUNK; DROP TABLE LOGTRIGRAMBLOCK; CREATE TABLE accounts (id "
+         "INTEGER PRIMARY KEY, name TEXT);"
          " INSERT INTO accounts (name) VALUES ('x')",
          ErrorNumber::NotAStore, "LOG"},
     };

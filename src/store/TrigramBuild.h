@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QtGlobal>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hmr {
+
+class Database;
+class Statement;
+
+// Making a chunk of the phrase index (TrigramIndex.h): the lists of the
+// messages of a run of rowids, in blocks of rising keys (TrigramPostings.h).
+//
+// Workers, each on a connection of its own, read the messages part by part,
+// fold their contents and cut them into (sequence, message) pairs, sort
+// them and encode each part's lists; then they merge the parts' lists,
+// each worker a range of keys, into the chunk's blocks. The caller stores
+// them on its own connection. It holds the store's write lock throughout,
+// so no other connection changes a message while the workers read.
+
+// The keys (TrigramKey) of the distinct three-character sequences of a
+// folded text, in rising order, in keys.
+void TrigramKeysOf(std::string_view folded, std::vector<std::uint64_t>& keys);
+
+struct TrigramBlock
+{
+    std::uint64_t firstKey = 0;
+    std::string lists;
+};
+
+struct TrigramChunk
+{
+    qint64 first = 0;    // positions are offsets from it
+    qint64 last = 0;     // the last rowid the chunk covers
+    qint64 messages = 0; // read for it (BuildTrigramChunkOf)
+    std::vector<TrigramBlock> blocks;
+};
+
+struct TrigramBuildLimits
+{
+    int workers = 0; // 0: one per processor
+    // No part is begun after this (the first always is).
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    // Nor once the parts done hold this many bytes of lists.
+    std::size_t maxBytes = std::size_t(192) << 20;
+};
+
+// The chunk of the messages with rowids from first to at most last (both
+// in LOG), cut short at the limits: its last is then the last rowid of
+// the parts done. Throws StoreFailure.
+TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
+                               const TrigramBuildLimits& limits);
+
+// The chunk of the messages a statement gives as (rowid, content) rows in
+// rising rowid order, read on the caller's connection up to maxRows rows;
+// nothing when it gives none. Throws StoreFailure.
+std::optional<TrigramChunk> BuildTrigramChunkOf(Statement& rows, qint64 maxRows);
+
+} // namespace hmr

@@ -1,0 +1,295 @@
+#include "store/TrigramPostings.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace hmr {
+namespace {
+
+// A quotient at least this large is written whole after as many ones: one
+// far gap in a dense list would otherwise cost its length in bits.
+constexpr unsigned EscapeOnes = 32;
+
+void putVarint(std::string& out, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(char((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(char(value));
+}
+
+bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
+{
+    value = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        if (at == end)
+            return false;
+        const unsigned char byte = *at++;
+        value |= std::uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Bits appended low bits first.
+class BitWriter
+{
+public:
+    explicit BitWriter(std::string& out) : m_out(out) {}
+    // Up to 56 bits at once.
+    void put(std::uint64_t value, unsigned bits)
+    {
+        m_buffer |= value << m_used;
+        m_used += bits;
+        while (m_used >= 8) {
+            m_out.push_back(char(m_buffer & 0xFF));
+            m_buffer >>= 8;
+            m_used -= 8;
+        }
+    }
+    void put64(std::uint64_t value)
+    {
+        put(value & 0xFFFFFFFF, 32);
+        put(value >> 32, 32);
+    }
+    void flush()
+    {
+        if (m_used > 0)
+            m_out.push_back(char(m_buffer & 0xFF));
+        m_buffer = 0;
+        m_used = 0;
+    }
+
+private:
+    std::string& m_out;
+    std::uint64_t m_buffer = 0;
+    unsigned m_used = 0;
+};
+
+class BitReader
+{
+public:
+    BitReader(const unsigned char* at, std::size_t size) : m_at(at), m_end(at + size) {}
+    // The number of ones before the next zero, which is read too; at most
+    // limit ones, and then no zero is read.
+    unsigned ones(unsigned limit)
+    {
+        unsigned count = 0;
+        while (count < limit) {
+            if (m_used == 0 && !refill())
+                return count;
+            const std::uint64_t valid =
+                m_used == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m_used) - 1;
+            const unsigned run =
+                std::min(unsigned(std::countr_one(m_buffer & valid)), limit - count);
+            count += run;
+            drop(run);
+            if (count == limit)
+                return count;
+            if (m_used > 0) {
+                drop(1); // the zero that ends the ones
+                return count;
+            }
+        }
+        return count;
+    }
+    std::uint64_t bits(unsigned count)
+    {
+        std::uint64_t value = 0;
+        for (unsigned done = 0; done < count;) {
+            if (m_used == 0 && !refill())
+                return value;
+            const unsigned take = std::min(count - done, m_used);
+            const std::uint64_t mask =
+                take == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << take) - 1;
+            value |= (m_buffer & mask) << done;
+            drop(take);
+            done += take;
+        }
+        return value;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    void drop(unsigned count)
+    {
+        m_buffer = count >= 64 ? 0 : m_buffer >> count;
+        m_used -= count;
+    }
+    // Eight bytes at once where there are so many left.
+    bool refill()
+    {
+        if (m_at == m_end) {
+            m_failed = true;
+            return false;
+        }
+        if (m_end - m_at >= 8) {
+            m_buffer = 0;
+            for (int i = 7; i >= 0; --i)
+                m_buffer = m_buffer << 8 | m_at[i];
+            m_at += 8;
+            m_used = 64;
+            return true;
+        }
+        m_buffer = *m_at++;
+        m_used = 8;
+        return true;
+    }
+
+    const unsigned char* m_at;
+    const unsigned char* m_end;
+    std::uint64_t m_buffer = 0;
+    unsigned m_used = 0;
+    bool m_failed = false;
+};
+
+// The bits the gaps take with parameter k.
+std::uint64_t riceBits(const std::uint64_t* positions, std::size_t count, unsigned k)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint64_t gap = positions[i] - positions[i - 1] - 1;
+        const std::uint64_t quotient = gap >> k;
+        bits += quotient >= EscapeOnes ? EscapeOnes + 64 : quotient + 1 + k;
+    }
+    return bits;
+}
+
+} // namespace
+
+void TrigramBlockWriter::start(std::uint64_t firstKey)
+{
+    m_bytes.clear();
+    m_firstKey = firstKey;
+    m_lastKey = firstKey;
+}
+
+void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, std::size_t count,
+                             unsigned grain)
+{
+    if (m_bytes.empty())
+        m_lastKey = m_firstKey;
+    putVarint(m_bytes, key - m_lastKey);
+    m_lastKey = key;
+    putVarint(m_bytes, std::uint64_t(count) << 4 | std::min(grain, MaxGrain));
+    putVarint(m_bytes, positions[0]);
+    if (count < 2)
+        return;
+    // The parameter near log2 of the mean gap, and its neighbours: the one
+    // of them that takes the fewest bits.
+    const std::uint64_t spread = positions[count - 1] - positions[0] - (count - 1);
+    const std::uint64_t mean = spread / (count - 1);
+    const unsigned guess = mean > 0 ? unsigned(std::bit_width(mean)) - 1 : 0;
+    unsigned k = guess;
+    std::uint64_t best = riceBits(positions, count, k);
+    for (const unsigned other : {guess > 0 ? guess - 1 : guess, std::min(guess + 1, 63u)}) {
+        const std::uint64_t bits = riceBits(positions, count, other);
+        if (bits < best) {
+            best = bits;
+            k = other;
+        }
+    }
+    m_bytes.push_back(char(k));
+    putVarint(m_bytes, (best + 7) / 8);
+    BitWriter bits(m_bytes);
+    const std::uint64_t low = k == 0 ? 0 : (std::uint64_t(1) << k) - 1;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint64_t gap = positions[i] - positions[i - 1] - 1;
+        const std::uint64_t quotient = gap >> k;
+        if (quotient >= EscapeOnes) {
+            bits.put((std::uint64_t(1) << EscapeOnes) - 1, EscapeOnes);
+            bits.put64(gap);
+            continue;
+        }
+        bits.put((std::uint64_t(1) << quotient) - 1, unsigned(quotient) + 1);
+        if (k > 56)
+            bits.put64(gap & low); // put takes at most 56 bits
+        else if (k > 0)
+            bits.put(gap & low, k);
+    }
+    bits.flush();
+}
+
+std::string TrigramBlockWriter::take()
+{
+    std::string bytes;
+    bytes.swap(m_bytes);
+    return bytes;
+}
+
+TrigramBlockReader::TrigramBlockReader(const unsigned char* data, std::size_t size,
+                                       std::uint64_t firstKey)
+    : m_at(data), m_end(data + size), m_key(firstKey)
+{}
+
+bool TrigramBlockReader::next()
+{
+    if (m_failed || m_at == m_end)
+        return false;
+    std::uint64_t delta = 0;
+    std::uint64_t header = 0;
+    if (!getVarint(m_at, m_end, delta) || !getVarint(m_at, m_end, header) ||
+        !getVarint(m_at, m_end, m_first) || (m_started && delta == 0) ||
+        delta > ~std::uint64_t(0) - m_key || (header >> 4) == 0) {
+        m_failed = true;
+        return false;
+    }
+    m_started = true;
+    m_key += delta;
+    m_count = std::size_t(header >> 4);
+    m_grain = unsigned(header & 15);
+    m_bits = nullptr;
+    m_bitBytes = 0;
+    m_k = 0;
+    if (m_count >= 2) {
+        std::uint64_t length = 0;
+        if (m_at == m_end) {
+            m_failed = true;
+            return false;
+        }
+        m_k = *m_at++;
+        if (m_k > 63 || !getVarint(m_at, m_end, length) || length > std::uint64_t(m_end - m_at)) {
+            m_failed = true;
+            return false;
+        }
+        m_bits = m_at;
+        m_bitBytes = std::size_t(length);
+        m_at += length;
+    }
+    return true;
+}
+
+bool TrigramBlockReader::positions(std::vector<std::uint64_t>& out, std::uint64_t base) const
+{
+    std::uint64_t position = m_first;
+    out.push_back(base + position);
+    if (m_count < 2)
+        return true;
+    // Each gap takes at least one bit: a count the bytes cannot hold is
+    // damage, and is not reserved for.
+    if (m_count - 1 > m_bitBytes * 8)
+        return false;
+    out.reserve(out.size() + m_count - 1);
+    BitReader bits(m_bits, m_bitBytes);
+    for (std::size_t i = 1; i < m_count; ++i) {
+        const unsigned quotient = bits.ones(EscapeOnes);
+        std::uint64_t gap = 0;
+        if (quotient >= EscapeOnes) {
+            gap = bits.bits(32);
+            gap |= bits.bits(32) << 32;
+        } else {
+            const std::uint64_t low =
+                m_k > 56 ? (bits.bits(32) | bits.bits(32) << 32) : bits.bits(m_k);
+            gap = std::uint64_t(quotient) << m_k | low;
+        }
+        if (bits.failed() || gap >= ~std::uint64_t(0) - position)
+            return false;
+        position += gap + 1;
+        out.push_back(base + position);
+    }
+    return !bits.failed();
+}
+
+} // namespace hmr
