@@ -88,7 +88,7 @@ void BackgroundIndexer::work()
                 const std::lock_guard lock(m_mutex);
                 m_connection = database->handle();
             }
-            if (IndexMoreMessages(*database, m_messagesPerStep).complete()) {
+            if (IndexMoreMessages(*database, m_messagesPerStep, StepMs).complete()) {
                 const std::lock_guard lock(m_mutex);
                 m_pending = false;
             }

@@ -11,16 +11,16 @@ struct sqlite3;
 namespace hmr {
 
 // Makes and completes the store's trigram index (TrigramIndex.h) on a thread
-// and a connection of its own, a few thousand messages a transaction, while
-// the window is idle. The window pauses it for the length of every command
-// that touches the store (IndexerPause), so that it never holds the store
-// when the window reads or writes; resuming looks for new messages.
-// A failure ends the work until the next resume; a store held by another
-// program is tried again a little later.
+// and a connection of its own (and the step's workers on theirs), in steps of
+// at most StepMs each, while the window is idle. The window pauses it for the length of every
+// command that touches the store (IndexerPause), so that it never holds the store when the window
+// reads or writes; resuming looks for new messages. A failure ends the work until the next resume;
+// a store held by another program is tried again a little later.
 class BackgroundIndexer
 {
 public:
-    explicit BackgroundIndexer(QString storePath, int messagesPerStep = 4000);
+    static constexpr int StepMs = 200;
+    explicit BackgroundIndexer(QString storePath, int messagesPerStep = 1 << 20);
     // Stops the work, cutting a step short (it is rolled back), and waits
     // for the thread.
     ~BackgroundIndexer();

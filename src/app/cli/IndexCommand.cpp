@@ -14,21 +14,22 @@
 namespace hmr::cli {
 namespace {
 
-// Indexing leaves other writers room: each step (one transaction) is kept
-// to about IndexStepMs by sizing its batch on the steps before, and stops
-// adding messages at that time whatever its batch (the machine may have
-// grown busy since); it is followed by a pause longer than the longest
-// sleep of SQLite's busy handler (100 ms), so that a writer waiting for the
-// store takes it then.
+// Indexing leaves other writers room: each step (one transaction, whose
+// messages workers read and cut in parallel) is kept to about IndexStepMs by
+// sizing its batch on the steps before, and stops taking more messages at
+// that time whatever its batch (the machine may have grown busy since); it
+// is followed by a pause several times longer than the longest sleep of the
+// store's busy handler (4 ms), so that a writer waiting for the store takes
+// it then.
 // The first step is small, since how long a message takes is not known
 // yet (long contents, a busy machine); the batch then at most doubles from
 // step to step. A step refused because another writer holds the store is
 // tried again after a while, for as long as IndexLockedGiveUpMs.
-constexpr int IndexStepMs = 300;
-constexpr int IndexPauseMs = 120;
+constexpr int IndexStepMs = 500;
+constexpr int IndexPauseMs = 25;
 constexpr int IndexFirstBatch = 100;
 constexpr int IndexMinBatch = 100;
-constexpr int IndexMaxBatch = 50000;
+constexpr int IndexMaxBatch = 4 << 20;
 constexpr int IndexLockedRetryMs = 200;
 constexpr qint64 IndexLockedGiveUpMs = 5 * 60 * 1000;
 
