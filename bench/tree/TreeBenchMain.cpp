@@ -354,15 +354,21 @@ int list(const QString& directory)
     const QString statement =
         hmr::BuildExtractionStatement(QStringLiteral("題名"), hmr::ExtractionField::Title);
     {
+        // The read and the list apart: the rows the read made count in the
+        // list's memory too, as the list holds them.
         Step step;
         hmr::ExtractionResult result = hmr::RunExtraction(*hmr::StoreDatabase, statement);
+        const auto read = Clock::now();
         panes.showRows(result.rows);
         viewport->update();
         painted.waitForPaint();
         step.report("extraction listed",
-                    QStringLiteral("%1 rows, first date \"%2\"")
+                    QStringLiteral("%1 rows, first date \"%2\": read in %3 ms, listed and "
+                                   "painted in %4 ms")
                         .arg(panes.rowCount())
-                        .arg(panes.rowCount() ? panes.rowText(0, hmr::DateColumn) : QString()));
+                        .arg(panes.rowCount() ? panes.rowText(0, hmr::DateColumn) : QString())
+                        .arg(ms(step.start, read), 0, 'f', 1)
+                        .arg(ms(read, Clock::now()), 0, 'f', 1));
     }
     for (const int column :
          {hmr::TitleColumn, hmr::TitleColumn, hmr::NumberColumn, hmr::CategoryColumn}) {

@@ -3,10 +3,15 @@
 #include "browse/ExtractionList.h"
 #include "browse/PostingSpan.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace hmr {
 namespace {
+
+// The rows a view is told of at a time: many pages, and few enough that
+// laying them out costs nothing to see.
+constexpr int ListRange = 10000;
 
 Qt::Alignment alignmentOf(int column)
 {
@@ -20,7 +25,7 @@ ExtractionListModel::ExtractionListModel(QObject* parent) : QAbstractTableModel(
 
 int ExtractionListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : m_listed;
 }
 
 int ExtractionListModel::columnCount(const QModelIndex& parent) const
@@ -30,7 +35,9 @@ int ExtractionListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ExtractionListModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Rows not yet listed answer too (unlistedIndex).
+    if (!index.isValid() || index.model() != this || index.row() >= int(m_order.size()) ||
+        index.column() >= ExtractionColumnCount)
         return {};
     const std::size_t row = rowAt(index.row());
     switch (role) {
@@ -65,6 +72,48 @@ QVariant ExtractionListModel::headerData(int section, Qt::Orientation orientatio
     }
 }
 
+int ExtractionListModel::firstRange() const
+{
+    return std::min(int(m_order.size()), ListRange);
+}
+
+void ExtractionListModel::listUpTo(int count)
+{
+    count = std::min(count, int(m_order.size()));
+    if (count <= m_listed)
+        return;
+    beginInsertRows({}, m_listed, count - 1);
+    m_listed = count;
+    endInsertRows();
+}
+
+bool ExtractionListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_listed < int(m_order.size());
+}
+
+void ExtractionListModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        listUpTo(m_listed + ListRange);
+}
+
+QModelIndex ExtractionListModel::reach(int position, int column)
+{
+    if (position < 0 || position >= int(m_order.size()))
+        return {};
+    listUpTo(position + 1);
+    return index(position, column);
+}
+
+QModelIndex ExtractionListModel::unlistedIndex(int position, int column) const
+{
+    if (position < 0 || position >= int(m_order.size()) || column < 0 ||
+        column >= ExtractionColumnCount)
+        return {};
+    return createIndex(position, column);
+}
+
 void ExtractionListModel::sort(int column, Qt::SortOrder order)
 {
     if (m_all.size() < 2 || column < 0 || column >= ExtractionColumnCount)
@@ -84,11 +133,16 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
     std::vector<quint32> position(m_rows.size());
     for (std::size_t i = 0; i < sorted.size(); ++i)
         position[sorted[i]] = quint32(i);
+    // A row the views keep that moves past the rows listed brings the
+    // listed rows up to it.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& index : before)
-        after.append(this->index(int(position[m_order[std::size_t(index.row())]]), index.column()));
+    for (const QModelIndex& index : before) {
+        const int moved = int(position[m_order[std::size_t(index.row())]]);
+        m_listed = std::max(m_listed, moved + 1);
+        after.append(createIndex(moved, index.column()));
+    }
     m_order = std::move(sorted);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -102,6 +156,7 @@ void ExtractionListModel::setRows(ExtractionRows rows)
     std::iota(m_all.begin(), m_all.end(), 0u);
     m_order = m_all;
     m_span = {};
+    m_listed = firstRange();
     endResetModel();
 }
 
@@ -110,6 +165,7 @@ void ExtractionListModel::setSpan(const PostingSpan& span)
     beginResetModel();
     m_span = span;
     m_order = RowsInSpan(m_rows, m_all, m_span);
+    m_listed = firstRange();
     endResetModel();
 }
 
@@ -117,12 +173,15 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
 {
     if (rows.empty())
         return;
+    // Rows shown after all the rows listed are listed too, up to a range;
+    // after rows still to be fetched they wait their turn.
     std::size_t shown = 0;
     for (std::size_t row = 0; row < rows.size(); ++row)
         shown += m_span.contains(rows.date(row)) ? 1 : 0;
     const int first = int(m_order.size());
-    if (shown > 0)
-        beginInsertRows({}, first, first + int(shown) - 1);
+    const int listed = m_listed < first ? 0 : std::min(int(shown), ListRange);
+    if (listed > 0)
+        beginInsertRows({}, first, first + listed - 1);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (m_span.contains(rows.date(row)))
             m_order.push_back(quint32(m_rows.size()));
@@ -131,8 +190,10 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
         m_rows.setCategoryText(m_rows.categoryIndex(m_rows.size() - 1),
                                rows.categoryText(rows.categoryIndex(row)));
     }
-    if (shown > 0)
+    if (listed > 0) {
+        m_listed = first + listed;
         endInsertRows();
+    }
 }
 
 void ExtractionListModel::clear()
@@ -146,8 +207,8 @@ void ExtractionListModel::setIcons(const QIcon& rowIcon,
     m_rowIcon = rowIcon;
     m_headerIcons = headers;
     emit headerDataChanged(Qt::Horizontal, 0, ExtractionColumnCount - 1);
-    if (!m_order.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    if (m_listed > 0)
+        emit dataChanged(index(0, 0), index(m_listed - 1, 0), {Qt::DecorationRole});
 }
 
 } // namespace hmr

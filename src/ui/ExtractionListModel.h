@@ -15,6 +15,11 @@ namespace hmr {
 // shown in an order of their own that a header click sorts once. A span of
 // posting days narrows the rows shown without removing any: a wider span
 // shows them again, and new rows end the span.
+//
+// The views are told of the rows shown a range at a time: the first range
+// at once, the next when a view scrolls to the end of those it knows
+// (fetchMore), so that a view lays out only what has been scrolled to,
+// however many rows there are. reach tells them of the rows up to one.
 class ExtractionListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -34,6 +39,17 @@ public:
     // Sorts the rows once by the texts of a column (SortedRows); the views'
     // current and selected rows follow their rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // The rows shown, the views told of them or not.
+    int shownCount() const { return int(m_order.size()); }
+    // The index of a row shown at position, the views told of the rows up
+    // to it first; invalid past the rows shown.
+    QModelIndex reach(int position, int column = 0);
+    // The index of a row shown at position for reading its data, without
+    // telling the views of it (for measuring a row not yet scrolled to).
+    QModelIndex unlistedIndex(int position, int column) const;
 
     // Replaces every row; the rows show in their order, the span ended.
     void setRows(ExtractionRows rows);
@@ -57,10 +73,17 @@ public:
     void setIcons(const QIcon& rowIcon, const std::array<QIcon, ExtractionColumnCount>& headers);
 
 private:
+    // Tells the views of the rows shown up to count.
+    void listUpTo(int count);
+    // After a reset: the first range.
+    int firstRange() const;
+
     ExtractionRows m_rows;
     // Every row in the list's order, and those of them shown (in the span).
     std::vector<quint32> m_all;
     std::vector<quint32> m_order;
+    // How many of m_order the views have been told of.
+    int m_listed = 0;
     PostingSpan m_span;
     QIcon m_rowIcon;
     std::array<QIcon, ExtractionColumnCount> m_headerIcons;

@@ -1,6 +1,7 @@
 #include "ui/ExtractionListPane.h"
 
 #include "browse/NodeKey.h"
+#include "browse/Pieces.h"
 #include "core/MessageBoxes.h"
 #include "dialogs/frmFilter.h"
 #include "forms/ExtractionStatement.h"
@@ -99,7 +100,7 @@ QString ExtractionListPane::itemKey(const QModelIndex& item)
 
 QString ExtractionListPane::text(int row, int column) const
 {
-    return m_model->index(row, column).data().toString();
+    return m_model->unlistedIndex(row, column).data().toString();
 }
 
 bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
@@ -210,42 +211,85 @@ void ExtractionListPane::FitColumns()
 
     // The rows to measure in each column: in a text column the few whose
     // texts look widest, in a number column those of the smallest and the
-    // largest value, in the category column one row of each category.
+    // largest value, in the category column one row of each category. Many
+    // rows are looked through in pieces on several threads, each piece's
+    // choice then offered in the order of the pieces, which chooses the rows
+    // a look through them all in order would.
+    struct Choice
+    {
+        std::array<Widest, ExtractionColumnCount> widest;
+        // The smallest and the largest value's rows, rows.size() for none.
+        std::array<std::pair<std::size_t, std::size_t>, ExtractionColumnCount> extremes;
+        std::vector<std::size_t> firstOfCategory;
+    };
+    const std::size_t none = rows.size();
+    const auto valueLess = [&rows](int column, std::size_t a, std::size_t b) {
+        return *rows.value(a, column) < *rows.value(b, column);
+    };
+    const auto offerExtremes = [&](int column, std::pair<std::size_t, std::size_t>& extremes,
+                                   std::size_t row) {
+        if (extremes.first == none || valueLess(column, row, extremes.first))
+            extremes.first = row;
+        if (extremes.second == none || valueLess(column, extremes.second, row))
+            extremes.second = row;
+    };
+    const std::size_t pieces = rows.size() < 50000 ? 1 : PieceWorkers();
+    // A piece that gets no rows chooses none.
+    std::vector<Choice> choices(pieces);
+    for (Choice& choice : choices) {
+        choice.firstOfCategory.assign(std::size_t(rows.categoryCount()), none);
+        choice.extremes.fill({none, none});
+    }
+    const std::size_t perPiece = std::max<std::size_t>(1, (rows.size() + pieces - 1) / pieces);
+    RunInPieces(rows.size(), pieces, [&](std::size_t first, std::size_t last) {
+        Choice& choice = choices[first / perPiece];
+        for (std::size_t row = first; row < last; ++row) {
+            std::size_t& firstOfCategory =
+                choice.firstOfCategory[std::size_t(rows.categoryIndex(row))];
+            if (firstOfCategory == none)
+                firstOfCategory = row;
+            for (const ExtractionColumnInfo& info : ExtractionColumns) {
+                const int column = info.column;
+                if (info.text == ColumnText::Text) {
+                    choice.widest[std::size_t(column)].offer(
+                        EstimatedTextWidth(rows.utf8(row, column)), row);
+                } else if (info.text == ColumnText::FixedNumber && rows.value(row, column)) {
+                    offerExtremes(column, choice.extremes[std::size_t(column)], row);
+                }
+            }
+        }
+    });
     std::array<std::vector<std::size_t>, ExtractionColumnCount> measured;
     for (const ExtractionColumnInfo& info : ExtractionColumns) {
         const int column = info.column;
         std::vector<std::size_t>& chosen = measured[std::size_t(column)];
         switch (info.text) {
-        case ColumnText::Category: {
-            std::vector<std::size_t> firstOfCategory(std::size_t(rows.categoryCount()),
-                                                     rows.size());
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                std::size_t& first = firstOfCategory[std::size_t(rows.categoryIndex(row))];
-                if (first == rows.size())
-                    first = row;
+        case ColumnText::Category:
+            chosen.assign(std::size_t(rows.categoryCount()), none);
+            for (const Choice& choice : choices) {
+                for (std::size_t index = 0; index < choice.firstOfCategory.size(); ++index)
+                    chosen[index] = std::min(chosen[index], choice.firstOfCategory[index]);
             }
-            chosen = std::move(firstOfCategory);
             break;
-        }
         case ColumnText::FixedNumber: {
-            std::size_t smallest = rows.size(), largest = rows.size();
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                const std::optional<qint64> value = rows.value(row, column);
-                if (!value)
-                    continue;
-                if (smallest == rows.size() || *value < *rows.value(smallest, column))
-                    smallest = row;
-                if (largest == rows.size() || *value > *rows.value(largest, column))
-                    largest = row;
+            std::pair<std::size_t, std::size_t> extremes{none, none};
+            for (const Choice& choice : choices) {
+                for (const std::size_t row : {choice.extremes[std::size_t(column)].first,
+                                              choice.extremes[std::size_t(column)].second}) {
+                    if (row != none)
+                        offerExtremes(column, extremes, row);
+                }
             }
-            if (smallest != rows.size())
-                chosen = {smallest, largest};
+            if (extremes.first != none)
+                chosen = {extremes.first, extremes.second};
             break;
         }
         case ColumnText::Text: {
             Widest widest;
-            for (std::size_t row = 0; row < rows.size(); ++row)
-                widest.offer(EstimatedTextWidth(rows.utf8(row, column)), row);
+            for (const Choice& choice : choices) {
+                for (const auto& [estimate, row] : choice.widest[std::size_t(column)].rows())
+                    widest.offer(estimate, row);
+            }
             for (const auto& entry : widest.rows())
                 chosen.push_back(entry.second);
             break;
@@ -257,7 +301,7 @@ void ExtractionListPane::FitColumns()
     std::vector<int> shownAt;
     if (!rows.empty()) {
         shownAt.resize(rows.size());
-        for (int position = 0; position < m_model->rowCount(); ++position)
+        for (int position = 0; position < m_model->shownCount(); ++position)
             shownAt[m_model->rowAt(position)] = position;
     }
     const double twipsPerPixel = TwipsPerPixel(m_list->logicalDpiX());
@@ -267,7 +311,10 @@ void ExtractionListPane::FitColumns()
             TwipsToPixels(ExtractionColumns[std::size_t(column)].widthTwips, twipsPerPixel),
             header->sectionSizeHint(column));
         for (const std::size_t row : measured[std::size_t(column)]) {
-            const QModelIndex index = m_model->index(shownAt[row], column);
+            // A category the rows no longer name (cut short) has none.
+            if (row >= shownAt.size())
+                continue;
+            const QModelIndex index = m_model->unlistedIndex(shownAt[row], column);
             width = std::max(width, m_list->sizeHintForIndex(index).width());
         }
         if (column == TitleColumn)

@@ -167,9 +167,11 @@ public:
     const ExtractionSort& sortState() const { return m_sort; }
     PaneTreeView* lsvLog() const { return m_list; }
     ExtractionListModel& model() const { return *m_model; }
-    int rowCount() const { return m_model->rowCount(); }
-    // The row shown at a position, and its text in a column.
-    QModelIndex item(int row, int column = 0) const { return m_model->index(row, column); }
+    // The rows shown, those the view has not scrolled to included.
+    int rowCount() const { return m_model->shownCount(); }
+    // The row shown at a position (the view told of the rows up to it), and
+    // its text in a column.
+    QModelIndex item(int row, int column = 0) const { return m_model->reach(row, column); }
     QString text(int row, int column) const;
     static QString itemKey(const QModelIndex& item);
 

@@ -225,6 +225,43 @@ TEST(ExtractionSortOrder, StableByCodeUnitsWithMissingTextsGreatest)
     EXPECT_EQ(SortedRowOrder(numbers, Qt::DescendingOrder), (std::vector<int>{3, 0, 2, 1}));
 }
 
+TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
+{
+    // Enough rows to be sorted on several threads, their texts sharing long
+    // beginnings, with characters on either side of the surrogates' place
+    // in UTF-16, empty texts and many equal ones.
+    const char* const stems[] = {"",  "ａ", "\xF0\x9F\x98\x80", "Re: 同じ始まりの長い題名その",
+                                 "b", "Ｂ"};
+    ExtractionRows rows;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 120000; ++i) {
+        const std::string title =
+            std::string(stems[next() % 6]) + std::to_string(next() % 5000) + stems[next() % 6];
+        const std::string user = std::string(stems[next() % 6]) + std::to_string(next() % 7);
+        const std::optional<qint64> res =
+            next() % 4 ? std::optional<qint64>(next() % 1000) : std::nullopt;
+        rows.append({next() % 3 ? "b" : "a", qint32(next() % 70000), title, user,
+                     "2001/01/0" + std::to_string(next() % 9), res});
+    }
+    rows.setCategoryText(0, u8("後"));
+    // The rows in an order of their own, as after an earlier click.
+    std::vector<quint32> present(rows.size());
+    for (std::size_t i = 0; i < present.size(); ++i)
+        present[i] = quint32((i * 7919) % present.size());
+    for (int column = 0; column < ExtractionColumnCount; ++column) {
+        std::vector<std::optional<QString>> texts;
+        for (const quint32 row : present)
+            texts.emplace_back(rows.text(row, column));
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            std::vector<quint32> expected;
+            for (const int at : SortedRowOrder(texts, order))
+                expected.push_back(present[std::size_t(at)]);
+            EXPECT_EQ(SortedRows(rows, present, column, order), expected) << column << " " << order;
+        }
+    }
+}
+
 TEST_F(ExtractionList, RevealKeysRunFromTheCategoryDownToTheMessage)
 {
     // 1 <- 2 <- 3 <- 4 in abc; 6 answers 5, which has no row.

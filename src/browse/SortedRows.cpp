@@ -1,0 +1,239 @@
+#include "browse/ExtractionList.h"
+#include "browse/Pieces.h"
+
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <numeric>
+
+namespace hmr {
+namespace {
+
+// A row's place in a sort: 16 bytes of its key, then its index.
+struct SortItem
+{
+    std::uint64_t high;
+    std::uint64_t low;
+    quint32 row;
+};
+
+using Items = std::vector<SortItem>::iterator;
+
+// Fewer rows are sorted on the caller's thread alone.
+constexpr std::size_t ParallelRows = 50000;
+
+// A stable sort of [first, last) on several threads: the pieces sorted
+// apart, then merged in pairs, each earlier piece first, so that equal
+// items keep their order. The merges go back and forth through one
+// scratch buffer.
+template <class Less> void stableSort(Items first, Items last, const Less& less)
+{
+    const std::size_t count = std::size_t(last - first);
+    if (count < 2)
+        return;
+    std::vector<SortItem> scratchItems(count);
+    SortItem* items = &*first;
+    SortItem* scratch = scratchItems.data();
+    const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
+    std::vector<std::size_t> bounds;
+    const std::size_t per = (count + pieces - 1) / pieces;
+    for (std::size_t at = 0; at < count; at += per)
+        bounds.push_back(at);
+    bounds.push_back(count);
+    RunInPieces(bounds.size() - 1, bounds.size() - 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t piece = from; piece < to; ++piece)
+            std::stable_sort(items + bounds[piece], items + bounds[piece + 1], less);
+    });
+    SortItem* source = items;
+    SortItem* target = scratch;
+    while (bounds.size() > 2) {
+        const std::size_t pieceCount = bounds.size() - 1;
+        RunInPieces(pieceCount, (pieceCount + 1) / 2, [&](std::size_t from, std::size_t to) {
+            for (std::size_t piece = from - from % 2; piece < to; piece += 2) {
+                const std::size_t middle = bounds[piece + 1];
+                const std::size_t end = piece + 2 < bounds.size() ? bounds[piece + 2] : middle;
+                std::merge(source + bounds[piece], source + middle, source + middle, source + end,
+                           target + bounds[piece], less);
+            }
+        });
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i < bounds.size(); i += 2)
+            merged.push_back(bounds[i]);
+        if (merged.back() != count)
+            merged.push_back(count);
+        bounds = std::move(merged);
+        std::swap(source, target);
+    }
+    if (source != items)
+        std::copy(source, source + count, items);
+}
+
+// UTF-8 in code-point order but for one thing: UTF-16 puts the characters
+// of U+E000 to U+FFFF (lead bytes EE and EF) after the supplementary ones
+// (lead bytes F0 to F4). Moving those two lead bytes above F4 gives UTF-16
+// order byte by byte; no continuation byte is that large.
+inline unsigned char utf16Ordered(unsigned char byte)
+{
+    return byte == 0xEE ? 0xF5 : byte == 0xEF ? 0xF6 : byte;
+}
+
+// Bytes [from, from + 16) of text as two big-endian numbers, in UTF-16
+// order, zero past the end.
+void loadKey(std::string_view text, std::size_t from, SortItem& item)
+{
+    unsigned char bytes[16] = {};
+    for (std::size_t i = 0; i < 16 && from + i < text.size(); ++i)
+        bytes[i] = utf16Ordered(static_cast<unsigned char>(text[from + i]));
+    item.high = 0;
+    item.low = 0;
+    for (int i = 0; i < 8; ++i) {
+        item.high = item.high << 8 | bytes[i];
+        item.low = item.low << 8 | bytes[8 + i];
+    }
+}
+
+using TextOf = std::function<std::string_view(quint32 row)>;
+
+void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from, bool descending);
+
+// The runs of equal keys in sorted [first, last) whose texts go on past
+// the bytes compared, each sorted again by the next 16 bytes; many runs are
+// shared out among several threads.
+void sortRuns(Items first, Items last, const TextOf& textOf, std::size_t from, bool descending)
+{
+    std::vector<std::pair<Items, Items>> runs;
+    std::size_t inRuns = 0;
+    for (auto run = first; run != last;) {
+        auto end = run + 1;
+        while (end != last && end->high == run->high && end->low == run->low)
+            ++end;
+        if (end - run > 1) {
+            bool longer = false;
+            for (auto item = run; item != end && !longer; ++item)
+                longer = textOf(item->row).size() > from + 16;
+            if (longer) {
+                runs.emplace_back(run, end);
+                inRuns += std::size_t(end - run);
+            }
+        }
+        run = end;
+    }
+    // One long run is sorted by its own pieces; many short ones a run a
+    // thread at a time.
+    if (runs.size() == 1 || inRuns < ParallelRows) {
+        for (const auto& [begin, end] : runs)
+            sortByText(begin, end, textOf, from + 16, descending);
+        return;
+    }
+    std::atomic<std::size_t> next = 0;
+    const std::size_t workers = PieceWorkers();
+    RunInPieces(workers, workers, [&](std::size_t, std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1)) < runs.size();)
+            sortByText(runs[i].first, runs[i].second, textOf, from + 16, descending);
+    });
+}
+
+// Sorts items stably by their texts, 16 bytes at a time.
+void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from, bool descending)
+{
+    const std::size_t count = std::size_t(last - first);
+    RunInPieces(count, count < ParallelRows ? 1 : PieceWorkers(),
+                [&](std::size_t begin, std::size_t end) {
+                    for (auto item = first + std::ptrdiff_t(begin);
+                         item != first + std::ptrdiff_t(end); ++item)
+                        loadKey(textOf(item->row), from, *item);
+                });
+    const auto less = [descending](const SortItem& a, const SortItem& b) {
+        if (descending)
+            return a.high != b.high ? a.high > b.high : a.low > b.low;
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
+    stableSort(first, last, less);
+    sortRuns(first, last, textOf, from, descending);
+}
+
+} // namespace
+
+std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<quint32>& present,
+                                int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ExtractionColumnCount)
+        return present;
+    std::vector<SortItem> items(present.size());
+    for (std::size_t i = 0; i < present.size(); ++i)
+        items[i].row = present[i];
+    const bool descending = order == Qt::DescendingOrder;
+    const auto sortByNumber = [&](const std::function<std::uint64_t(quint32)>& keyOf) {
+        RunInPieces(items.size(), items.size() < ParallelRows ? 1 : PieceWorkers(),
+                    [&](std::size_t first, std::size_t last) {
+                        for (std::size_t i = first; i < last; ++i) {
+                            items[i].high = keyOf(items[i].row);
+                            items[i].low = 0;
+                        }
+                    });
+        stableSort(items.begin(), items.end(), [descending](const SortItem& a, const SortItem& b) {
+            return descending ? a.high > b.high : a.high < b.high;
+        });
+    };
+
+    switch (ExtractionColumns[std::size_t(column)].text) {
+    case ColumnText::Category: {
+        // The few categories ranked by their display texts once.
+        std::vector<int> byText(std::size_t(rows.categoryCount()));
+        std::iota(byText.begin(), byText.end(), 0);
+        std::vector<QString> names(byText.size());
+        for (int index = 0; index < rows.categoryCount(); ++index)
+            names[std::size_t(index)] = rows.categoryText(index);
+        std::stable_sort(byText.begin(), byText.end(), [&names](int a, int b) {
+            return names[std::size_t(a)] < names[std::size_t(b)];
+        });
+        std::vector<std::uint64_t> rank(byText.size());
+        for (std::size_t i = 0; i < byText.size(); ++i) {
+            // Equal texts share a rank.
+            rank[std::size_t(byText[i])] =
+                i > 0 && names[std::size_t(byText[i])] == names[std::size_t(byText[i - 1])]
+                    ? rank[std::size_t(byText[i - 1])]
+                    : i;
+        }
+        sortByNumber([&](quint32 row) { return rank[std::size_t(rows.categoryIndex(row))]; });
+        break;
+    }
+    case ColumnText::FixedNumber: {
+        // Fixed-width texts of numbers from 0 to 9,999,999,999 sort as the
+        // numbers do, an empty text first; any other number by its text.
+        constexpr qint64 Widest = 9999999999;
+        bool plain = true;
+        for (std::size_t row = 0; row < rows.size() && plain; ++row) {
+            const std::optional<qint64> value = rows.value(row, column);
+            plain = !value || (*value >= 0 && *value <= Widest);
+        }
+        if (plain) {
+            sortByNumber([&](quint32 row) {
+                const std::optional<qint64> value = rows.value(row, column);
+                return value ? std::uint64_t(*value) + 1 : 0;
+            });
+        } else {
+            std::vector<std::string> texts(rows.size());
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                texts[row] = rows.text(row, column).toStdString();
+            sortByText(
+                items.begin(), items.end(),
+                [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
+        }
+        break;
+    }
+    case ColumnText::Text:
+        sortByText(
+            items.begin(), items.end(),
+            [&rows, column](quint32 row) { return rows.utf8(row, column); }, 0, descending);
+        break;
+    }
+
+    std::vector<quint32> sorted(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        sorted[i] = items[i].row;
+    return sorted;
+}
+
+} // namespace hmr
