@@ -178,7 +178,13 @@ int bench(const QString& directory)
                 OtherThreads, ms(start, Clock::now()) / 1000);
     if (!hmr::StartStore(hmr::StorePathIn(directory)))
         return 1;
-    const hmr::ThreadText thread = hmr::ComposeThreadText(*hmr::StoreDatabase, category, 5000);
+    const hmr::StoreResult<hmr::ThreadText> composed =
+        hmr::ComposeThreadText(*hmr::StoreDatabase, category, 5000);
+    if (!composed) {
+        std::fprintf(stderr, "%s\n", qPrintable(composed.error().description));
+        return 1;
+    }
+    const hmr::ThreadText& thread = composed.value();
     int deepest = 0;
     for (const hmr::ThreadMessage& message : thread.messages)
         deepest = std::max(deepest, message.depth);
@@ -191,8 +197,9 @@ int bench(const QString& directory)
                               *hmr::StoreDatabase, category, 5000,
                               [](const hmr::MessageRow&, int) { return true; });
                       }));
-    std::printf("compose  %8.1f ms\n",
-                timed([] {}, [&] { hmr::ComposeThreadText(*hmr::StoreDatabase, category, 5000); }));
+    std::printf(
+        "compose  %8.1f ms\n",
+        timed([] {}, [&] { (void)hmr::ComposeThreadText(*hmr::StoreDatabase, category, 5000); }));
     hmr::ReleaseStoreHandles();
 
     const hmr::ConditionPhrases phrases = hmr::StatementPhrases(

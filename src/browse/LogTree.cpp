@@ -92,10 +92,13 @@ QStringList linesOf(const std::vector<TreeNode>& nodes)
 
 } // namespace
 
-std::vector<TreeNode> CategoryNodes(Database& database)
+StoreResult<std::vector<TreeNode>> CategoryNodes(Database& database)
 {
     // The few categories, sorted in the Japanese collating order.
-    QStringList categories = DistinctCategories(database);
+    StoreResult<QStringList> read = CatchStoreFailure([&] { return DistinctCategories(database); });
+    if (!read)
+        return read.error();
+    QStringList categories = std::move(read).value();
     std::sort(categories.begin(), categories.end(), [](const QString& a, const QString& b) {
         const QByteArray x = a.toUtf8();
         const QByteArray y = b.toUtf8();
@@ -241,7 +244,7 @@ bool StreamTreeLines(Database& database, const QString& key,
                      const std::function<void(const QString& line)>& line)
 {
     if (key.isEmpty()) {
-        for (const QString& each : linesOf(CategoryNodes(database)))
+        for (const QString& each : linesOf(CategoryNodes(database).valueOrThrow()))
             line(each);
         return true;
     }

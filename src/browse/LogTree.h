@@ -2,6 +2,7 @@
 
 #include "browse/NodeKey.h"
 #include "store/StoreError.h"
+#include "store/StoreResult.h"
 
 #include <QList>
 #include <QString>
@@ -32,9 +33,8 @@ struct TreeNode
 };
 
 // The category level: one node per distinct category of LOG, in the Japanese
-// collating order, its text from GetCategoryAlias. Store errors throw
-// StoreFailure.
-std::vector<TreeNode> CategoryNodes(Database& database);
+// collating order, its text from GetCategoryAlias; or the store's error.
+StoreResult<std::vector<TreeNode>> CategoryNodes(Database& database);
 
 // The children of a node read on its first expansion: the messages of
 // category whose RES is number, in ascending LNO. A store error stops the

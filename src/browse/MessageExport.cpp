@@ -149,9 +149,9 @@ void VisitThreadMessages(Database& database, const QString& category, qint32 num
     // The chain's last number is the top unless the category has no row of
     // it (a broken chain): then the one below it, which was read.
     const QList<qint32> chain = AncestorChain(database, category, number);
-    std::optional<MessageRow> first = ReadMessage(database, category, chain.last());
+    std::optional<MessageRow> first = ReadMessage(database, category, chain.last()).valueOrThrow();
     if (!first && chain.size() > 1)
-        first = ReadMessage(database, category, chain[chain.size() - 2]);
+        first = ReadMessage(database, category, chain[chain.size() - 2]).valueOrThrow();
     if (!first)
         return;
 
@@ -228,7 +228,7 @@ ExportedPage ExportListPage(Database& database, QIODevice& out, const Extraction
     try {
         for (const quint32 at : order) {
             const std::optional<MessageRow> row =
-                ReadMessage(database, rows.category(at), rows.number(at));
+                ReadMessage(database, rows.category(at), rows.number(at)).valueOrThrow();
             if (row && !writer.write(*row, rows.categoryText(rows.categoryIndex(at)), phrases))
                 break;
         }

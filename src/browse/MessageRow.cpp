@@ -4,7 +4,9 @@
 
 namespace hmr {
 
-std::optional<MessageRow> ReadMessage(Database& database, const QString& category, qint32 number)
+namespace {
+
+std::optional<MessageRow> readRow(Database& database, const QString& category, qint32 number)
 {
     Statement& query =
         database.cached("SELECT CAT, LNO, TITLE, HP, MAIL, USER, DATE, RES, CONTENT, FILE"
@@ -28,6 +30,14 @@ std::optional<MessageRow> ReadMessage(Database& database, const QString& categor
     // Nothing of the lookup stays open on the connection.
     query.reset();
     return row;
+}
+
+} // namespace
+
+StoreResult<std::optional<MessageRow>> ReadMessage(Database& database, const QString& category,
+                                                   qint32 number)
+{
+    return CatchStoreFailure([&] { return readRow(database, category, number); });
 }
 
 } // namespace hmr

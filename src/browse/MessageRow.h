@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreResult.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -25,7 +27,8 @@ struct MessageRow
 };
 
 // The row of (category, number); nothing when the store holds no such
-// message. Store errors throw StoreFailure.
-std::optional<MessageRow> ReadMessage(Database& database, const QString& category, qint32 number);
+// message; or the store's error.
+StoreResult<std::optional<MessageRow>> ReadMessage(Database& database, const QString& category,
+                                                   qint32 number);
 
 } // namespace hmr

@@ -93,10 +93,12 @@ QString ComposeMessageText(const MessageRow& row)
     return text;
 }
 
-QString MessageText(Database& database, const QString& category, qint32 number)
+StoreResult<QString> MessageText(Database& database, const QString& category, qint32 number)
 {
-    const std::optional<MessageRow> row = ReadMessage(database, category, number);
-    return row ? ComposeMessageText(*row) : QString();
+    StoreResult<std::optional<MessageRow>> row = ReadMessage(database, category, number);
+    if (!row)
+        return row.error();
+    return *row ? ComposeMessageText(**row) : QString();
 }
 
 std::vector<PaneSpan> MessageHits(const MessageRow& row, const ConditionPhrases& phrases)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreResult.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -20,9 +22,8 @@ QString ComposeMessageText(const MessageRow& row);
 QString MessageDateText(const QString& storedDate);
 
 // The pane's text for the message (category, number); empty when the store
-// holds no such message. Store errors throw StoreFailure, for the window to
-// show.
-QString MessageText(Database& database, const QString& category, qint32 number);
+// holds no such message; or the store's error, for the caller to show.
+StoreResult<QString> MessageText(Database& database, const QString& category, qint32 number);
 
 // A part of the pane's text: its start and length in UTF-16 units.
 struct PaneSpan

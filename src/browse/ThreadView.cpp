@@ -107,7 +107,9 @@ ThreadText LayOutThread(const QString& category, std::vector<ThreadMessage> mess
     return thread;
 }
 
-ThreadText ComposeThreadText(Database& database, const QString& category, qint32 number)
+namespace {
+
+ThreadText composeThread(Database& database, const QString& category, qint32 number)
 {
     std::vector<ThreadMessage> messages;
     VisitThreadMessages(database, category, number, [&](const MessageRow& row, int depth) {
@@ -122,10 +124,18 @@ ThreadText ComposeThreadText(Database& database, const QString& category, qint32
     if (top.res && *top.res != 0 && top.number != 0) {
         const bool inThread = std::any_of(messages.begin(), messages.end(),
                                           [&](const auto& m) { return m.row.number == *top.res; });
-        if (!inThread && !ReadMessage(database, category, *top.res))
+        if (!inThread && !ReadMessage(database, category, *top.res).valueOrThrow())
             return {};
     }
     return LayOutThread(category, std::move(messages));
+}
+
+} // namespace
+
+StoreResult<ThreadText> ComposeThreadText(Database& database, const QString& category,
+                                          qint32 number)
+{
+    return CatchStoreFailure([&] { return composeThread(database, category, number); });
 }
 
 std::vector<PaneSpan> ThreadHits(const ThreadText& thread, const ConditionPhrases& phrases)

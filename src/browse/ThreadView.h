@@ -62,9 +62,10 @@ struct ThreadText
 // when the category holds no such message, and when the thread's first
 // message is gone (its top answers a message the category does not hold):
 // the pane then shows nothing, as it does for a missing row. A chain of
-// replies that loops shows each message once. Store errors throw
-// StoreFailure.
-ThreadText ComposeThreadText(Database& database, const QString& category, qint32 number);
+// replies that loops shows each message once. A store error comes back in
+// its place.
+StoreResult<ThreadText> ComposeThreadText(Database& database, const QString& category,
+                                          qint32 number);
 
 // The text of rows at their depths, as ComposeThreadText lays it out.
 ThreadText LayOutThread(const QString& category, std::vector<ThreadMessage> messages);

@@ -31,6 +31,15 @@ public:
     // Only when !ok().
     const StoreError& error() const { return std::get<1>(m_state); }
 
+    // The value, or the error thrown as StoreFailure: for the store's own
+    // building blocks, which report by throwing within a larger operation.
+    T valueOrThrow() &&
+    {
+        if (!ok())
+            throw StoreFailure(error());
+        return std::get<0>(std::move(m_state));
+    }
+
 private:
     std::variant<T, StoreError> m_state;
 };

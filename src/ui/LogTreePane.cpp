@@ -153,14 +153,15 @@ void LogTreePane::BuildCategoryNodes()
         return;
     }
 
-    try {
-        m_model->setCategories(CategoryNodes(*StoreDatabase));
-    } catch (const StoreFailure& failure) {
+    StoreResult<std::vector<TreeNode>> categories = CategoryNodes(*StoreDatabase);
+    if (!categories) {
         // The tree stays as far as it was built (empty); the program goes on.
         m_window.setBusyPointer(false);
-        m_window.boxes().error(failure.number(), failure.description(), failure.detail());
+        const StoreError& error = categories.error();
+        m_window.boxes().error(error.number, error.description, error.detail);
         return;
     }
+    m_model->setCategories(std::move(categories).value());
     refit();
     m_window.setBusyPointer(false);
 }

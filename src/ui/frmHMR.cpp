@@ -791,14 +791,14 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
     m_rtxLog->clear();
     if (!StoreDatabase)
         return;
-    std::optional<MessageRow> row;
-    try {
-        row = ReadMessage(*StoreDatabase, category, number);
-    } catch (const StoreFailure& failure) {
+    StoreResult<std::optional<MessageRow>> read = ReadMessage(*StoreDatabase, category, number);
+    if (!read) {
         // Shown like every other store error; the pane stays empty.
-        m_boxes.error(failure.number(), failure.description(), failure.detail());
+        const StoreError& error = read.error();
+        m_boxes.error(error.number, error.description, error.detail);
         return;
     }
+    const std::optional<MessageRow> row = std::move(read).value();
     if (!row)
         return;
     m_shownCategory = category;

@@ -119,16 +119,14 @@ std::optional<QString> frmHMR::selectedNodePoster(bool showError)
     const QModelIndex node = m_logTree->selectedNode();
     if (!node.isValid() || LogTreePane::nodeNumber(node) == 0 || !StoreDatabase)
         return QString();
-    try {
-        const std::optional<MessageRow> row =
-            ReadMessage(*StoreDatabase, CategoryOfKey(LogTreePane::nodeKey(node)),
-                        LogTreePane::nodeNumber(node));
-        return row ? row->user : QString();
-    } catch (const StoreFailure& failure) {
+    const StoreResult<std::optional<MessageRow>> row = ReadMessage(
+        *StoreDatabase, CategoryOfKey(LogTreePane::nodeKey(node)), LogTreePane::nodeNumber(node));
+    if (!row) {
         if (showError)
-            m_boxes.error(failure.number(), failure.description(), failure.detail());
+            m_boxes.error(row.error().number, row.error().description, row.error().detail);
         return std::nullopt;
     }
+    return *row ? (*row)->user : QString();
 }
 
 void frmHMR::updatePosterItems()

@@ -82,14 +82,14 @@ void frmHMR::showThreadMarked(const QString& category, qint32 number,
         m_rtxLog->clear();
         if (!StoreDatabase)
             return;
-        ThreadText thread;
-        try {
-            thread = ComposeThreadText(*StoreDatabase, category, number);
-        } catch (const StoreFailure& failure) {
+        StoreResult<ThreadText> composed = ComposeThreadText(*StoreDatabase, category, number);
+        if (!composed) {
             // Shown like every other store error; the pane stays empty.
-            m_boxes.error(failure.number(), failure.description(), failure.detail());
+            const StoreError& error = composed.error();
+            m_boxes.error(error.number, error.description, error.detail);
             return;
         }
+        ThreadText thread = std::move(composed).value();
         index = thread.indexOf(number);
         if (index < 0)
             return; // no such message, or its thread's first one is gone

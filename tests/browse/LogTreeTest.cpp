@@ -52,7 +52,7 @@ protected:
 
 TEST_F(LogTree, EmptyStoreHasNoCategories)
 {
-    EXPECT_TRUE(CategoryNodes(db()).empty());
+    EXPECT_TRUE(CategoryNodes(db()).value().empty());
     EXPECT_EQ(TreeLines(db(), QString()), QStringList());
 }
 
@@ -65,7 +65,7 @@ TEST_F(LogTree, CategoryLevelFollowsTheJapaneseOrderAndShowsAliases)
     }
     setAlias(u8("a"), u8("エー"));
 
-    const std::vector<TreeNode> nodes = CategoryNodes(db());
+    const std::vector<TreeNode> nodes = CategoryNodes(db()).value();
     EXPECT_EQ(keysOf(nodes), (QStringList{u8("a"), u8("a@@b"), u8("B"), u8("アニメ"), u8("いぬ")}));
     ASSERT_EQ(nodes.size(), 5u);
     const TreeNode& a = nodes[0];
@@ -132,6 +132,7 @@ TEST_F(LogTree, CategoryHoldingAtBrowsesUnderItsOwnName)
     const TreeNode& node = fill.nodes[0];
     EXPECT_EQ(CategoryOfKey(node.key), u8("a@b"));
     EXPECT_TRUE(MessageText(db(), CategoryOfKey(node.key), node.number)
+                    .value()
                     .startsWith(u8("タイトル：own\r\n")));
     EXPECT_EQ(AncestorChain(db(), CategoryOfKey(u8("a@@b@2")), 2), (QList<qint32>{2, 1}));
 }
@@ -262,7 +263,9 @@ TEST_F(LogTree, LargeFillReportsEveryHundredAndKeepsRowsReadBeforeAnError)
 TEST_F(LogTree, StoreErrorsReachTheCallerOfTheCategoryLevel)
 {
     db().exec("DROP TABLE LOG");
-    EXPECT_THROW(CategoryNodes(db()), StoreFailure);
+    const StoreResult<std::vector<TreeNode>> nodes = CategoryNodes(db());
+    ASSERT_FALSE(nodes);
+    EXPECT_EQ(nodes.error().number, EngineError::Error);
     EXPECT_TRUE(ChildNodes(db(), u8("abc"), 0).error);
     EXPECT_EQ(AncestorChain(db(), u8("abc"), 4), QList<qint32>{4});
 }

@@ -40,7 +40,7 @@ TEST_F(MessageView, TextOfAStoredMessage)
                                 "投稿者：山田\r\n"
                                 "投稿日：2000/10/24 09:05\r\n") +
                              u8(Rule) + u8("\r\n") + u8("こんにちは。\r\n二行目\n三行目\r\n");
-    EXPECT_EQ(MessageText(db(), u8("it's"), 12), expected);
+    EXPECT_EQ(MessageText(db(), u8("it's"), 12).value(), expected);
 }
 
 TEST_F(MessageView, EmptyFieldsKeepTheirLabelLines)
@@ -50,7 +50,7 @@ TEST_F(MessageView, EmptyFieldsKeepTheirLabelLines)
     const QString expected = u8("タイトル：\r\nホームページ：\r\nメールアドレス：\r\n投稿者：\r\n"
                                 "投稿日：1899/12/30 00:00\r\n") +
                              u8(Rule) + u8("\r\n");
-    EXPECT_EQ(MessageText(db(), u8("abc"), 1), expected);
+    EXPECT_EQ(MessageText(db(), u8("abc"), 1).value(), expected);
 
     MessageRow row;
     row.title = u8("t");
@@ -77,22 +77,25 @@ TEST(MessageDate, StoredFormBecomesThePaneForm)
 TEST_F(MessageView, LookupIsExactOnCategoryAndNumber)
 {
     addFull(u8("a@b"), 3, "2001-02-03 04:05:06", u8("body"));
-    EXPECT_TRUE(MessageText(db(), u8("a@b"), 3).endsWith(u8("\r\nbody")));
-    EXPECT_TRUE(MessageText(db(), u8("a@b"), 4).isEmpty());
-    EXPECT_TRUE(MessageText(db(), u8("a"), 3).isEmpty());
-    EXPECT_TRUE(MessageText(db(), u8("A@B"), 3).isEmpty());
+    EXPECT_TRUE(MessageText(db(), u8("a@b"), 3).value().endsWith(u8("\r\nbody")));
+    EXPECT_TRUE(MessageText(db(), u8("a@b"), 4).value().isEmpty());
+    EXPECT_TRUE(MessageText(db(), u8("a"), 3).value().isEmpty());
+    EXPECT_TRUE(MessageText(db(), u8("A@B"), 3).value().isEmpty());
 
-    const auto row = ReadMessage(db(), u8("a@b"), 3);
+    const auto row = ReadMessage(db(), u8("a@b"), 3).value();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->res, 0);
     EXPECT_EQ(row->file, u8("f.txt"));
     EXPECT_EQ(row->date, u8("2001-02-03 04:05:06"));
 }
 
-TEST_F(MessageView, StoreErrorsPropagate)
+TEST_F(MessageView, StoreErrorsComeBack)
 {
     db().exec("DROP TABLE LOG");
-    EXPECT_THROW(MessageText(db(), u8("abc"), 1), StoreFailure);
+    const StoreResult<QString> text = MessageText(db(), u8("abc"), 1);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().number, EngineError::Error);
+    EXPECT_FALSE(ReadMessage(db(), u8("abc"), 1));
 }
 
 } // namespace

@@ -55,9 +55,9 @@ TEST_F(ThreadView, TheThreadComesInTheTreesOrderIndentedByDepth)
     addFixture();
     const QStringList expected{u8("1/0"), u8("2/1"), u8("3/2"), u8("5/3"), u8("4/1")};
     for (const int shown : {1, 3, 4, 5})
-        EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), shown)), expected) << shown;
+        EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), shown).value()), expected) << shown;
 
-    const ThreadText thread = ComposeThreadText(db(), u8("pc"), 3);
+    const ThreadText thread = ComposeThreadText(db(), u8("pc"), 3).value();
     const QString& text = thread.text;
     // Message 2 at depth 1: every line indented by one level, its body's
     // lines too; message 3 (a body without a line end) is ended before the
@@ -83,9 +83,9 @@ TEST_F(ThreadView, TheThreadComesInTheTreesOrderIndentedByDepth)
     EXPECT_EQ(thread.indexOf(8), -1);
 
     // The loop: each message once, from the top of the chain shown.
-    EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), 10)),
+    EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), 10).value()),
               (QStringList{u8("8/0"), u8("9/1"), u8("10/2")}));
-    EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), 8)),
+    EXPECT_EQ(order(ComposeThreadText(db(), u8("pc"), 8).value()),
               (QStringList{u8("9/0"), u8("8/1"), u8("10/1")}));
 }
 
@@ -96,11 +96,11 @@ TEST_F(ThreadView, AMissingMessageOrAGoneFirstMessageShowsNothing)
     add(u8("a"), 6, 5, u8("迷子\r\n"));
     add(u8("a"), 7, 6, u8("迷子の返事\r\n"));
     for (const int shown : {6, 7, 99}) {
-        const ThreadText thread = ComposeThreadText(db(), u8("a"), shown);
+        const ThreadText thread = ComposeThreadText(db(), u8("a"), shown).value();
         EXPECT_TRUE(thread.empty()) << shown;
         EXPECT_TRUE(thread.text.isEmpty());
     }
-    EXPECT_TRUE(ComposeThreadText(db(), u8("other"), 1).empty());
+    EXPECT_TRUE(ComposeThreadText(db(), u8("other"), 1).value().empty());
 }
 
 TEST_F(ThreadView, DeepLevelsStopIndentingAndShowTheirDepth)
@@ -108,7 +108,7 @@ TEST_F(ThreadView, DeepLevelsStopIndentingAndShowTheirDepth)
     add(u8("d"), 1, 0);
     for (int number = 2; number <= 12; ++number)
         add(u8("d"), number, number - 1, u8("本文\r\n"));
-    const ThreadText thread = ComposeThreadText(db(), u8("d"), 12);
+    const ThreadText thread = ComposeThreadText(db(), u8("d"), 12).value();
     ASSERT_EQ(thread.messages.size(), 12u);
     const QString capped(ThreadIndentLevels * ThreadIndentWidth, u' ');
     const auto startOf = [&](int index) {
@@ -129,7 +129,7 @@ TEST_F(ThreadView, HitsAreFoundInEveryMessageWhereTheTextHoldsThem)
     for (int number = 2; number <= 11; ++number)
         add(u8("d"), number, number - 1, u8("前\r\n後の答え\r\n"));
     for (const char* category : {"pc", "d"}) {
-        const ThreadText thread = ComposeThreadText(db(), u8(category), 1);
+        const ThreadText thread = ComposeThreadText(db(), u8(category), 1).value();
         const ConditionPhrases phrases =
             StatementPhrases(BuildExtractionStatement(u8("答え"), ExtractionField::Content));
         const std::vector<PaneSpan> hits = ThreadHits(thread, phrases);
@@ -138,7 +138,7 @@ TEST_F(ThreadView, HitsAreFoundInEveryMessageWhereTheTextHoldsThem)
             EXPECT_EQ(thread.text.mid(hit.start, hit.length), u8("答え"));
     }
     // The title's hits, in the title line after the indent and the mark.
-    const ThreadText deep = ComposeThreadText(db(), u8("d"), 1);
+    const ThreadText deep = ComposeThreadText(db(), u8("d"), 1).value();
     const ConditionPhrases titles =
         StatementPhrases(BuildExtractionStatement(u8("題1"), ExtractionField::Title));
     QStringList lines;

@@ -34,7 +34,7 @@ protected:
     // The thread's text made in this process from the same store.
     hmr::ThreadText here(qint32 number)
     {
-        return hmr::ComposeThreadText(*storeHere(), u8("pc"), number);
+        return hmr::ComposeThreadText(*storeHere(), u8("pc"), number).value();
     }
 };
 

@@ -459,7 +459,7 @@ TEST_F(LogTreePaneTest, ACategoryHoldingAtBrowsesAndShowsItsMessages)
 
     click(*w, reply, Qt::LeftButton);
     EXPECT_EQ(w->rtxLog()->toPlainText(),
-              MessageText(*StoreDatabase, u8("a@b"), 2).replace(u8("\r\n"), u8("\n")));
+              MessageText(*StoreDatabase, u8("a@b"), 2).value().replace(u8("\r\n"), u8("\n")));
     EXPECT_TRUE(w->rtxLog()->toPlainText().startsWith(u8("タイトル：re\n")));
 }
 

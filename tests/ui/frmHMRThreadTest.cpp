@@ -5,6 +5,7 @@
 #include "browse/ThreadView.h"
 #include "forms/ExtractionStatement.h"
 #include "store/Database.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "support/Cp932.h"
 #include "support/PastLogText.h"
@@ -92,7 +93,7 @@ protected:
     }
     ThreadText thread(qint32 number) const
     {
-        return ComposeThreadText(*StoreDatabase, QStringLiteral("pc"), number);
+        return ComposeThreadText(*StoreDatabase, QStringLiteral("pc"), number).value();
     }
 
     // The ground under message index's header block, if the pane's mark
@@ -244,6 +245,19 @@ TEST_F(frmHMRThreadTest, ALoopShowsEachMessageOnceAndAGoneFirstMessageNothing)
     m_window->ShowMessage(QStringLiteral("pc"), 99);
     EXPECT_TRUE(pane().isEmpty());
     EXPECT_TRUE(m_boxes.shown().isEmpty());
+}
+
+TEST_F(frmHMRThreadTest, AStoreErrorIsShownInItsBoxAndLeavesThePaneEmpty)
+{
+    m_window->mnuV_Click(0);
+    StoreDatabase->exec("DROP TABLE LOG");
+    m_window->ShowMessage(QStringLiteral("pc"), 8);
+    EXPECT_TRUE(pane().isEmpty());
+    ASSERT_EQ(m_boxes.shown().size(), 1);
+    EXPECT_EQ(m_boxes.shown()[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(m_boxes.shown()[0].title, QString::number(EngineError::Error));
+    EXPECT_TRUE(m_boxes.shown()[0].detail.contains(QStringLiteral("LOG")))
+        << m_boxes.shown()[0].detail.toStdString();
 }
 
 TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)

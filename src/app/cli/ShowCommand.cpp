@@ -32,11 +32,22 @@ int runShow(const CliContext& context, const ShowOptions& options)
     };
     return WithStore(context, Registry::Unread, [&] {
         if (!colour) {
-            WriteOut(shown(MessageText(*StoreDatabase, options.category, options.number)));
+            const StoreResult<QString> text =
+                MessageText(*StoreDatabase, options.category, options.number);
+            if (!text) {
+                ShowStoreError(context, text.error());
+                return 1;
+            }
+            WriteOut(shown(*text));
             return 0;
         }
-        const std::optional<MessageRow> row =
+        StoreResult<std::optional<MessageRow>> read =
             ReadMessage(*StoreDatabase, options.category, options.number);
+        if (!read) {
+            ShowStoreError(context, read.error());
+            return 1;
+        }
+        const std::optional<MessageRow> row = std::move(read).value();
         if (!row)
             return 0;
         const QString text = ComposeMessageText(*row);

@@ -32,8 +32,13 @@ int runThread(const CliContext& context, const ShowOptions& options)
         return OutIsTerminal() ? TerminalText(text.toString()) : text.toString();
     };
     return WithStore(context, Registry::Unread, [&] {
-        const ThreadText thread =
+        StoreResult<ThreadText> composed =
             ComposeThreadText(*StoreDatabase, options.category, options.number);
+        if (!composed) {
+            ShowStoreError(context, composed.error());
+            return 1;
+        }
+        const ThreadText thread = std::move(composed).value();
         if (!colour) {
             WriteOut(shown(thread.text));
             return 0;

@@ -20,7 +20,12 @@ int runTree(const CliContext& context, const QString& key)
             WriteOut(FieldText(nodeKey, target) + u'\t' + FieldText(text, target) + u'\n');
         };
         if (key.isEmpty()) {
-            for (const TreeNode& node : CategoryNodes(*StoreDatabase))
+            const StoreResult<std::vector<TreeNode>> nodes = CategoryNodes(*StoreDatabase);
+            if (!nodes) {
+                ShowStoreError(context, nodes.error());
+                return 1;
+            }
+            for (const TreeNode& node : *nodes)
                 write(node.key, node.text);
             return 0;
         }
