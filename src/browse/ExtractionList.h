@@ -37,6 +37,11 @@ struct ExtractionScanOptions
     // or one a category where there are more categories (0: chosen from the
     // store's size and the workers).
     ParallelScan::Options scan;
+    // The rows of the parts read ahead of the next part to be handed on, at
+    // most (about 60 MB with their lines), unless that is fewer than two
+    // parts a worker: more parts ahead let fewer workers wait for a slower
+    // part before theirs.
+    qint64 rowsAhead = 262144;
     // Stores whose rowids span fewer rows are read in one pass.
     qint64 minimumRows = 50000;
     // What reading one message by its rowid costs, in messages scanned: the

@@ -20,8 +20,8 @@ namespace {
 constexpr qint64 MostRowsPerPart = 8192;
 constexpr qint64 LeastRowsPerPart = 1024;
 constexpr int PartsPerWorker = 8;
-// Parts read ahead of the next one to be handed on, per worker: enough that
-// a worker seldom waits for a slower part before its own.
+// Parts read ahead of the next one to be handed on, at least, per worker:
+// enough that a worker seldom waits for a slower part before its own.
 constexpr int PartsAheadPerWorker = 2;
 
 constexpr qint64 NoNumber = std::numeric_limits<qint64>::max();
@@ -341,8 +341,9 @@ std::optional<StoreError> ReadExtractionInParts(Database& database, ParallelScan
     const std::optional<TrigramCandidates> candidates =
         usefulCandidates(database, scan.rowidSpan(), condition, options.lookupCost);
     const std::vector<CategorySpan> spans = categorySpans(database);
+    const qint64 rowsPerPart = rowsPerPartFor(scan, options);
     const std::vector<NumberRange> ranges =
-        partsOfNumbers(database, spans, rowsPerPartFor(scan, options), scan.rowidSpan());
+        partsOfNumbers(database, spans, rowsPerPart, scan.rowidSpan());
     const QHash<QString, Alias> aliases = aliasesOf(database, spans);
 
     const QString matching = QStringLiteral(" AND (") + condition + u')';
@@ -353,7 +354,9 @@ std::optional<StoreError> ReadExtractionInParts(Database& database, ParallelScan
     } else {
         sql << SelectFields + OfCategory + InNumbers + matching;
     }
-    const int window = std::max(1, scan.workers() * PartsAheadPerWorker);
+    const qint64 ahead =
+        std::max<qint64>(options.rowsAhead / rowsPerPart, scan.workers() * PartsAheadPerWorker);
+    const int window = int(std::min<qint64>(ahead, std::max<qint64>(qint64(ranges.size()), 1)));
     std::vector<Slot> held(static_cast<std::size_t>(window));
     return scan
         .runInOrder(

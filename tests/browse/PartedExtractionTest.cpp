@@ -230,10 +230,13 @@ TEST_F(PartedExtraction, AReadInPartsHoldsAFewSmallPartsAtOnce)
         expected.append(whole.rows[i].key);
     for (const int workers : {1, 3}) {
         WatchedParts sink;
-        // 23 categories: at most two numbers a part.
-        EXPECT_FALSE(ReadExtraction(db(), statement, sink, inParts(workers, 46)));
+        // 23 categories: at most two numbers a part; four parts ahead, or
+        // two a worker.
+        ExtractionScanOptions options = inParts(workers, 46);
+        options.rowsAhead = 4 * 46;
+        EXPECT_FALSE(ReadExtraction(db(), statement, sink, options));
         EXPECT_EQ(sink.keys, expected);
-        EXPECT_LE(sink.held(), std::size_t(2 * workers));
+        EXPECT_LE(sink.held(), std::max<std::size_t>(4, 2 * std::size_t(workers)));
         EXPECT_LE(sink.largest(), 46u);
     }
 }
