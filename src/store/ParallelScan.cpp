@@ -332,6 +332,12 @@ void ParallelScan::onWorkers(int wanted, const std::function<void(Database& conn
                 try {
                     const auto connection = Database::open(path, Database::OpenMode::ReadOnly);
                     connection->exec(WorkerCacheSize);
+                    // One read transaction for all its statements: each
+                    // would otherwise take the file's lock and look for a
+                    // journal to roll back on its own. It ends with the
+                    // connection; the caller's keeps every writer out
+                    // meanwhile.
+                    connection->exec("BEGIN DEFERRED");
                     work(*connection);
                 } catch (...) {
                     failed();
