@@ -176,17 +176,17 @@ bool MessageInTree(Database& database, const QString& category, qint32 number)
     return walk.reachesThread;
 }
 
-std::optional<StoreError>
+StoreResult<>
 VisitNodeChildren(Database& database, const QString& key,
                   const std::function<void(qint32 number, std::string_view title)>& child,
                   const std::function<void(int count)>& progress, ChildOrder order, int limit)
 {
     const std::optional<NodeKey> node = ParseNodeKey(key);
     if (!node || node->kind == NodeKind::Placeholder)
-        return std::nullopt;
+        return {};
     if (node->kind == NodeKind::Message && node->number == 0)
-        return std::nullopt;
-    try {
+        return {};
+    return CatchStoreFailure([&] {
         const bool limited = order == ChildOrder::Any && limit > 0;
         Statement& query = database.cached(limited                    ? FirstChildrenSql
                                            : order == ChildOrder::Any ? UnorderedChildrenSql
@@ -201,19 +201,15 @@ VisitNodeChildren(Database& database, const QString& key,
             if (progress && ++count % ProgressStep == 0)
                 progress(count);
         }
-    } catch (const StoreFailure& failure) {
-        return failure.error();
-    }
-    return std::nullopt;
+    });
 }
 
-std::optional<StoreError>
-VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
-             std::optional<qint32> through, int limit,
-             const std::function<void(qint32 number, std::string_view title)>& child,
-             const std::function<void(int count)>& progress)
+StoreResult<> VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
+                           std::optional<qint32> through, int limit,
+                           const std::function<void(qint32 number, std::string_view title)>& child,
+                           const std::function<void(int count)>& progress)
 {
-    try {
+    return CatchStoreFailure([&] {
         Statement& query = database.cached(ThreadRangeSql);
         const ResetOnExit reset(query);
         query.bind(1, category)
@@ -226,21 +222,13 @@ VisitThreads(Database& database, const QString& category, std::optional<qint32> 
             if (progress && ++count % ProgressStep == 0)
                 progress(count);
         }
-    } catch (const StoreFailure& failure) {
-        return failure.error();
-    }
-    return std::nullopt;
+    });
 }
 
-std::optional<QStringList> TreeLines(Database& database, const QString& key)
-{
-    QStringList lines;
-    if (!StreamTreeLines(database, key, [&lines](const QString& line) { lines.append(line); }))
-        return std::nullopt;
-    return lines;
-}
+namespace {
 
-bool StreamTreeLines(Database& database, const QString& key,
+// StreamTreeLines with its store errors thrown.
+bool streamTreeLines(Database& database, const QString& key,
                      const std::function<void(const QString& line)>& line)
 {
     if (key.isEmpty()) {
@@ -257,15 +245,32 @@ bool StreamTreeLines(Database& database, const QString& key,
     if (!present)
         return false;
     const QString prefix = CategoryKey(node->category) + u'@';
-    const std::optional<StoreError> error =
-        VisitNodeChildren(database, key, [&](qint32 number, std::string_view title) {
-            const QString digits = QString::number(number);
-            line(prefix + digits + u'\t' + digits + u'-' +
-                 QString::fromUtf8(title.data(), qsizetype(title.size())));
-        });
-    if (error)
-        throw StoreFailure(*error);
+    VisitNodeChildren(database, key, [&](qint32 number, std::string_view title) {
+        const QString digits = QString::number(number);
+        line(prefix + digits + u'\t' + digits + u'-' +
+             QString::fromUtf8(title.data(), qsizetype(title.size())));
+    }).valueOrThrow();
     return true;
+}
+
+} // namespace
+
+StoreResult<std::optional<QStringList>> TreeLines(Database& database, const QString& key)
+{
+    QStringList lines;
+    const StoreResult<bool> found =
+        StreamTreeLines(database, key, [&lines](const QString& line) { lines.append(line); });
+    if (!found)
+        return found.error();
+    if (!*found)
+        return std::optional<QStringList>();
+    return std::optional<QStringList>(std::move(lines));
+}
+
+StoreResult<bool> StreamTreeLines(Database& database, const QString& key,
+                                  const std::function<void(const QString& line)>& line)
+{
+    return CatchStoreFailure([&] { return streamTreeLines(database, key, line); });
 }
 
 } // namespace hmr

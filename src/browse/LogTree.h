@@ -70,7 +70,7 @@ enum class ChildOrder
     ByNumber,
     Any
 };
-std::optional<StoreError>
+StoreResult<>
 VisitNodeChildren(Database& database, const QString& key,
                   const std::function<void(qint32 number, std::string_view title)>& child,
                   const std::function<void(int count)>& progress = {},
@@ -83,11 +83,10 @@ VisitNodeChildren(Database& database, const QString& key,
 // primary key is walked in number order, so a range costs what it reads,
 // however many threads the category holds. The store error that stopped
 // the reading, if any, comes back.
-std::optional<StoreError>
-VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
-             std::optional<qint32> through, int limit,
-             const std::function<void(qint32 number, std::string_view title)>& child,
-             const std::function<void(int count)>& progress = {});
+StoreResult<> VisitThreads(Database& database, const QString& category, std::optional<qint32> after,
+                           std::optional<qint32> through, int limit,
+                           const std::function<void(qint32 number, std::string_view title)>& child,
+                           const std::function<void(int count)>& progress = {});
 
 // The message's chain through the store for revealing it: its own number,
 // then the number it answers, and so on up to the top of its thread (the
@@ -103,11 +102,12 @@ bool MessageInTree(Database& database, const QString& category, qint32 number);
 
 // The tree as "key\ttext" lines: with an empty key the category level, else
 // the nodes under the node KEY once it is expanded. Nothing when the tree
-// would hold no node of that key. Store errors throw StoreFailure.
-std::optional<QStringList> TreeLines(Database& database, const QString& key);
+// would hold no node of that key; or the store's error.
+StoreResult<std::optional<QStringList>> TreeLines(Database& database, const QString& key);
 // The same lines handed one at a time to line, as they are read; false when
-// the tree would hold no node of that key. Store errors throw StoreFailure.
-bool StreamTreeLines(Database& database, const QString& key,
-                     const std::function<void(const QString& line)>& line);
+// the tree would hold no node of that key; or the store's error, the lines
+// before it handed out.
+StoreResult<bool> StreamTreeLines(Database& database, const QString& key,
+                                  const std::function<void(const QString& line)>& line);
 
 } // namespace hmr

@@ -59,6 +59,13 @@ public:
     // done before it.
     const std::optional<StoreError>& failure() const { return m_error; }
 
+    // Throws the error as StoreFailure, as valueOrThrow does.
+    void valueOrThrow() const
+    {
+        if (m_error)
+            throw StoreFailure(*m_error);
+    }
+
 private:
     std::optional<StoreError> m_error;
 };

@@ -219,18 +219,20 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     };
     const auto read = [&] {
         if (replies) {
-            error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any);
+            error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any).failure();
             children.sort();
             return;
         }
         // A category of more threads than one range opens with its first
         // range in number order, the rest fetched as they are scrolled to
         // (fetchThreads).
-        error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any, ThreadRange + 1);
+        error = VisitNodeChildren(*StoreDatabase, key, add, mark, ChildOrder::Any, ThreadRange + 1)
+                    .failure();
         if (!error && children.size() > ThreadRange) {
             children = LogTreeModel::Children();
             error = VisitThreads(*StoreDatabase, category, std::nullopt, std::nullopt, ThreadRange,
-                                 add, mark);
+                                 add, mark)
+                        .failure();
             children.setMore(!error && children.size() == ThreadRange);
         }
         children.sort();
@@ -260,10 +262,12 @@ void LogTreePane::fetchThreads(const QModelIndex& node, std::optional<qint32> th
     if (!StoreDatabase || !m_model->hasMore(node))
         return;
     LogTreeModel::Children children;
-    const std::optional<StoreError> error = VisitThreads(
-        *StoreDatabase, node.data(CategoryRole).toString(), m_model->lastChild(node), through,
-        through ? 0 : ThreadRange,
-        [&children](qint32 number, std::string_view title) { children.add(number, title); });
+    const std::optional<StoreError> error =
+        VisitThreads(
+            *StoreDatabase, node.data(CategoryRole).toString(), m_model->lastChild(node), through,
+            through ? 0 : ThreadRange,
+            [&children](qint32 number, std::string_view title) { children.add(number, title); })
+            .failure();
     // After an error no more are fetched; those read before it stay.
     children.setMore(!error && (through || children.size() == ThreadRange));
     m_model->append(node, std::move(children));

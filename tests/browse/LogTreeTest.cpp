@@ -53,7 +53,7 @@ protected:
 TEST_F(LogTree, EmptyStoreHasNoCategories)
 {
     EXPECT_TRUE(CategoryNodes(db()).value().empty());
-    EXPECT_EQ(TreeLines(db(), QString()), QStringList());
+    EXPECT_EQ(TreeLines(db(), QString()).value(), QStringList());
 }
 
 TEST_F(LogTree, CategoryLevelFollowsTheJapaneseOrderAndShowsAliases)
@@ -121,10 +121,10 @@ TEST_F(LogTree, CategoryHoldingAtBrowsesUnderItsOwnName)
     addMessage(u8("a@b"), 1, 0, u8("own"));
     addMessage(u8("a@b"), 2, 1, u8("own re"));
 
-    EXPECT_EQ(TreeLines(db(), QString()), (QStringList{u8("a\ta"), u8("a@@b\ta@b")}));
-    EXPECT_EQ(TreeLines(db(), u8("a@@b")), QStringList{u8("a@@b@1\t1-own")});
-    EXPECT_EQ(TreeLines(db(), u8("a@@b@1")), QStringList{u8("a@@b@2\t2-own re")});
-    EXPECT_EQ(TreeLines(db(), u8("a")), QStringList{u8("a@1\t1-plain")});
+    EXPECT_EQ(TreeLines(db(), QString()).value(), (QStringList{u8("a\ta"), u8("a@@b\ta@b")}));
+    EXPECT_EQ(TreeLines(db(), u8("a@@b")).value(), QStringList{u8("a@@b@1\t1-own")});
+    EXPECT_EQ(TreeLines(db(), u8("a@@b@1")).value(), QStringList{u8("a@@b@2\t2-own re")});
+    EXPECT_EQ(TreeLines(db(), u8("a")).value(), QStringList{u8("a@1\t1-plain")});
 
     // The node's key leads back to its own message.
     const NodeFill fill = ChildNodes(db(), CategoryOfKey(u8("a@@b")), 0);
@@ -160,15 +160,15 @@ TEST_F(LogTree, AncestorChainClimbsToTheThreadAndStopsOnBrokenChains)
 TEST_F(LogTree, TreeLinesListOnlyNodesTheTreeHolds)
 {
     addThreads();
-    EXPECT_EQ(TreeLines(db(), QString()), (QStringList{u8("abc\tabc"), u8("abd\tabd")}));
-    EXPECT_EQ(TreeLines(db(), u8("abc")),
+    EXPECT_EQ(TreeLines(db(), QString()).value(), (QStringList{u8("abc\tabc"), u8("abd\tabd")}));
+    EXPECT_EQ(TreeLines(db(), u8("abc")).value(),
               (QStringList{u8("abc@1\t1-first"), u8("abc@3\t3-"), u8("abc@10\t10-ten")}));
-    EXPECT_EQ(TreeLines(db(), u8("abc@2")), QStringList{u8("abc@4\t4-re re")});
-    EXPECT_EQ(TreeLines(db(), u8("abc@4")), QStringList());
+    EXPECT_EQ(TreeLines(db(), u8("abc@2")).value(), QStringList{u8("abc@4\t4-re re")});
+    EXPECT_EQ(TreeLines(db(), u8("abc@4")).value(), QStringList());
     // A node the tree never has: an unreachable message, a placeholder, a
     // missing category or message, a malformed key.
     for (const char* key : {"abc@5", "abc@7", "abc@", "abc@1@", "zzz", "abc@50", "abc@01"})
-        EXPECT_EQ(TreeLines(db(), u8(key)), std::nullopt) << key;
+        EXPECT_EQ(TreeLines(db(), u8(key)).value(), std::nullopt) << key;
 }
 
 TEST_F(LogTree, AMessageNumberedZeroHasNoChildren)
@@ -189,9 +189,9 @@ TEST_F(LogTree, AMessageNumberedZeroHasNoChildren)
         EXPECT_TRUE(fill.nodes.empty()) << key;
         EXPECT_FALSE(fill.error) << key;
     }
-    EXPECT_EQ(TreeLines(db(), u8("z@0")), QStringList());
-    EXPECT_EQ(TreeLines(db(), u8("y@0")), QStringList());
-    EXPECT_EQ(TreeLines(db(), u8("y@5")), QStringList{u8("y@0\t0-zero re")});
+    EXPECT_EQ(TreeLines(db(), u8("z@0")).value(), QStringList());
+    EXPECT_EQ(TreeLines(db(), u8("y@0")).value(), QStringList());
+    EXPECT_EQ(TreeLines(db(), u8("y@5")).value(), QStringList{u8("y@0\t0-zero re")});
 }
 
 TEST_F(LogTree, ThreadRangesComeInNumberOrderWithoutReplies)
@@ -200,7 +200,7 @@ TEST_F(LogTree, ThreadRangesComeInNumberOrderWithoutReplies)
     addMessage(u8("abc"), -5, 0, u8("minus"));
     const auto range = [&](std::optional<qint32> after, std::optional<qint32> through, int limit) {
         QStringList texts;
-        EXPECT_FALSE(VisitThreads(
+        EXPECT_TRUE(VisitThreads(
             db(), u8("abc"), after, through, limit, [&](qint32 number, std::string_view title) {
                 texts << QString::number(number) + u'-' +
                              QString::fromUtf8(title.data(), qsizetype(title.size()));
@@ -233,7 +233,7 @@ TEST_F(LogTree, ThreadRangesComeInNumberOrderWithoutReplies)
 
     // The first children the index gives, at most the limit.
     int count = 0;
-    EXPECT_FALSE(VisitNodeChildren(
+    EXPECT_TRUE(VisitNodeChildren(
         db(), u8("abc"), [&](qint32, std::string_view) { ++count; }, {}, ChildOrder::Any, 2));
     EXPECT_EQ(count, 2);
 }
@@ -266,6 +266,8 @@ TEST_F(LogTree, StoreErrorsReachTheCallerOfTheCategoryLevel)
     const StoreResult<std::vector<TreeNode>> nodes = CategoryNodes(db());
     ASSERT_FALSE(nodes);
     EXPECT_EQ(nodes.error().number, EngineError::Error);
+    EXPECT_FALSE(TreeLines(db(), QString()));
+    EXPECT_FALSE(TreeLines(db(), u8("abc")));
     EXPECT_TRUE(ChildNodes(db(), u8("abc"), 0).error);
     EXPECT_EQ(AncestorChain(db(), u8("abc"), 4), QList<qint32>{4});
 }

@@ -37,10 +37,16 @@ int runTree(const CliContext& context, const QString& key)
         const qsizetype keyStart = node ? CategoryKey(node->category).size() + 1 : 0;
         // Each line is written as it is read, so memory does not grow with
         // the number of children.
-        if (!StreamTreeLines(*StoreDatabase, key, [&](const QString& line) {
+        const StoreResult<bool> found =
+            StreamTreeLines(*StoreDatabase, key, [&](const QString& line) {
                 const qsizetype tab = line.indexOf(u'\t', keyStart);
                 write(line.left(tab), line.mid(tab + 1));
-            })) {
+            });
+        if (!found) {
+            ShowStoreError(context, found.error());
+            return 1;
+        }
+        if (!*found) {
             WriteErr(QStringLiteral("no such node: ") + key + u'\n');
             return 1;
         }
