@@ -27,7 +27,7 @@ ExportFile::~ExportFile()
     discard();
 }
 
-std::optional<StoreError> ExportFile::open()
+StoreResult<> ExportFile::open()
 {
     const QFileInfo target(m_path);
     if (target.isDir())
@@ -41,7 +41,7 @@ std::optional<StoreError> ExportFile::open()
     // Unbuffered, so that each refused write is seen when it happens, with
     // the system's reason.
     if (m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return std::nullopt;
+        return {};
 
     const QString reason = m_file->errorString();
     m_file.reset();
@@ -83,7 +83,7 @@ StoreError ExportFile::writeError() const
             m_file->errorString()};
 }
 
-std::optional<StoreError> ExportFile::commit()
+StoreResult<> ExportFile::commit()
 {
     if (!m_file)
         return StoreError{ErrorNumber::FileIo,
@@ -103,7 +103,9 @@ std::optional<StoreError> ExportFile::commit()
                     : writeError();
     }
     discard();
-    return error;
+    if (error)
+        return std::move(*error);
+    return {};
 }
 
 void ExportFile::discard()

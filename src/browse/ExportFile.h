@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/StoreError.h"
+#include "store/StoreResult.h"
 
 #include <QString>
 #include <memory>
@@ -28,7 +29,7 @@ public:
     ExportFile& operator=(const ExportFile&) = delete;
 
     // Opens the file for writing; the error when it cannot be.
-    std::optional<StoreError> open();
+    StoreResult<> open();
     // Where the page goes, once open() has succeeded. A write that takes
     // only part of its bytes is to be tried again for the rest, as the page
     // writer does: the device tells why it refused only then.
@@ -36,7 +37,7 @@ public:
     // Puts what was written in place under the name; the error when a
     // write failed or the file could not be put in place, and then nothing
     // is left under the name.
-    std::optional<StoreError> commit();
+    StoreResult<> commit();
     // Throws away what was written, leaving nothing under the name.
     void discard();
 

@@ -65,8 +65,9 @@ void frmHMR::ExportCommand()
         return;
 
     ExportFile file(path);
-    if (const std::optional<StoreError> error = file.open()) {
-        m_boxes.error(error->number, error->description, error->detail);
+    if (const StoreResult<> opened = file.open(); !opened) {
+        const StoreError& error = opened.error();
+        m_boxes.error(error.number, error.description, error.detail);
         return;
     }
     // A message shown from the list has its hits marked: so do they in
@@ -100,7 +101,7 @@ void frmHMR::ExportCommand()
     if (error || !page.found)
         file.discard();
     else
-        error = file.commit();
+        error = file.commit().failure();
     if (error) {
         m_boxes.error(error->number, error->description, error->detail);
         return;

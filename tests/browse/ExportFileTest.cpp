@@ -76,20 +76,20 @@ TEST(ExportFile, AWholeFileReplacesWhatWasThere)
     const QString path = dir.filePath(u8("頁.html"));
     for (const QByteArray& page : {QByteArray("first"), QByteArray("second page")}) {
         ExportFile file(path);
-        ASSERT_FALSE(file.open().has_value());
+        ASSERT_TRUE(file.open());
         ASSERT_TRUE(writeAll(file, page));
         // Nothing under the name until the page is whole.
         if (page == "first") {
             EXPECT_FALSE(QFileInfo::exists(path));
         }
-        EXPECT_FALSE(file.commit().has_value());
+        EXPECT_TRUE(file.commit());
         EXPECT_EQ(contents(path), page);
     }
     EXPECT_EQ(entries(dir.path()), QStringList{u8("頁.html")});
 
     // A page given up leaves what was there.
     ExportFile dropped(path);
-    ASSERT_FALSE(dropped.open().has_value());
+    ASSERT_TRUE(dropped.open());
     ASSERT_TRUE(writeAll(dropped, "half"));
     dropped.discard();
     EXPECT_EQ(contents(path), "second page");
@@ -110,12 +110,12 @@ TEST(ExportFile, AFailedWriteLeavesNothingUnderTheName)
     for (const QString& path : {fresh, old}) {
         SCOPED_TRACE(path.toStdString());
         ExportFile file(path);
-        ASSERT_FALSE(file.open().has_value());
+        ASSERT_TRUE(file.open());
         {
             const FileSizeLimit limit(4096);
             EXPECT_FALSE(writeAll(file, page));
         }
-        const std::optional<StoreError> error = file.commit();
+        const std::optional<StoreError> error = file.commit().failure();
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->number, ErrorNumber::FileIo);
         EXPECT_EQ(error->description, u8("'%1' に書き込めません。").arg(path));
@@ -131,9 +131,9 @@ TEST(ExportFile, AFullDeviceFailsAsADiskFullAndStaysADevice)
     const QString full = QStringLiteral("/dev/full");
     ASSERT_TRUE(QFileInfo::exists(full));
     ExportFile file(full);
-    ASSERT_FALSE(file.open().has_value());
+    ASSERT_TRUE(file.open());
     EXPECT_FALSE(writeAll(file, QByteArray(100, 'x')));
-    const std::optional<StoreError> error = file.commit();
+    const std::optional<StoreError> error = file.commit().failure();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->number, 61);
     EXPECT_EQ(error->description,
@@ -169,7 +169,7 @@ TEST(ExportFile, AFolderThatCannotTakeTheFileIsNamed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         ExportFile file(c.path);
-        const std::optional<StoreError> error = file.open();
+        const std::optional<StoreError> error = file.open().failure();
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->number, c.number);
         EXPECT_EQ(error->description, c.description);
@@ -188,7 +188,7 @@ TEST(ExportFile, AReadOnlyFolderIsRefused)
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QString path = folder + QStringLiteral("/page.html");
     ExportFile file(path);
-    const std::optional<StoreError> error = file.open();
+    const std::optional<StoreError> error = file.open().failure();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->number, ErrorNumber::PermissionDenied);
     EXPECT_EQ(error->description,
