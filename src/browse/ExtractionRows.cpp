@@ -3,6 +3,8 @@
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
 
+#include <algorithm>
+
 namespace hmr {
 namespace {
 
@@ -98,8 +100,14 @@ void ExtractionRows::append(const ExtractionRows& other, std::size_t row, quint3
 
 void ExtractionRows::reserve(std::size_t rows, std::size_t bytes)
 {
-    m_rows.reserve(m_rows.size() + rows);
-    m_text.reserve(m_text.size() + bytes);
+    // Room grows by half again at least: reserving exactly what one more
+    // part needs, part after part, would copy every row held each time.
+    const auto grow = [](auto& buffer, std::size_t wanted) {
+        if (wanted > buffer.capacity())
+            buffer.reserve(std::max(wanted, buffer.capacity() + buffer.capacity() / 2));
+    };
+    grow(m_rows, m_rows.size() + rows);
+    grow(m_text, m_text.size() + bytes);
 }
 
 void ExtractionRows::truncate(std::size_t count)
