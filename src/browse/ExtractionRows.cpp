@@ -4,6 +4,7 @@
 #include "browse/NodeKey.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace hmr {
 namespace {
@@ -65,17 +66,72 @@ quint32 ExtractionRows::categoryOf(std::string_view name)
     return m_lastIndex;
 }
 
+void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qint64> res,
+                               std::string_view title, std::string_view user, std::string_view date)
+{
+    if (category >= (1u << 22))
+        throw std::length_error("too many categories in one extraction");
+    const std::size_t index = m_count;
+    const std::size_t bytes = title.size() + user.size() + date.size();
+    // The texts go on in the last block if they fit, else in a new one.
+    std::size_t block = m_blocks.empty() ? 0 : m_blocks.size() - 1;
+    if (m_blocks.empty() || m_blocks.back().size() + bytes > BlockBytes) {
+        // Block numbers spanned by the last block, a long one taking more.
+        if (!m_blocks.empty())
+            block +=
+                std::max<std::size_t>(1, (m_blocks.back().size() + BlockBytes - 1) / BlockBytes);
+        m_blocks.resize(block + 1);
+    }
+    std::string& text = m_blocks[block];
+    const std::uint64_t start = (std::uint64_t(block) << BlockBits) + text.size();
+    if ((start >> 40) != 0)
+        throw std::length_error("extraction texts beyond a terabyte");
+    text.append(title).append(user).append(date);
+    m_textBytes += bytes;
+
+    if (m_chunks.empty() || m_chunks.back().size() == ChunkRows) {
+        m_chunks.emplace_back();
+        // Later chunks take their room at once; a small set stays small.
+        if (m_chunks.size() > 1)
+            m_chunks.back().reserve(ChunkRows);
+    }
+    Row& row = m_chunks.back().emplace_back();
+    ++m_count;
+    row.text = start;
+    row.category = category;
+    row.number = number;
+    row.hasRes = res.has_value();
+    row.wideRes = res && (*res < INT32_MIN || *res > INT32_MAX);
+    row.res = res && !row.wideRes ? qint32(*res) : 0;
+    if (row.wideRes)
+        m_wideRes.emplace(index, *res);
+    const bool longSizes =
+        title.size() >= LongSize || user.size() >= LongSize || date.size() >= LongSize;
+    row.titleSize = longSizes ? LongSize : quint16(title.size());
+    row.userSize = longSizes ? LongSize : quint16(user.size());
+    row.dateSize = longSizes ? LongSize : quint16(date.size());
+    if (longSizes)
+        m_longSizes.emplace(index, Sizes{title.size(), user.size(), date.size()});
+}
+
+ExtractionRows::Sizes ExtractionRows::sizesOf(std::size_t row) const
+{
+    const Row& r = rowAt(row);
+    if (r.titleSize == LongSize)
+        return m_longSizes.at(row);
+    return {r.titleSize, r.userSize, r.dateSize};
+}
+
+const char* ExtractionRows::textOf(const Row& row) const
+{
+    const std::uint64_t start = row.text;
+    return m_blocks[std::size_t(start >> BlockBits)].data() + (start & (BlockBytes - 1));
+}
+
 void ExtractionRows::append(const Fields& fields)
 {
-    Row& row = m_rows.emplace_back();
-    row.category = categoryOf(fields.category);
-    row.number = fields.number;
-    row.res = fields.res ? *fields.res : NoRes;
-    row.text = m_text.size();
-    row.titleSize = quint32(fields.title.size());
-    row.userSize = quint32(fields.user.size());
-    row.dateSize = quint32(fields.date.size());
-    m_text.append(fields.title).append(fields.user).append(fields.date);
+    appendRow(categoryOf(fields.category), fields.number, fields.res, fields.title, fields.user,
+              fields.date);
 }
 
 void ExtractionRows::append(const ExtractionRows& other, std::size_t row)
@@ -90,32 +146,41 @@ quint32 ExtractionRows::adoptCategory(const ExtractionRows& other, int index)
 
 void ExtractionRows::append(const ExtractionRows& other, std::size_t row, quint32 category)
 {
-    const Row& from = other.m_rows[row];
-    Row& to = m_rows.emplace_back(from);
-    to.category = category;
-    to.text = m_text.size();
-    m_text.append(other.m_text, std::size_t(from.text),
-                  std::size_t(from.titleSize) + from.userSize + from.dateSize);
+    appendRow(category, other.number(row), other.res(row), other.title(row), other.user(row),
+              other.date(row));
 }
 
-void ExtractionRows::reserve(std::size_t rows, std::size_t bytes)
-{
-    // Room grows by half again at least: reserving exactly what one more
-    // part needs, part after part, would copy every row held each time.
-    const auto grow = [](auto& buffer, std::size_t wanted) {
-        if (wanted > buffer.capacity())
-            buffer.reserve(std::max(wanted, buffer.capacity() + buffer.capacity() / 2));
-    };
-    grow(m_rows, m_rows.size() + rows);
-    grow(m_text, m_text.size() + bytes);
-}
+void ExtractionRows::reserve(std::size_t, std::size_t) {}
 
 void ExtractionRows::truncate(std::size_t count)
 {
-    if (count >= m_rows.size())
+    if (count >= m_count)
         return;
-    m_text.resize(count == 0 ? 0 : std::size_t(m_rows[count].text));
-    m_rows.resize(count);
+    if (count == 0) {
+        m_chunks.clear();
+        m_count = 0;
+        m_blocks.clear();
+        m_textBytes = 0;
+        m_wideRes.clear();
+        m_longSizes.clear();
+        return;
+    }
+    // The texts end where those of the last row kept end.
+    const Row& last = rowAt(count - 1);
+    const Sizes sizes = sizesOf(count - 1);
+    const std::size_t block = std::size_t(last.text >> BlockBits);
+    const std::size_t end =
+        std::size_t(last.text & (BlockBytes - 1)) + sizes.title + sizes.user + sizes.date;
+    for (std::size_t later = block + 1; later < m_blocks.size(); ++later)
+        m_textBytes -= m_blocks[later].size();
+    m_textBytes -= m_blocks[block].size() - end;
+    m_blocks[block].resize(end);
+    m_blocks.resize(block + 1);
+    m_chunks.resize((count + ChunkRows - 1) / ChunkRows);
+    m_chunks.back().resize(count - (m_chunks.size() - 1) * ChunkRows);
+    m_count = count;
+    std::erase_if(m_wideRes, [count](const auto& entry) { return entry.first >= count; });
+    std::erase_if(m_longSizes, [count](const auto& entry) { return entry.first >= count; });
 }
 
 QString ExtractionRows::categoryName(int index) const
@@ -132,29 +197,29 @@ void ExtractionRows::setCategoryText(int index, const QString& text)
 
 std::optional<qint64> ExtractionRows::res(std::size_t row) const
 {
-    const qint64 res = m_rows[row].res;
-    if (res == NoRes)
+    const Row& r = rowAt(row);
+    if (!r.hasRes)
         return std::nullopt;
-    return res;
+    return r.wideRes ? m_wideRes.at(row) : qint64(r.res);
 }
 
 std::string_view ExtractionRows::title(std::size_t row) const
 {
-    const Row& r = m_rows[row];
-    return std::string_view(m_text).substr(std::size_t(r.text), r.titleSize);
+    const Row& r = rowAt(row);
+    const std::size_t size = r.titleSize == LongSize ? m_longSizes.at(row).title : r.titleSize;
+    return {textOf(r), size};
 }
 
 std::string_view ExtractionRows::user(std::size_t row) const
 {
-    const Row& r = m_rows[row];
-    return std::string_view(m_text).substr(std::size_t(r.text) + r.titleSize, r.userSize);
+    const Sizes sizes = sizesOf(row);
+    return {textOf(rowAt(row)) + sizes.title, sizes.user};
 }
 
 std::string_view ExtractionRows::date(std::size_t row) const
 {
-    const Row& r = m_rows[row];
-    return std::string_view(m_text).substr(std::size_t(r.text) + r.titleSize + r.userSize,
-                                           r.dateSize);
+    const Sizes sizes = sizesOf(row);
+    return {textOf(rowAt(row)) + sizes.title + sizes.user, sizes.date};
 }
 
 QString ExtractionRows::key(std::size_t row) const
@@ -166,7 +231,7 @@ std::string_view ExtractionRows::utf8(std::size_t row, int column) const
 {
     switch (column) {
     case CategoryColumn:
-        return m_categories[m_rows[row].category].textUtf8;
+        return m_categories[std::size_t(rowAt(row).category)].textUtf8;
     case TitleColumn:
         return title(row);
     case UserColumn:
@@ -194,7 +259,7 @@ QString ExtractionRows::text(std::size_t row, int column) const
 {
     switch (ExtractionColumns[std::size_t(column)].text) {
     case ColumnText::Category:
-        return m_categories[m_rows[row].category].text;
+        return m_categories[std::size_t(rowAt(row).category)].text;
     case ColumnText::FixedNumber: {
         const std::optional<qint64> number = value(row, column);
         return number ? FixedWidthNumber(*number) : QString();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hmr {
@@ -23,10 +24,12 @@ struct ExtractionRow
     std::array<QString, ExtractionColumnCount> texts;
 };
 
-// The rows of an extraction, kept compact: per row the category as an index
-// into a small table, the two numbers, and the title, user and date texts as
-// UTF-8 back to back in one buffer. Every text a column shows is made when it
-// is asked for, so a million rows cost about a hundred bytes each.
+// The rows of an extraction, kept compact: per row 24 bytes (the category as
+// an index into a small table, the two numbers, where its texts are and
+// their sizes), and the title, user and date texts as UTF-8 back to back in
+// blocks of a megabyte. Every text a column shows is made when it is asked
+// for. Neither the rows nor the texts are ever moved as more come, so that
+// holding millions of rows never needs room for them twice.
 class ExtractionRows
 {
 public:
@@ -57,15 +60,16 @@ public:
     // appended with the index here of its category.
     quint32 adoptCategory(const ExtractionRows& other, int index);
     void append(const ExtractionRows& other, std::size_t row, quint32 category);
-    // Room for rows more rows and bytes more bytes of their texts.
+    // Room for rows more rows and bytes more bytes of their texts (a hint:
+    // the rows take their room as they come).
     void reserve(std::size_t rows, std::size_t bytes = 0);
     // The bytes of the rows' texts.
-    std::size_t textBytes() const { return m_text.size(); }
+    std::size_t textBytes() const { return m_textBytes; }
     // Keeps the first count rows.
     void truncate(std::size_t count);
 
-    std::size_t size() const { return m_rows.size(); }
-    bool empty() const { return m_rows.empty(); }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
 
     // The categories the rows name, by index, and the display text each shows
     // in the category column (the category itself until setCategoryText).
@@ -75,9 +79,9 @@ public:
     void setCategoryText(int index, const QString& text);
 
     // One row's parts.
-    int categoryIndex(std::size_t row) const { return int(m_rows[row].category); }
+    int categoryIndex(std::size_t row) const { return int(rowAt(row).category); }
     QString category(std::size_t row) const { return categoryName(categoryIndex(row)); }
-    qint32 number(std::size_t row) const { return m_rows[row].number; }
+    qint32 number(std::size_t row) const { return rowAt(row).number; }
     std::optional<qint64> res(std::size_t row) const;
     std::string_view title(std::size_t row) const;
     std::string_view user(std::size_t row) const;
@@ -115,17 +119,32 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    static constexpr qint64 NoRes = INT64_MIN;
+    // A block holds the texts of whole rows; a row's texts longer than a
+    // block take a block of their own, and the block numbers they span.
+    static constexpr int BlockBits = 20;
+    static constexpr std::size_t BlockBytes = std::size_t(1) << BlockBits;
+    // A size that does not fit in 16 bits, kept in m_longSizes.
+    static constexpr quint16 LongSize = 0xFFFF;
 
     struct Row
     {
-        qint64 res = NoRes;
-        std::uint64_t text = 0; // where its title starts in m_text
-        qint32 number = 0;
-        quint32 category = 0;
-        quint32 titleSize = 0;
-        quint32 userSize = 0;
-        quint32 dateSize = 0;
+        // Where its texts start: block number, then the place in it.
+        std::uint64_t text : 40;
+        std::uint64_t category : 22;
+        std::uint64_t hasRes : 1;
+        std::uint64_t wideRes : 1; // RES beyond 32 bits, in m_wideRes
+        qint32 number;
+        qint32 res;
+        quint16 titleSize;
+        quint16 userSize;
+        quint16 dateSize;
+    };
+    static_assert(sizeof(Row) == 24, "a row in 24 bytes");
+    struct Sizes
+    {
+        std::size_t title;
+        std::size_t user;
+        std::size_t date;
     };
     struct Category
     {
@@ -136,9 +155,26 @@ private:
     };
 
     quint32 categoryOf(std::string_view name);
+    void appendRow(quint32 category, qint32 number, std::optional<qint64> res,
+                   std::string_view title, std::string_view user, std::string_view date);
+    Sizes sizesOf(std::size_t row) const;
+    // The row's texts back to back.
+    const char* textOf(const Row& row) const;
 
-    std::vector<Row> m_rows;
-    std::string m_text;
+    // The rows in chunks of a fixed number, the first growing as rows come.
+    static constexpr int ChunkBits = 16;
+    static constexpr std::size_t ChunkRows = std::size_t(1) << ChunkBits;
+    const Row& rowAt(std::size_t row) const
+    {
+        return m_chunks[row >> ChunkBits][row & (ChunkRows - 1)];
+    }
+
+    std::vector<std::vector<Row>> m_chunks;
+    std::size_t m_count = 0;
+    std::vector<std::string> m_blocks;
+    std::size_t m_textBytes = 0;
+    std::unordered_map<std::size_t, qint64> m_wideRes;
+    std::unordered_map<std::size_t, Sizes> m_longSizes;
     std::vector<Category> m_categories;
     QHash<QByteArray, quint32> m_categoryIndex;
     // The category of the row added last, which the next one most often

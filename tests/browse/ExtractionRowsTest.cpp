@@ -1,0 +1,91 @@
+#include "browse/ExtractionRows.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace hmr;
+
+namespace {
+
+// The fields of row i of the test: short texts, with a few texts longer
+// than 16 bits can count and than a block of texts, and numbers beyond 32
+// bits in RES.
+struct Made
+{
+    std::string category, title, user, date;
+    qint32 number;
+    std::optional<qint64> res;
+};
+
+Made made(int i)
+{
+    Made m;
+    m.category = i % 3 ? "abc" : "xyz";
+    m.number = i * 7 - 50;
+    m.title = "題名" + std::to_string(i);
+    m.user = i % 5 ? "user" + std::to_string(i % 11) : "";
+    m.date = "2001/02/03 04:" + std::to_string(i % 60);
+    if (i % 1000 == 17)
+        m.title.append(70000, 't');
+    if (i % 1000 == 18)
+        m.date.append(1500000, 'd'); // longer than a block of texts
+    if (i % 4 == 1)
+        m.res = std::nullopt;
+    else if (i % 4 == 2)
+        m.res = qint64(i) * 10000000000;
+    else
+        m.res = -i;
+    return m;
+}
+
+void expectRow(const ExtractionRows& rows, std::size_t row, int i)
+{
+    const Made m = made(i);
+    ASSERT_EQ(rows.category(row).toStdString(), m.category) << i;
+    EXPECT_EQ(rows.number(row), m.number) << i;
+    EXPECT_EQ(rows.title(row), m.title) << i;
+    EXPECT_EQ(rows.user(row), m.user) << i;
+    EXPECT_EQ(rows.date(row), m.date) << i;
+    EXPECT_EQ(rows.res(row), m.res) << i;
+}
+
+TEST(ExtractionRows, RowsKeepEveryFieldThroughBlocksCopiesAndCuts)
+{
+    constexpr int Count = 30000;
+    ExtractionRows rows;
+    std::size_t bytes = 0;
+    for (int i = 0; i < Count; ++i) {
+        const Made m = made(i);
+        rows.append({m.category, m.number, m.title, m.user, m.date, m.res});
+        bytes += m.title.size() + m.user.size() + m.date.size();
+    }
+    ASSERT_EQ(rows.size(), std::size_t(Count));
+    EXPECT_EQ(rows.textBytes(), bytes);
+    for (int i = 0; i < Count; ++i)
+        expectRow(rows, std::size_t(i), i);
+
+    // Copied row by row into another set, in another order.
+    ExtractionRows copy;
+    for (int i = Count - 1; i >= 0; --i)
+        copy.append(rows, std::size_t(i));
+    for (int i = 0; i < Count; ++i)
+        expectRow(copy, std::size_t(Count - 1 - i), i);
+
+    // Cut short in a long row's block and after it, then grown again.
+    for (const std::size_t keep : {std::size_t(10019), std::size_t(2018), std::size_t(1)}) {
+        rows.truncate(keep);
+        ASSERT_EQ(rows.size(), keep);
+        for (int i = int(keep); i < int(keep) + 3000; ++i) {
+            const Made m = made(i);
+            rows.append({m.category, m.number, m.title, m.user, m.date, m.res});
+        }
+        for (int i = 0; i < int(keep) + 3000; ++i)
+            expectRow(rows, std::size_t(i), i);
+        rows.truncate(keep);
+    }
+    rows.truncate(0);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rows.textBytes(), 0u);
+}
+
+} // namespace
