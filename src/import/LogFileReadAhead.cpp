@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace hmr {
 
@@ -20,10 +21,15 @@ LogFileReadAhead::LogFileReadAhead(QStringList files, const ValueBounds& bounds,
     : m_files(std::move(files)), m_bounds(bounds), m_limits(limits),
       m_state(std::size_t(m_files.size()))
 {
-    const int count = int(std::min<qsizetype>(std::max(workers, 1), m_files.size()));
+    const int count = int(std::min<qsizetype>(std::max(workers, 0), m_files.size()));
     m_workers.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        m_workers.emplace_back([this] { work(); });
+    for (int i = 0; i < count; ++i) {
+        try {
+            m_workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones made do the work
+        }
+    }
 }
 
 LogFileReadAhead::~LogFileReadAhead()
@@ -68,6 +74,8 @@ void LogFileReadAhead::begin(qsizetype index)
 
 std::unique_ptr<ParsedBatch> LogFileReadAhead::next(qsizetype index, int timeoutMs, bool& finished)
 {
+    if (m_workers.empty())
+        readHere(index);
     std::unique_lock lock(m_mutex);
     File& file = m_state[std::size_t(index)];
     const auto ready = [&] { return !file.batches.empty() || file.finished; };
@@ -101,6 +109,28 @@ void LogFileReadAhead::end(qsizetype index)
         file.batches.clear();
     }
     m_changed.notify_all();
+}
+
+void LogFileReadAhead::readHere(qsizetype index)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_nextFile > index)
+            return; // read already
+        m_nextFile = index + 1;
+    }
+    // The whole file is queued: nobody else would take it off the queue
+    // while it is read.
+    ParseLogFile(
+        m_files[index], m_bounds,
+        [&](std::unique_ptr<ParsedBatch> batch) {
+            const std::lock_guard lock(m_mutex);
+            m_state[std::size_t(index)].batches.push_back(std::move(batch));
+            return true;
+        },
+        m_limits.batchMessages);
+    const std::lock_guard lock(m_mutex);
+    m_state[std::size_t(index)].finished = true;
 }
 
 bool LogFileReadAhead::hasRoom(qsizetype index) const

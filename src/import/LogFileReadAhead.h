@@ -19,7 +19,8 @@ namespace hmr {
 // few batches a file, a few files ahead of the writer and a total of queued
 // text, except for the file the writer is on, so that the writer never
 // waits for a worker that waits for room. Stopping (the destructor) ends
-// the workers at their next batch.
+// the workers at their next batch. When no thread can be had, each file is
+// read on the writer's thread as the writer comes to it.
 class LogFileReadAhead
 {
 public:
@@ -38,6 +39,7 @@ public:
         std::size_t batchMessages = DefaultBatchMessages;
     };
 
+    // No workers (0) reads each file on the writer's thread.
     LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers = DefaultWorkers());
     LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers, Limits limits);
     ~LogFileReadAhead();
@@ -66,6 +68,9 @@ private:
     };
 
     void work();
+    // Without a worker (none could be started), the file the writer asks
+    // for is read on the writer's own thread when it first asks.
+    void readHere(qsizetype index);
     // Hands batch to file index's queue once there is room; false when the
     // file is not wanted any more.
     bool deliver(qsizetype index, std::unique_ptr<ParsedBatch> batch);

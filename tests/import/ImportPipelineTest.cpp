@@ -44,6 +44,8 @@ const Reading Readings[] = {
     {"default limits", LogFileReadAhead::DefaultWorkers(), {}},
     {"tiny limits, one worker", 1, {1, 1, 1, 2}},
     {"tiny limits, three workers", 3, {1, 1, 1, 2}},
+    // As when no thread can be started: each file read in its turn.
+    {"no worker", 0, {1, 1, 1, 2}},
 };
 
 class ImportPipelineTest : public testing::TestWithParam<Reading>
