@@ -71,9 +71,11 @@ public:
     // order of the parts (making the texts of its rows): on any thread of
     // the read, and on several threads at once for different parts.
     virtual void prepare(ExtractionPart& part) { (void)part; }
-    // The parts in order, one at a time, each after its prepare; the part
-    // is dropped afterwards. What this throws ends the read: a StoreFailure
-    // comes back as the read's error, anything else is thrown on.
+    // The parts in order, one at a time, each after its prepare, on the
+    // caller's thread or on any thread of the read (a model takes what it
+    // gathered here once the read has returned); the part is dropped
+    // afterwards. What this throws ends the read: a StoreFailure comes back
+    // as the read's error, anything else is thrown on.
     virtual void take(ExtractionPart& part) = 0;
 };
 
