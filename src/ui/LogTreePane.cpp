@@ -6,19 +6,13 @@
 #include "core/MessageBoxes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
-#include "ui/ExtractionListPane.h"
 #include "ui/ImageLists.h"
 #include "ui/PaneTreeView.h"
 #include "ui/RightButtonFilter.h"
-#include "ui/WaitPanel.h"
-#include "ui/frmHMR.h"
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QLabel>
-#include <QMenu>
 #include <QScrollBar>
-#include <QTextEdit>
 
 namespace hmr {
 namespace {
@@ -49,8 +43,9 @@ QIcon messageIconWithExpanded(const ImageList& images)
 
 } // namespace
 
-LogTreePane::LogTreePane(frmHMR& window)
-    : QObject(&window), m_window(window), m_tree(window.trvLog()), m_model(new LogTreeModel(this))
+LogTreePane::LogTreePane(PaneTreeView* trvLog, LogTreeHost& host, const ImageList& images,
+                         QObject* parent)
+    : QObject(parent), m_host(host), m_tree(trvLog), m_model(new LogTreeModel(this))
 {
     m_tree->setModel(m_model);
     // Every row is one line of text beside one picture: the tree can lay out
@@ -70,8 +65,7 @@ LogTreePane::LogTreePane(frmHMR& window)
     m_viewport = m_tree->viewport();
     m_viewport->installEventFilter(this);
     m_tree->installEventFilter(this);
-    m_model->setIcons(m_window.treeImages().icon(QStringLiteral("Cat")),
-                      messageIcon(m_window.treeImages()));
+    m_model->setIcons(images.icon(QStringLiteral("Cat")), messageIcon(images));
     // The right button is handled here alone: it neither moves the selection
     // nor asks the window for a context menu of its own. The view never sees
     // it, so it does not select the node under it; the tree still takes the
@@ -141,29 +135,28 @@ QModelIndex LogTreePane::selectedNode() const
 
 void LogTreePane::BuildCategoryNodes()
 {
-    m_window.setBusyPointer(true);
+    m_host.setWaitPointer(true);
     m_model->clear();
-    m_window.extractionList().Clear();
-    m_window.rtxLog()->clear();
+    m_host.clearListAndMessage();
     m_contentWidth = 0;
     // With the store released (the window has unloaded) there is nothing to
     // list.
     if (!StoreDatabase) {
-        m_window.setBusyPointer(false);
+        m_host.setWaitPointer(false);
         return;
     }
 
     StoreResult<std::vector<TreeNode>> categories = CategoryNodes(*StoreDatabase);
     if (!categories) {
         // The tree stays as far as it was built (empty); the program goes on.
-        m_window.setBusyPointer(false);
+        m_host.setWaitPointer(false);
         const StoreError& error = categories.error();
-        m_window.boxes().error(error.number, error.description, error.detail);
+        m_host.messageBoxes().error(error.number, error.description, error.detail);
         return;
     }
     m_model->setCategories(std::move(categories).value());
     refit();
-    m_window.setBusyPointer(false);
+    m_host.setWaitPointer(false);
 }
 
 void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
@@ -175,9 +168,9 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     // The wait panel is on screen before the query runs. While many nodes
     // are expanded at once it was painted once before them all: a paint for
     // each would lay out the whole tree every time.
-    m_window.setBusyPointer(true);
+    m_host.setWaitPointer(true);
     if (m_deferred) {
-        m_window.picWait()->show();
+        m_host.showWaitPanel(false);
     } else {
         // The window repaints from here until the children are in: the
         // placeholder is taken away first, so it is never drawn under the
@@ -186,9 +179,8 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
         showWaitPanel();
     }
 
-    QLabel* fileCount = m_window.fileCountPanel();
-    const QString fileCountText = fileCount->text();
-    fileCount->clear();
+    const QString fileCountText = m_host.fileCountText();
+    m_host.setFileCountText({});
     QString marks;
     // A message is shown once: a child that has a node already (only
     // possible through a broken store) is left out.
@@ -208,14 +200,13 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     const auto mark = [&](int) {
         marks += u'|';
         if (!offThread) {
-            fileCount->setText(marks);
+            m_host.setFileCountText(marks);
             return;
         }
         // The panel belongs to the window's thread: the marks reach it as a
         // queued call.
         QMetaObject::invokeMethod(
-            fileCount, [fileCount, shown = marks] { fileCount->setText(shown); },
-            Qt::QueuedConnection);
+            this, [this, shown = marks] { m_host.setFileCountText(shown); }, Qt::QueuedConnection);
     };
     const auto read = [&] {
         if (replies) {
@@ -238,7 +229,7 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
         children.sort();
     };
     if (offThread)
-        m_window.RunStoreWork(read);
+        m_host.runStoreWork(read);
     else
         read();
 
@@ -250,11 +241,11 @@ void LogTreePane::ExpandCategoryNode(const QModelIndex& node)
     // The pointer, the wait panel and the FileCount text are given back
     // before an error is shown, so the box does not come up under the
     // hourglass.
-    m_window.setBusyPointer(false);
-    m_window.picWait()->hide();
-    fileCount->setText(fileCountText);
+    m_host.setWaitPointer(false);
+    m_host.hideWaitPanel();
+    m_host.setFileCountText(fileCountText);
     if (error)
-        m_window.boxes().error(error->number, error->description, error->detail);
+        m_host.messageBoxes().error(error->number, error->description, error->detail);
 }
 
 void LogTreePane::fetchThreads(const QModelIndex& node, std::optional<qint32> through)
@@ -278,7 +269,7 @@ void LogTreePane::fetchThreads(const QModelIndex& node, std::optional<qint32> th
         QMetaObject::invokeMethod(
             this,
             [this, shown = *error] {
-                m_window.boxes().error(shown.number, shown.description, shown.detail);
+                m_host.messageBoxes().error(shown.number, shown.description, shown.detail);
             },
             Qt::QueuedConnection);
     }
@@ -305,10 +296,7 @@ void LogTreePane::fetchInView()
 
 void LogTreePane::showWaitPanel()
 {
-    m_window.picWait()->show();
-    m_window.repaintNow();
-    // A repaint of the window does not reach a child it has just shown.
-    m_window.picWait()->repaint();
+    m_host.showWaitPanel(true);
 }
 
 void LogTreePane::expandDeferred(const QModelIndex& node)
@@ -328,9 +316,9 @@ void LogTreePane::ExpandBelow(const QModelIndex& node)
     // opened one level only, or a whole thread.
     struct HideWaitPanel
     {
-        WaitPanel* panel;
-        ~HideWaitPanel() { panel->hide(); }
-    } hide{m_window.picWait()};
+        LogTreeHost& host;
+        ~HideWaitPanel() { host.hideWaitPanel(); }
+    } hide{m_host};
     expandDeferred(node);
     // A category opens one level only: its threads stay collapsed.
     const std::optional<NodeKey> key = ParseNodeKey(nodeKey(node));
@@ -374,7 +362,7 @@ void LogTreePane::RevealInTree(const QString& category, qint32 number)
                 current = found;
             }
         }
-        m_window.picWait()->hide();
+        m_host.hideWaitPanel();
     }
     if (!current.isValid())
         return;
@@ -424,12 +412,12 @@ void LogTreePane::nodeClicked(const QModelIndex& node)
 {
     if (!node.isValid())
         return;
-    m_window.ShowMessage(CategoryOfKey(nodeKey(node)), nodeNumber(node));
+    m_host.showMessage(CategoryOfKey(nodeKey(node)), nodeNumber(node));
 }
 
 void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
 {
-    if (m_window.busy() || m_window.operationRunning())
+    if (m_host.isBusy())
         return;
     const QModelIndex hit = m_tree->indexAt(pos);
     const QModelIndex selected = selectedNode();
@@ -437,7 +425,7 @@ void LogTreePane::rightButtonDown(const QPoint& pos, const QPoint& globalPos)
         return;
     if (nodeNumber(selected) == 0)
         return; // a category node has no menu
-    m_window.mnuNode()->popup(globalPos);
+    m_host.popupNodeMenu(globalPos);
 }
 
 } // namespace hmr

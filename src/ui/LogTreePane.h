@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 class QPoint;
@@ -13,8 +14,39 @@ class QPoint;
 namespace hmr {
 
 class ImageList;
+class MessageBoxes;
 class PaneTreeView;
-class frmHMR;
+
+// What the log tree takes from the main window: the message boxes, the
+// pointer, the wait panel, the FileCount panel, the Node menu, the store
+// work off the window's thread and the operations of the other panes.
+class LogTreeHost
+{
+public:
+    virtual ~LogTreeHost() = default;
+
+    virtual MessageBoxes& messageBoxes() = 0;
+    // The hourglass pointer on or off.
+    virtual void setWaitPointer(bool wait) = 0;
+    // picWait shown, and painted at once when paintNow (the window
+    // repainted first); or hidden.
+    virtual void showWaitPanel(bool paintNow) = 0;
+    virtual void hideWaitPanel() = 0;
+    // The status-bar panel FileCount.
+    virtual QString fileCountText() const = 0;
+    virtual void setFileCountText(const QString& text) = 0;
+    // Runs a store read and returns when it has ended; the window runs it
+    // off its thread while it repaints.
+    virtual void runStoreWork(const std::function<void()>& work) = 0;
+    // True while a command or an operation (import, extraction) runs.
+    virtual bool isBusy() const = 0;
+    // Empties the extraction list and the message pane.
+    virtual void clearListAndMessage() = 0;
+    // The node's message (category, number) in the message pane.
+    virtual void showMessage(const QString& category, qint32 number) = 0;
+    // The Node menu as a pop-up at a screen position.
+    virtual void popupNodeMenu(const QPoint& globalPos) = 0;
+};
 
 // The log tree trvLog as the main window drives it: the category level built
 // from the store, each node filled with its children on its first expansion,
@@ -34,7 +66,10 @@ public:
         CategoryRole = LogTreeModel::CategoryRole, // the category the node belongs to
     };
 
-    explicit LogTreePane(frmHMR& window);
+    // Sets up trvLog over a model of its own; the nodes take their pictures
+    // from images (the small tree images until applyImages).
+    LogTreePane(PaneTreeView* trvLog, LogTreeHost& host, const ImageList& images,
+                QObject* parent = nullptr);
     ~LogTreePane() override;
 
     // Rebuilds the tree with the category level only and empties the
@@ -97,7 +132,7 @@ private:
     // within a page of it.
     void fetchInView();
 
-    frmHMR& m_window;
+    LogTreeHost& m_host;
     PaneTreeView* m_tree;
     QObject* m_viewport = nullptr;
     LogTreeModel* m_model;

@@ -139,7 +139,7 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
     buildStoreWrites();
     buildStatusBar();
     buildPanes();
-    m_logTree = new LogTreePane(*this);
+    buildLogTree();
     buildExtraction();
     buildHitCommands();
     buildThreadCommands();

@@ -31,6 +31,7 @@ class frmSetting;
 class frmFilter;
 class ExtractionHost;
 class ExtractionListPane;
+class LogTreeHost;
 class LogTreePane;
 class PaneTreeView;
 class MessageBoxes;
@@ -285,6 +286,7 @@ private:
     void buildStoreWrites();
     void buildStatusBar();
     void buildPanes();
+    void buildLogTree();
     void buildExtraction();
     // The poster items enabled for their menus' targets.
     void updatePosterItems();
@@ -392,6 +394,8 @@ private:
     QAction* m_findPrevious = nullptr;
     QAction* m_mnuSpan = nullptr;
     QAction* m_mnuPostChart = nullptr;
+    class LogTreeHostOfWindow;
+    std::unique_ptr<LogTreeHost> m_logTreeHost;
     LogTreePane* m_logTree = nullptr;
     frmSetting* m_setting = nullptr;
     frmFilter* m_frmFilter = nullptr;
