@@ -84,16 +84,36 @@ std::unique_ptr<Database> Database::open(const QString& path, OpenMode mode)
     return database;
 }
 
-Database::Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+Database::Database(sqlite3* db, QString path)
+    : m_db(db), m_path(std::move(path)), m_holder(std::this_thread::get_id())
+{}
 
 Database::~Database()
 {
+    assertHeld();
     m_cache.clear();
     sqlite3_close_v2(m_db);
 }
 
+void Database::takeOver()
+{
+    m_holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+bool Database::heldByThisThread() const
+{
+    return m_holder.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void Database::assertHeld() const
+{
+    Q_ASSERT_X(heldByThisThread(), "Database",
+               "the store connection is used on a thread that does not hold it");
+}
+
 Statement& Database::cached(const char* sql)
 {
+    assertHeld();
     auto it = m_cache.find(sql);
     if (it == m_cache.end())
         it = m_cache.emplace(sql, std::make_unique<Statement>(m_db, QString::fromUtf8(sql))).first;
@@ -108,11 +128,13 @@ CachedStatement Database::cachedStatement(const char* sql)
 
 Statement Database::prepare(const QString& sql)
 {
+    assertHeld();
     return Statement(m_db, sql);
 }
 
 void Database::exec(const char* sql)
 {
+    assertHeld();
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
     sqlite3_free(message);
@@ -145,16 +167,19 @@ bool Database::isReadOnly() const
 
 std::int64_t Database::changes() const
 {
+    assertHeld();
     return sqlite3_changes64(m_db);
 }
 
 int Database::lengthLimit() const
 {
+    assertHeld();
     return sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
 }
 
 void Database::setLengthLimit(int bytes)
 {
+    assertHeld();
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, bytes);
 }
 
@@ -165,6 +190,7 @@ void Database::interrupt()
 
 void Database::watchStatements(StatementWatcher watcher)
 {
+    assertHeld();
     m_watcher = std::move(watcher);
     if (m_watcher)
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &Database::traced, this);

@@ -3,11 +3,13 @@
 #include "store/Statement.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 struct sqlite3;
@@ -17,6 +19,11 @@ namespace hmr {
 // The open store: one SQLite connection with the program's collation and
 // pattern matching registered, and a cache of statements prepared once.
 // Every failure throws StoreFailure.
+//
+// The connection runs without the engine's own locking, so it serves one
+// thread at a time: the thread that holds it, the one that opened it until
+// another takes it over (takeOver). Debug builds assert that every use comes
+// from the holder; only interrupt() may be called from anywhere.
 class Database
 {
 public:
@@ -79,6 +86,12 @@ public:
     // For tests and measurements; the store itself watches nothing.
     void watchStatements(StatementWatcher watcher);
 
+    // The calling thread holds the connection from now on. Work handed to
+    // another thread takes it over there, and the thread that handed it
+    // takes it back when the work has ended.
+    void takeOver();
+    bool heldByThisThread() const;
+
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
@@ -88,6 +101,7 @@ public:
 private:
     Database(sqlite3* db, QString path);
     bool hasSchemaEntry(const char* type, const QString& name);
+    void assertHeld() const;
     static int traced(unsigned type, void* context, void* statement, void* sql);
     static int waitForLock(void* context, int attempt);
 
@@ -96,6 +110,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
     StatementWatcher m_watcher;
     std::chrono::steady_clock::time_point m_waitStarted;
+    std::atomic<std::thread::id> m_holder;
 };
 
 } // namespace hmr

@@ -24,4 +24,10 @@ bool StoreHandlesOpen()
     return StoreDatabase && StoreWorkspace;
 }
 
+void TakeStoreHandles()
+{
+    if (StoreDatabase)
+        StoreDatabase->takeOver();
+}
+
 } // namespace hmr

@@ -21,5 +21,10 @@ void OpenStoreHandles(const QString& path, Database::OpenMode mode = Database::O
 // Releases StoreDatabase, then StoreWorkspace.
 void ReleaseStoreHandles();
 bool StoreHandlesOpen();
+// The calling thread takes over the open handles (Database::takeOver): work
+// that uses them on another thread takes them at its start, and the thread
+// that waited for it takes them back at its end, whatever the work opened
+// or released in between.
+void TakeStoreHandles();
 
 } // namespace hmr

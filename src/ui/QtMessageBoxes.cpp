@@ -1,5 +1,6 @@
 #include "ui/QtMessageBoxes.h"
 
+#include "forms/WindowThread.h"
 #include "import/LocalPath.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ MessageAnswer QtMessageBoxes::showDetailed(const QString& text, const QString& d
                                            const QString& title, MessageIcon icon,
                                            MessageButtons buttons)
 {
+    Q_ASSERT(OnWindowThread());
     QMessageBox box(boxIcon(icon), title.isEmpty() ? applicationTitle() : title, text,
                     QMessageBox::NoButton, owner());
     if (!detail.isEmpty())
@@ -151,6 +153,7 @@ QString QtMessageBoxes::dialogFilter(const QString& filter)
 
 QStringList QtMessageBoxes::chooseFiles(const QString& title, const QString& filter)
 {
+    Q_ASSERT(OnWindowThread());
     // The dialog opens in the folder the files chosen last came from. Its
     // choice is taken as URLs: names as text lose the bytes of a name that
     // is not UTF-8, which a URL keeps percent-encoded.
@@ -171,6 +174,7 @@ QStringList QtMessageBoxes::chooseFiles(const QString& title, const QString& fil
 QString QtMessageBoxes::chooseSaveFile(const QString& title, const QString& filter,
                                        const QString& name)
 {
+    Q_ASSERT(OnWindowThread());
     const QString folder = m_lastSaveFolder.isEmpty() ? QDir::homePath() : m_lastSaveFolder;
     QFileDialog dialog(owner(), title, folder, dialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -6,6 +6,7 @@
 #include "browse/NodeKey.h"
 #include "core/MessageBoxes.h"
 #include "forms/WindowSettings.h"
+#include "forms/WindowThread.h"
 #include "store/BackgroundIndexer.h"
 #include "store/CategoryRegistry.h"
 #include "store/StoreError.h"
@@ -783,6 +784,7 @@ void frmHMR::ShowMessage(const QString& category, qint32 number)
 void frmHMR::showMessageMarked(const QString& category, qint32 number,
                                const ConditionPhrases* phrases)
 {
+    Q_ASSERT(OnWindowThread());
     m_shownPhrases = phrases ? std::make_shared<const ConditionPhrases>(*phrases) : nullptr;
     if (m_wholeThread) {
         showThreadMarked(category, number, phrases);
@@ -823,6 +825,7 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
 
 void frmHMR::RunStoreWork(const std::function<void()>& work)
 {
+    Q_ASSERT(OnWindowThread());
     // The wait panel and an indeterminate bar say that work is under way;
     // both are put back as they were afterwards, on every path.
     ++m_storeWorkDepth;
@@ -845,18 +848,29 @@ void frmHMR::RunStoreWork(const std::function<void()>& work)
     m_importProgress->setRange(0, 0);
     m_importProgress->show();
     m_picWait->show();
-    RunOffThread(work);
+    // The store handles go to the work's thread for its length and come back
+    // to this one however it ends, the handles a compaction opened anew too.
+    struct TakeBack
+    {
+        ~TakeBack() { TakeStoreHandles(); }
+    } takeBack;
+    RunOffThread([&] {
+        TakeStoreHandles();
+        work();
+    });
     if (m_storeWorkDepth == 1 && m_closePending && !importRunning())
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void frmHMR::setInfo(const QString& text)
 {
+    Q_ASSERT(OnWindowThread());
     m_info->setText(text);
 }
 
 void frmHMR::setBusyPointer(bool busy)
 {
+    Q_ASSERT(OnWindowThread());
     if (busy == m_busyCursor)
         return;
     m_busyCursor = busy;
@@ -868,11 +882,13 @@ void frmHMR::setBusyPointer(bool busy)
 
 void frmHMR::yield()
 {
+    Q_ASSERT(OnWindowThread());
     QCoreApplication::processEvents();
 }
 
 void frmHMR::repaintNow()
 {
+    Q_ASSERT(OnWindowThread());
     repaint();
 }
 

@@ -2,6 +2,7 @@
 // import run over a file list, the duplicate check and files dropped on the
 // tree.
 #include "core/MessageBoxes.h"
+#include "forms/WindowThread.h"
 #include "import/ImportRun.h"
 #include "import/LocalPath.h"
 #include "import/LogFileConverter.h"
@@ -294,11 +295,13 @@ bool frmHMR::treeDropEvent(QEvent* event)
 
 void frmHMR::setFileCount(const QString& text)
 {
+    Q_ASSERT(OnWindowThread());
     m_fileCount->setText(text);
 }
 
 void frmHMR::setFileBytesRead(qint64 bytes)
 {
+    Q_ASSERT(OnWindowThread());
     if (m_importBytes <= 0)
         return;
     const qint64 done = qMin(m_importBytes, m_importBytesDone + bytes);
@@ -307,6 +310,7 @@ void frmHMR::setFileBytesRead(qint64 bytes)
 
 void frmHMR::setImportRunning(bool running)
 {
+    Q_ASSERT(OnWindowThread());
     m_read->setEnabled(!running);
     m_cancel->setEnabled(running);
     m_filter->setEnabled(!running);
