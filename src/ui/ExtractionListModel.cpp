@@ -13,6 +13,16 @@ namespace {
 // laying them out costs nothing to see.
 constexpr int ListRange = 10000;
 
+// Set while the views are told of a change.
+struct Changing
+{
+    explicit Changing(bool& flag) : flag(flag) { flag = true; }
+    ~Changing() { flag = false; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+    bool& flag;
+};
+
 Qt::Alignment alignmentOf(int column)
 {
     return ExtractionColumns[std::size_t(column)].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
@@ -82,6 +92,7 @@ void ExtractionListModel::listUpTo(int count)
     count = std::min(count, int(m_order.size()));
     if (count <= m_listed)
         return;
+    const Changing changing(m_changing);
     beginInsertRows({}, m_listed, count - 1);
     m_listed = count;
     endInsertRows();
@@ -89,7 +100,9 @@ void ExtractionListModel::listUpTo(int count)
 
 bool ExtractionListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_listed < int(m_order.size());
+    // Not while the views are told of a change: one that asks for more
+    // then would start a change inside it.
+    return !m_changing && !parent.isValid() && m_listed < int(m_order.size());
 }
 
 void ExtractionListModel::fetchMore(const QModelIndex& parent)
@@ -127,6 +140,7 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
     if (sorted == m_order)
         return; // already in that order
 
+    const Changing changing(m_changing);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Where each row goes, for the indexes the views keep (the current row,
     // the selection).
@@ -150,6 +164,7 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
 
 void ExtractionListModel::setRows(ExtractionRows rows)
 {
+    const Changing changing(m_changing);
     beginResetModel();
     m_rows = std::move(rows);
     m_all.resize(m_rows.size());
@@ -162,6 +177,7 @@ void ExtractionListModel::setRows(ExtractionRows rows)
 
 void ExtractionListModel::setSpan(const PostingSpan& span)
 {
+    const Changing changing(m_changing);
     beginResetModel();
     m_span = span;
     m_order = RowsInSpan(m_rows, m_all, m_span);
@@ -180,6 +196,7 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
         shown += m_span.contains(rows.date(row)) ? 1 : 0;
     const int first = int(m_order.size());
     const int listed = m_listed < first ? 0 : std::min(int(shown), ListRange);
+    const Changing changing(m_changing);
     if (listed > 0)
         beginInsertRows({}, first, first + listed - 1);
     for (std::size_t row = 0; row < rows.size(); ++row) {

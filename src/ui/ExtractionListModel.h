@@ -84,6 +84,7 @@ private:
     std::vector<quint32> m_order;
     // How many of m_order the views have been told of.
     int m_listed = 0;
+    bool m_changing = false; // the views are being told of a change
     PostingSpan m_span;
     QIcon m_rowIcon;
     std::array<QIcon, ExtractionColumnCount> m_headerIcons;

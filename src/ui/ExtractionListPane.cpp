@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -105,10 +106,16 @@ QString ExtractionListPane::text(int row, int column) const
 
 bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list && event->type() == QEvent::FontChange)
+    if (watched == m_list && event->type() == QEvent::FontChange) {
         FitColumns();
-    else if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+    } else if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
         fillWidth();
+    } else if (watched == m_list && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_End) {
+        // End goes to the last row shown, not the last the view knows of:
+        // every row is listed before the view moves.
+        m_model->reach(m_model->shownCount() - 1);
+    }
     return QObject::eventFilter(watched, event);
 }
 

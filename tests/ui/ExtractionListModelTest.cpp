@@ -27,6 +27,25 @@ TEST(ExtractionListModel, IsASoundItemModelThroughFillsAndSorts)
     EXPECT_EQ(model.index(0, CategoryColumn).data().toString(), u8("b"));
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
+
+    // Rows listed by ranges: fetched, appended after rows still to fetch,
+    // and sorted with the current row far from the rows listed.
+    ExtractionRows many;
+    for (int i = 0; i < 25000; ++i)
+        many.append({"a", i, "t", "u", "2001/01/01 00:00", i});
+    model.setRows(many);
+    EXPECT_LT(model.rowCount(), 25000);
+    model.appendRows(rows);
+    EXPECT_LT(model.rowCount(), 25020);
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 25020);
+    model.setRows(many);
+    const QPersistentModelIndex kept = model.reach(9000);
+    model.sort(NumberColumn, Qt::DescendingOrder);
+    EXPECT_EQ(kept.row(), 25000 - 9001);
+    EXPECT_EQ(kept.data().toString(), u8("a"));
+    EXPECT_EQ(model.index(kept.row(), NumberColumn).data().toString(), FixedWidthNumber(9000));
 }
 
 } // namespace

@@ -609,6 +609,39 @@ TEST_F(ExtractionListPaneTest, TheTitleColumnFillsTheWidthTheOthersLeave)
     EXPECT_EQ(header->length(), list.viewport()->width());
 }
 
+TEST_F(ExtractionListPaneTest, ManyRowsAreListedByRangesYetCountedReachedAndSortedWhole)
+{
+    constexpr int Rows = 25000;
+    QList<std::pair<int, QString>> rows;
+    for (int number = 1; number <= Rows; ++number)
+        rows.append({number, u8("t%1").arg(number)});
+    pane.SetRows(rowsOf(rows));
+    const int listed = pane.model().rowCount();
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, Rows);
+    EXPECT_EQ(pane.rowCount(), Rows);
+    EXPECT_EQ(pane.text(Rows - 1, TitleColumn), u8("t%1").arg(Rows));
+
+    // Scrolled to the end of the rows listed, the view is told of more.
+    list.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_GT(pane.model().rowCount(), listed);
+
+    // A sort that moves the current row past the rows listed lists it.
+    const QModelIndex chosen = pane.item(9999);
+    list.setCurrentIndex(chosen);
+    pane.SortRows(NumberColumn, Qt::DescendingOrder);
+    EXPECT_EQ(list.currentIndex().row(), Rows - 10000);
+    EXPECT_EQ(pane.text(list.currentIndex().row(), NumberColumn), FixedWidthNumber(10000));
+
+    // End reaches the last row, not the last row listed.
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_EQ(list.currentIndex().row(), Rows - 1);
+    EXPECT_EQ(pane.text(Rows - 1, NumberColumn), FixedWidthNumber(1));
+    EXPECT_EQ(pane.model().rowCount(), Rows);
+}
+
 TEST_F(ExtractionListPaneTest, MovingTheCurrentRowByKeyShowsItsMessage)
 {
     for (int number = 1; number <= 3; ++number)
