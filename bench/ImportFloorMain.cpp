@@ -8,6 +8,7 @@
 // a real importer, which must do both, cannot be faster than the sum printed
 // here.
 
+#include "ArchiveFiles.h"
 #include "PastLogBlocks.h"
 #include "store/Database.h"
 #include "store/Statement.h"
@@ -16,7 +17,6 @@
 #include "store/Workspace.h"
 
 #include <QString>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +25,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <unicode/ucnv.h>
 #include <vector>
 
 namespace {
@@ -55,61 +54,9 @@ QStringView view(std::u16string_view text)
     return QStringView(text.data(), qsizetype(text.size()));
 }
 
-void readFile(const fs::path& path, std::string& bytes)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + path.string());
-    bytes.resize(fs::file_size(path));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        throw std::runtime_error("cannot read " + path.string());
-}
-
-class Decoder
-{
-public:
-    Decoder()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        m_converter = ucnv_open("windows-31j", &status);
-        if (U_FAILURE(status))
-            throw std::runtime_error("cannot open the windows-31j converter");
-    }
-    ~Decoder() { ucnv_close(m_converter); }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
-
-    // Each byte of code page 932 text gives at most one UTF-16 unit.
-    void decode(const std::string& bytes, std::u16string& text)
-    {
-        text.resize(bytes.size() + 1);
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length =
-            ucnv_toUChars(m_converter, text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                          static_cast<int32_t>(bytes.size()), &status);
-        if (U_FAILURE(status))
-            throw std::runtime_error(std::string("cannot decode: ") + u_errorName(status));
-        text.resize(static_cast<std::size_t>(length));
-    }
-
-private:
-    UConverter* m_converter = nullptr;
-};
-
-std::vector<fs::path> archiveFiles(const fs::path& directory)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 int run(const fs::path& archive, const fs::path& storePath)
 {
-    const auto files = archiveFiles(archive);
+    const auto files = hmr::bench::archiveFiles(archive);
     if (files.empty())
         throw std::runtime_error("no .txt files in " + archive.string());
     if (fs::exists(storePath))
@@ -126,7 +73,7 @@ int run(const fs::path& archive, const fs::path& storePath)
     }
     hmr::CachedStatement insertMessage = database->cachedStatement(InsertMessageSql);
 
-    Decoder decoder;
+    hmr::bench::Cp932Decoder decoder;
     Timings timings;
     std::string bytes;
     std::u16string text;
@@ -137,7 +84,7 @@ int run(const fs::path& archive, const fs::path& storePath)
 
     for (const auto& path : files) {
         auto start = Clock::now();
-        readFile(path, bytes);
+        hmr::bench::readFile(path, bytes);
         decoder.decode(bytes, text);
         timings.decode += secondsSince(start);
         totalBytes += bytes.size();
