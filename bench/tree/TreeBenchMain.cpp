@@ -1,4 +1,5 @@
 // hmr-bench-tree [--rebuild] [--threads N] [STORE_DIR]
+// hmr-bench-tree --store STORE_DIR
 //
 // The main window's tree and list over a large store: one category ("雑談")
 // of N threads (default 1,000,000) and one ("深い") holding a single chain of replies
@@ -18,6 +19,11 @@
 //   list       an extraction that hits every thread of the big category, shown
 //              in the list and painted; then four header clicks, each until
 //              the list is painted again.
+// With --store, STORE_DIR/HMR.mdb is a store made elsewhere (an imported
+// archive), used as it is: the big category is the one
+// with the most threads, the list holds every message (the titles' LIKE of
+// "*"), and neither the reveal of the big category's last thread nor the
+// chain is measured.
 // "--phase shots STORE_DIR OUT_DIR" instead makes a small store and saves
 // pictures of the window for looking at: the tree opened to a reply 30
 // levels deep, and the list.
@@ -49,6 +55,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -58,6 +65,8 @@ using Clock = std::chrono::steady_clock;
 int BigThreads = 1000000;
 constexpr int ChainDepth = 2000;
 constexpr const char* BigCategory = "雑談";
+// --store: a store of another's making, measured as it is.
+bool GivenStore = false;
 constexpr const char* DeepCategory = "深い";
 
 double ms(Clock::time_point from, Clock::time_point to)
@@ -161,6 +170,16 @@ bool storeReady(const QString& directory)
     }
 }
 
+// The category of the given store with the most threads, with their count.
+std::pair<QString, qint64> biggestCategory()
+{
+    hmr::Statement query = hmr::StoreDatabase->prepare(QStringLiteral(
+        "SELECT CAT, count(*) FROM LOG WHERE RES = 0 GROUP BY CAT ORDER BY 2 DESC, 1 LIMIT 1"));
+    if (!query.step())
+        return {};
+    return {query.text(0), query.int64(1)};
+}
+
 // Runs the event loop until a widget has been painted.
 class PaintWatch : public QObject
 {
@@ -215,17 +234,21 @@ struct Panes
     hmr::frmHMR& window;
 
     int topLevelCount() const { return window.logTree().model().rowCount(); }
-    QModelIndex node(const char* category, int number = 0) const
+    QModelIndex node(const QString& name, int number = 0) const
     {
-        const QString name = QString::fromUtf8(category);
         return window.logTree().node(number ? name + u'@' + QString::number(number) : name);
     }
-    int expand(const char* category) const
+    QModelIndex node(const char* category, int number = 0) const
+    {
+        return node(QString::fromUtf8(category), number);
+    }
+    int expand(const QString& category) const
     {
         const QModelIndex item = node(category);
         window.trvLog()->expand(item);
         return window.logTree().model().rowCount(item);
     }
+    int expand(const char* category) const { return expand(QString::fromUtf8(category)); }
     void expandBelow(const char* category, int number) const
     {
         window.ExpandBelow(node(category, number));
@@ -286,20 +309,24 @@ int expansion(const QString& directory)
     if (!w.open(directory))
         return 1;
     const Panes panes{*w.window};
+    const QString category = GivenStore ? biggestCategory().first : QString::fromUtf8(BigCategory);
     PaintWatch painted(w.window->trvLog()->viewport());
     Step step;
-    const int count = panes.expand(BigCategory);
+    const int count = panes.expand(category);
     const auto filled = Clock::now();
     painted.waitForPaint();
     // Not watched by statement: a watch of every row would cost more than
     // the rows themselves.
     step.report("first expansion of the big category",
-                QStringLiteral("%1 nodes: read and added in %2 ms, painted in %3 ms")
+                QStringLiteral("%1 nodes of %2: read and added in %3 ms, painted in %4 ms")
                     .arg(count)
+                    .arg(category)
                     .arg(ms(step.start, filled), 0, 'f', 1)
                     .arg(ms(filled, Clock::now()), 0, 'f', 1));
     if (count == 0)
         return 1;
+    if (GivenStore)
+        return 0;
     // The threads come in ranges as they are scrolled to: the last one
     // revealed brings in every range before it.
     Step last;
@@ -351,8 +378,8 @@ int list(const QString& directory)
     const Panes panes{*w.window};
     QWidget* viewport = w.window->lsvLog()->viewport();
     PaintWatch painted(viewport);
-    const QString statement =
-        hmr::BuildExtractionStatement(QStringLiteral("題名"), hmr::ExtractionField::Title);
+    const QString statement = hmr::BuildExtractionStatement(
+        GivenStore ? QStringLiteral("*") : QStringLiteral("題名"), hmr::ExtractionField::Title);
     {
         // The read and the list apart: the rows the read made count in the
         // list's memory too, as the list holds them.
@@ -468,6 +495,7 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     const bool generateOnly = args.removeAll(QStringLiteral("--generate")) > 0;
     const bool rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
+    GivenStore = args.removeAll(QStringLiteral("--store")) > 0;
     if (const qsizetype at = args.indexOf(QStringLiteral("--threads")); at >= 0) {
         BigThreads = args.value(at + 1).toInt();
         args.remove(at, std::min<qsizetype>(2, args.size() - at));
@@ -476,7 +504,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QStringList threads{QStringLiteral("--threads"), QString::number(BigThreads)};
+    // What every phase is told too.
+    const QStringList passedOn =
+        GivenStore ? QStringList{QStringLiteral("--store")}
+                   : QStringList{QStringLiteral("--threads"), QString::number(BigThreads)};
     QString phase;
     if (const qsizetype at = args.indexOf(QStringLiteral("--phase")); at >= 0) {
         phase = args.value(at + 1);
@@ -489,18 +520,24 @@ int main(int argc, char** argv)
 
     if (phase.isEmpty()) {
         // The store in a process of its own, then each step in one.
-        if (rebuild || !storeReady(directory)) {
+        if (GivenStore && !QFile::exists(storeFile(directory))) {
+            std::fprintf(stderr, "no store in %s\n", qPrintable(directory));
+            return 1;
+        }
+        if (!GivenStore && (rebuild || !storeReady(directory))) {
             if (QProcess::execute(QString::fromLocal8Bit(argv[0]),
-                                  QStringList{QStringLiteral("--generate"), directory} + threads) !=
-                0)
+                                  QStringList{QStringLiteral("--generate"), directory} +
+                                      passedOn) != 0)
                 return 1;
         }
         int failures = 0;
         for (const char* each : {"start-up", "expansion", "deep", "list"}) {
+            if (GivenStore && std::strcmp(each, "deep") == 0)
+                continue;
             if (QProcess::execute(
                     QString::fromLocal8Bit(argv[0]),
                     QStringList{QStringLiteral("--phase"), QString::fromLatin1(each), directory} +
-                        threads) != 0) {
+                        passedOn) != 0) {
                 std::fprintf(stderr, "%s failed\n", each);
                 ++failures;
             }
