@@ -19,12 +19,10 @@
 # Hit counts differ by design: rg counts lines anywhere in the files, the
 # store counts messages, and the store's LIKE ignores case and width.
 set -euo pipefail
-[ -n "${EPOCHREALTIME:-}" ] || { echo "needs bash 5 or later" >&2; exit 1; }
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${BUILD_DIR:-"$root/build"}
-cli=$build/src/app/cli/hmr-cli
+# shellcheck source=bench/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_tools
 
 if [ $# -lt 2 ]; then
     sed -n '2,20p' "${BASH_SOURCE[0]}" >&2
@@ -48,21 +46,7 @@ fi
 out=$(mktemp -d -t hmr-bench-extract.XXXXXX)
 trap 'rm -rf "$out"' EXIT
 
-# Microseconds that a command takes, its standard output to a file, left in
-# $us (bash's own clock: no process started to read it).
-elapsed_us() {
-    local start=${EPOCHREALTIME/[.,]/}
-    "$@" >"$out/stdout"
-    local end=${EPOCHREALTIME/[.,]/}
-    us=$((end - start))
-}
-# rg, whose status 1 only says that nothing matched.
-rg_count() {
-    rg -c -E shift_jis "$@" || [ $? -eq 1 ]
-}
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
-}
+timed_out=$out/stdout
 
 printf '%-12s %10s %10s %7s\n' phrase "hmr-cli ms" "rg ms" ratio
 for phrase in "${phrases[@]}"; do
@@ -71,12 +55,13 @@ for phrase in "${phrases[@]}"; do
     # One run of each first, not counted: the files and the store in the
     # page cache.
     for ((i = 0; i <= runs; i++)); do
-        elapsed_us "$cli" --home "$store" extract --content "$phrase"
+        timed "$cli" --home "$store" extract --content "$phrase"
         [ "$i" -eq 0 ] || echo "$us" >>"$out/hmr"
-        elapsed_us rg_count "$phrase" "${files[@]}"
+        # rg's status 1 only says that nothing matched.
+        timed rg -c -E shift_jis "$phrase" "${files[@]}" || [ $? -eq 1 ]
         [ "$i" -eq 0 ] || echo "$us" >>"$out/rg"
     done
-    hmr=$(median <"$out/hmr")
-    rg=$(median <"$out/rg")
+    hmr=$(median 1000 <"$out/hmr")
+    rg=$(median 1000 <"$out/rg")
     printf '%-12s %10s %10s %7s\n' "$phrase" "$hmr" "$rg" "$(awk -v a="$hmr" -v b="$rg" 'BEGIN { printf "%.2f", a / b }')"
 done

@@ -18,13 +18,11 @@
 #   KEEP_STORES  when set, the stores hmr-cli made are left in WORK_DIR
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${BUILD_DIR:-"$root/build"}
+# shellcheck source=bench/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+bench_tools
+here=$bench_here
 seed=${SEED:-1}
-generate=$build/bench/hmr-bench-generate
-floor=$build/bench/hmr-bench-import-floor
-cli=$build/src/app/cli/hmr-cli
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
@@ -40,32 +38,11 @@ if [ ! -x "$cli" ]; then
     have_cli=0
     echo "note: $cli not found; the hmr-cli columns are left empty" >&2
 fi
-timer=
-if [ -x /usr/bin/time ]; then
-    timer=/usr/bin/time
-else
-    echo "note: /usr/bin/time not found; peak memory is not measured" >&2
-fi
+[ -x /usr/bin/time ] || echo "note: /usr/bin/time not found; peak memory is not measured" >&2
 
 work=${WORK_DIR:-$(mktemp -d -t hmr-bench-import.XXXXXX)}
 mkdir -p "$work"
 echo "scratch: $work" >&2
-
-# Runs a command, leaving its wall seconds and peak RSS (KB) in $run_s and $run_kb.
-measure() {
-    local log=$work/measure.txt
-    if [ -n "$timer" ]; then
-        "$timer" -f '%e %M' -o "$log" "$@"
-        read -r run_s run_kb <"$log"
-    else
-        local start end
-        start=$(date +%s.%N)
-        "$@"
-        end=$(date +%s.%N)
-        run_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
-        run_kb=
-    fi
-}
 
 shape=${SHAPE:-board}
 shape_args=()
@@ -79,8 +56,6 @@ case $shape in
         ;;
     *) echo "SHAPE must be board, lexicon or prose" >&2; exit 2 ;;
 esac
-
-mb() { [ -n "$1" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }' || echo "-"; }
 
 rows=()
 for n in "${sizes[@]}"; do
@@ -108,9 +83,10 @@ for n in "${sizes[@]}"; do
         rm -rf "$home"
         mkdir -p "$home"
         echo "hmr-cli import of $n messages" >&2
-        if measure "$cli" --home "$home" import "${files[@]}" >"$work/cli-$n.out" 2>"$work/cli-$n.err"; then
-            cli_s=$run_s
-            cli_kb=$run_kb
+        if timed_out=$work/cli-$n.out timed "$cli" --home "$home" import "${files[@]}" \
+            2>"$work/cli-$n.err"; then
+            cli_s=$(awk -v u="$us" 'BEGIN { printf "%.2f", u / 1e6 }')
+            cli_kb=$kb
         else
             echo "hmr-cli failed; see $work/cli-$n.err" >&2
             cli_s=failed
@@ -121,7 +97,7 @@ for n in "${sizes[@]}"; do
     echo "floor for $n messages" >&2
     store=$work/floor-$n.db
     rm -f "$store" "$store-journal"
-    measure "$floor" "$archive" "$store" >"$work/floor-$n.txt"
+    timed_out=$work/floor-$n.txt timed "$floor" "$archive" "$store"
     sed 's/^/  /' "$work/floor-$n.txt" >&2
     floor_s=$(awk '$1 == "total_s" { print $2 }' "$work/floor-$n.txt")
     floor_kb=$(awk '$1 == "peak_rss_kb" { print $2 }' "$work/floor-$n.txt")
