@@ -9,6 +9,11 @@ namespace {
 // A quotient at least this large is written whole after as many ones: one
 // far gap in a dense list would otherwise cost its length in bits.
 constexpr unsigned EscapeOnes = 32;
+// The largest Rice parameter: the bits a gap's low part takes go through
+// BitWriter::put, which takes at most 56.
+constexpr unsigned MaxK = 56;
+// Gaps sampled for their median.
+constexpr std::size_t SampledGaps = 63;
 
 void putVarint(std::string& out, std::uint64_t value)
 {
@@ -177,18 +182,32 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
     putVarint(m_bytes, positions[0]);
     if (count < 2)
         return;
-    // The parameter near log2 of the mean gap, and its neighbours: the one
-    // of them that takes the fewest bits.
+    // The parameter near log2 of the mean gap, or of the median gap of a
+    // sample (a few far gaps raise the mean of a list that is dense
+    // elsewhere), and their neighbours: the one that takes the fewest bits.
+    const auto log2Of = [](std::uint64_t gap) {
+        return gap > 0 ? std::min(unsigned(std::bit_width(gap)) - 1, MaxK) : 0u;
+    };
     const std::uint64_t spread = positions[count - 1] - positions[0] - (count - 1);
-    const std::uint64_t mean = spread / (count - 1);
-    const unsigned guess = mean > 0 ? unsigned(std::bit_width(mean)) - 1 : 0;
-    unsigned k = guess;
+    std::uint64_t sample[SampledGaps];
+    const std::size_t sampled = std::min<std::size_t>(SampledGaps, count - 1);
+    for (std::size_t i = 0; i < sampled; ++i) {
+        const std::size_t at = 1 + i * (count - 1) / sampled;
+        sample[i] = positions[at] - positions[at - 1] - 1;
+    }
+    std::nth_element(sample, sample + sampled / 2, sample + sampled);
+    unsigned k = log2Of(spread / (count - 1));
     std::uint64_t best = riceBits(positions, count, k);
-    for (const unsigned other : {guess > 0 ? guess - 1 : guess, std::min(guess + 1, 63u)}) {
-        const std::uint64_t bits = riceBits(positions, count, other);
-        if (bits < best) {
-            best = bits;
-            k = other;
+    for (const unsigned guess : {k, log2Of(sample[sampled / 2])}) {
+        for (const unsigned other :
+             {guess > 0 ? guess - 1 : guess, guess, std::min(guess + 1, MaxK)}) {
+            if (other == k)
+                continue;
+            const std::uint64_t bits = riceBits(positions, count, other);
+            if (bits < best) {
+                best = bits;
+                k = other;
+            }
         }
     }
     m_bytes.push_back(char(k));
@@ -204,9 +223,7 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
             continue;
         }
         bits.put((std::uint64_t(1) << quotient) - 1, unsigned(quotient) + 1);
-        if (k > 56)
-            bits.put64(gap & low); // put takes at most 56 bits
-        else if (k > 0)
+        if (k > 0)
             bits.put(gap & low, k);
     }
     bits.flush();
@@ -250,7 +267,7 @@ bool TrigramBlockReader::next()
             return false;
         }
         m_k = *m_at++;
-        if (m_k > 63 || !getVarint(m_at, m_end, length) || length > std::uint64_t(m_end - m_at)) {
+        if (m_k > MaxK || !getVarint(m_at, m_end, length) || length > std::uint64_t(m_end - m_at)) {
             m_failed = true;
             return false;
         }
@@ -277,12 +294,11 @@ bool TrigramBlockReader::positions(std::vector<std::uint64_t>& out, std::uint64_
         const unsigned quotient = bits.ones(EscapeOnes);
         std::uint64_t gap = 0;
         if (quotient >= EscapeOnes) {
+            // Whole 64 bits, the low half first.
             gap = bits.bits(32);
             gap |= bits.bits(32) << 32;
         } else {
-            const std::uint64_t low =
-                m_k > 56 ? (bits.bits(32) | bits.bits(32) << 32) : bits.bits(m_k);
-            gap = std::uint64_t(quotient) << m_k | low;
+            gap = bits.bits(m_k) | std::uint64_t(quotient) << m_k;
         }
         if (bits.failed() || gap >= ~std::uint64_t(0) - position)
             return false;
