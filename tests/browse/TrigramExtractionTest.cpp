@@ -297,6 +297,32 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
     }
 }
 
+// The FTS5 index of earlier versions, here one that names no message at
+// all, is not taken for this version's: extractions read every message, and
+// the next step makes the index again in this version's layout.
+TEST_F(TrigramExtraction, AnIndexInTheLayoutOfEarlierVersionsIsMadeAgain)
+{
+    indexAll();
+    db().exec("DROP TABLE LOGTRIGRAMBLOCK; DROP TABLE LOGTRIGRAMCHUNK; DROP TABLE LOGTRIGRAMSTATE;"
+              "CREATE VIRTUAL TABLE LOGTRIGRAM USING fts5(BODY, content = '', detail = 'none',"
+              " columnsize = 0, tokenize = 'trigram case_sensitive 1');"
+              "CREATE TABLE LOGTRIGRAMSTATE (ID INTEGER PRIMARY KEY CHECK (ID = 1),"
+              " UPTO INTEGER NOT NULL, FOLDING INTEGER NOT NULL, SCHEMA INTEGER);");
+    db().cached("INSERT INTO LOGTRIGRAMSTATE VALUES (1, (SELECT max(rowid) FROM LOG), ?1,"
+                " (SELECT schema_version FROM pragma_schema_version))")
+        .bind(1, std::int64_t{FoldingVersion})
+        .run();
+    ASSERT_TRUE(HasTrigramIndex(db()));
+    EXPECT_FALSE(FindTrigramCandidates(db(), u8(R"("よろし")")));
+    expectIndexAgrees("an index of an earlier version");
+    EXPECT_TRUE(IndexMoreMessages(db(), 100000).complete());
+    EXPECT_FALSE(db().hasTable(u8("LOGTRIGRAM")));
+    const std::optional<TrigramCandidates> named = FindTrigramCandidates(db(), u8(R"("よろし")"));
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->rowids.empty());
+    expectIndexAgrees("made again");
+}
+
 TEST_F(TrigramExtraction, CandidatesPastTheirLimitAreNone)
 {
     indexAll();
