@@ -116,37 +116,86 @@ Run encodeRun(std::uint64_t first, std::vector<Pair>& pairs,
     return run;
 }
 
+// Where a merge reads one source's lists: one run's shard, or the blocks of
+// an earlier chunk from the first key of the shard on.
+struct Cursor
+{
+    TrigramBlockReader reader;
+    std::uint64_t base = 0;
+    const std::vector<TrigramBlock>* blocks = nullptr; // an earlier chunk's
+    std::size_t block = 0;
+    std::uint64_t end = ~std::uint64_t(0); // the shard's keys end before it
+
+    static TrigramBlockReader readerOf(const TrigramBlock& block)
+    {
+        return {reinterpret_cast<const unsigned char*>(block.lists.data()), block.lists.size(),
+                block.firstKey};
+    }
+    // To the next list of the shard; false past its last.
+    bool next()
+    {
+        for (;;) {
+            if (reader.next())
+                return reader.key() < end;
+            if (reader.failed() || !blocks || ++block >= blocks->size())
+                return false;
+            reader = readerOf((*blocks)[block]);
+        }
+    }
+};
+
 // Merges shard of every run, the runs in rowid order, into the chunk's
 // blocks for that key range; positions become offsets from chunkFirst, and
 // each list at a coarser grain where it is sparse in the chunk's rowids.
+// An earlier chunk's lists (from chunkFirst, before every run) come first;
+// one kept at a grain keeps at least that grain.
 std::vector<TrigramBlock> mergeShard(std::vector<Run>& runs, std::size_t shard,
-                                     std::uint64_t chunkFirst, std::uint64_t span)
+                                     const std::vector<std::uint64_t>& bounds,
+                                     const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
+                                     std::uint64_t span, std::uint64_t& lists)
 {
-    struct Cursor
-    {
-        TrigramBlockReader reader;
-        std::uint64_t base;
-    };
+    const std::uint64_t from = shard > 0 ? bounds[shard - 1] : 0;
+    const std::uint64_t end = shard < bounds.size() ? bounds[shard] : ~std::uint64_t(0);
     std::vector<Cursor> cursors;
     using Head = std::pair<std::uint64_t, std::size_t>; // key, cursor
     std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    const auto enter = [&](Cursor cursor, bool atKey) {
+        if (!atKey && !cursor.next())
+            return;
+        heads.push({cursor.reader.key(), cursors.size()});
+        cursors.push_back(cursor);
+    };
+    if (earlier && !earlier->blocks.empty()) {
+        const auto& blocks = earlier->blocks;
+        const auto after = std::upper_bound(
+            blocks.begin(), blocks.end(), from,
+            [](std::uint64_t key, const TrigramBlock& block) { return key < block.firstKey; });
+        Cursor cursor;
+        cursor.blocks = &blocks;
+        cursor.block = after == blocks.begin() ? 0 : std::size_t(after - blocks.begin()) - 1;
+        cursor.reader = Cursor::readerOf(blocks[cursor.block]);
+        cursor.end = end;
+        bool atKey = false;
+        while ((atKey = cursor.next()) && cursor.reader.key() < from) {
+        }
+        if (atKey)
+            enter(cursor, true);
+    }
     for (const Run& run : runs) {
         const TrigramBlock& part = run.shards[shard];
         if (part.lists.empty())
             continue;
-        Cursor cursor{{reinterpret_cast<const unsigned char*>(part.lists.data()), part.lists.size(),
-                       part.firstKey},
-                      run.first - chunkFirst};
-        if (cursor.reader.next()) {
-            heads.push({cursor.reader.key(), cursors.size()});
-            cursors.push_back(cursor);
-        }
+        Cursor cursor;
+        cursor.reader = Cursor::readerOf(part);
+        cursor.base = run.first - chunkFirst;
+        enter(cursor, false);
     }
 
     std::vector<TrigramBlock> blocks;
     TrigramBlockWriter writer;
     std::vector<std::size_t> holders;
     std::vector<std::uint64_t> positions;
+    std::vector<std::uint64_t> grouped; // an earlier chunk's, at its grain
     while (!heads.empty()) {
         const std::uint64_t key = heads.top().first;
         holders.clear();
@@ -157,24 +206,40 @@ std::vector<TrigramBlock> mergeShard(std::vector<Run>& runs, std::size_t shard,
         // The cursors are numbered in rowid order.
         std::sort(holders.begin(), holders.end());
         positions.clear();
+        grouped.clear();
+        unsigned least = 0;
         for (const std::size_t holder : holders) {
             Cursor& cursor = cursors[holder];
-            cursor.reader.positions(positions, cursor.base);
-            if (cursor.reader.next())
+            if (cursor.reader.grain() > 0) {
+                least = cursor.reader.grain();
+                cursor.reader.positions(grouped, cursor.base);
+            } else {
+                cursor.reader.positions(positions, cursor.base);
+            }
+            if (cursor.next())
                 heads.push({cursor.reader.key(), holder});
         }
+        const std::uint64_t count = positions.size() + grouped.size();
         unsigned grain = 0;
-        while (grain < MaxGrain &&
-               (std::uint64_t(positions.size()) << (grain + 1)) * CoarseShare <= span)
+        while (grain < MaxGrain && (count << (grain + 1)) * CoarseShare <= span)
             ++grain;
-        if (grain > 0) {
+        grain = std::max(grain, least);
+        if (!grouped.empty()) {
+            for (std::uint64_t& position : grouped)
+                position >>= grain - least;
+            for (const std::uint64_t position : positions)
+                grouped.push_back(position >> grain);
+            positions.swap(grouped);
+        } else if (grain > 0) {
             for (std::uint64_t& position : positions)
                 position >>= grain;
-            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         }
+        if (grain > 0)
+            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         if (writer.empty())
             writer.start(key);
         writer.add(key, positions.data(), positions.size(), grain);
+        ++lists;
         if (writer.size() >= BlockBytes) {
             const std::uint64_t firstKey = writer.firstKey();
             blocks.push_back({firstKey, writer.take()});
@@ -281,11 +346,15 @@ template <typename Work> void onWorkers(int count, const Work& work, FirstFailur
 }
 
 // The blocks of every shard of runs, in key order, the shards merged on
-// the workers.
-std::vector<TrigramBlock> mergeRuns(std::vector<Run>& runs, std::size_t shards,
-                                    std::uint64_t chunkFirst, std::uint64_t span, int workers)
+// the workers; lists counts the lists.
+std::vector<TrigramBlock> mergeRuns(std::vector<Run>& runs,
+                                    const std::vector<std::uint64_t>& bounds,
+                                    const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
+                                    std::uint64_t span, int workers, std::uint64_t& lists)
 {
+    const std::size_t shards = bounds.size() + 1;
     std::vector<std::vector<TrigramBlock>> merged(shards);
+    std::vector<std::uint64_t> counts(shards, 0);
     std::atomic<std::size_t> nextShard{0};
     FirstFailure failure;
     onWorkers(
@@ -293,13 +362,16 @@ std::vector<TrigramBlock> mergeRuns(std::vector<Run>& runs, std::size_t shards,
         [&](int) {
             for (std::size_t shard = nextShard++; shard < shards && !failure.failed();
                  shard = nextShard++)
-                merged[shard] = mergeShard(runs, shard, chunkFirst, span);
+                merged[shard] =
+                    mergeShard(runs, shard, bounds, earlier, chunkFirst, span, counts[shard]);
         },
         failure);
     failure.rethrow();
     std::vector<TrigramBlock> blocks;
-    for (std::vector<TrigramBlock>& shard : merged) {
-        for (TrigramBlock& block : shard)
+    lists = 0;
+    for (std::size_t shard = 0; shard < shards; ++shard) {
+        lists += counts[shard];
+        for (TrigramBlock& block : merged[shard])
             blocks.push_back(std::move(block));
     }
     return blocks;
@@ -333,7 +405,7 @@ void TrigramKeysOf(std::string_view folded, std::vector<std::uint64_t>& keys)
 }
 
 TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
-                               const TrigramBuildLimits& limits)
+                               const TrigramBuildLimits& limits, const EarlierTrigramChunk* earlier)
 {
     int workers = othersCanRead(database) ? workerCount(limits.workers) : 1;
     // Rowids set by hand may lie far apart: the span is worked out wide.
@@ -397,11 +469,11 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
     const std::size_t through = std::size_t(std::find(done.begin(), done.end(), 0) - done.begin());
     runs.resize(std::max<std::size_t>(through, 1));
     TrigramChunk chunk;
-    chunk.first = first;
+    chunk.first = earlier ? earlier->first : first;
     chunk.last = through >= parts ? last : first + qint64(through) * partRows - 1;
-    const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(first) + 1;
-    chunk.blocks = mergeRuns(runs, bounds.size() + 1, std::uint64_t(first), chunkSpan,
-                             workerCount(limits.workers));
+    const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(chunk.first) + 1;
+    chunk.blocks = mergeRuns(runs, bounds, earlier, std::uint64_t(chunk.first), chunkSpan,
+                             workerCount(limits.workers), chunk.lists);
     return chunk;
 }
 
@@ -431,7 +503,8 @@ std::optional<TrigramChunk> BuildTrigramChunkOf(Statement& rows, qint64 maxRows)
     std::vector<Run> runs;
     runs.push_back(encodeRun(std::uint64_t(chunk->first), pairs, {}));
     const std::uint64_t span = std::uint64_t(chunk->last) - std::uint64_t(chunk->first) + 1;
-    chunk->blocks = mergeRuns(runs, 1, std::uint64_t(chunk->first), span, 1);
+    chunk->blocks =
+        mergeRuns(runs, {}, nullptr, std::uint64_t(chunk->first), span, 1, chunk->lists);
     return chunk;
 }
 

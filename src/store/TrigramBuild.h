@@ -39,6 +39,16 @@ struct TrigramChunk
     qint64 last = 0;     // the last rowid the chunk covers
     qint64 messages = 0; // read for it (BuildTrigramChunkOf)
     std::vector<TrigramBlock> blocks;
+    std::uint64_t lists = 0;
+};
+
+// A chunk stored before, ending where the new messages begin, whose lists
+// the new chunk takes in: a chunk of many short lists is smaller as one
+// than as two, each with the keys of them all.
+struct EarlierTrigramChunk
+{
+    qint64 first = 0;
+    std::vector<TrigramBlock> blocks;
 };
 
 struct TrigramBuildLimits
@@ -52,9 +62,11 @@ struct TrigramBuildLimits
 
 // The chunk of the messages with rowids from first to at most last (both
 // in LOG), cut short at the limits: its last is then the last rowid of
-// the parts done. Throws StoreFailure.
+// the parts done. With earlier, the chunk holds its lists too, and starts
+// at its first. Throws StoreFailure.
 TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
-                               const TrigramBuildLimits& limits);
+                               const TrigramBuildLimits& limits,
+                               const EarlierTrigramChunk* earlier = nullptr);
 
 // The chunk of the messages a statement gives as (rowid, content) rows in
 // rising rowid order, read on the caller's connection up to maxRows rows;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,7 +57,7 @@ namespace {
 // old one kept.
 constexpr const char* CreateIndexSql =
     "CREATE TABLE LOGTRIGRAMCHUNK (ID INTEGER PRIMARY KEY, FIRST INTEGER NOT NULL,"
-    " LAST INTEGER NOT NULL);"
+    " LAST INTEGER NOT NULL, KEYS INTEGER NOT NULL, BYTES INTEGER NOT NULL);"
     "CREATE TABLE LOGTRIGRAMBLOCK (CHUNK INTEGER NOT NULL, KEYFROM INTEGER NOT NULL,"
     " LISTS BLOB NOT NULL, PRIMARY KEY (CHUNK, KEYFROM));"
     "CREATE TABLE LOGTRIGRAMSTALE (ID INTEGER PRIMARY KEY);"
@@ -81,7 +82,17 @@ constexpr const char* CreateIndexSql =
     " FORMAT INTEGER NOT NULL, FOLD INTEGER NOT NULL, SCHEMA INTEGER);";
 
 // The layout of the lists (TrigramPostings.h) this version writes and reads.
-constexpr qint64 ListFormat = 1;
+constexpr qint64 ListFormat = 2;
+
+// A step takes the lists of the chunk before it in when that chunk ends
+// where the step begins and its lists are short on average (their keys
+// then take much of the room, and would be stored again in each chunk),
+// and it spans at most MergeSpans times the step's messages, so that
+// reading it back costs the step about as much as its own messages: the
+// chunks of steps that grow or stay alike grow about geometrically.
+constexpr qint64 MergeBytesPerList = 32;
+constexpr qint64 MergeBytes = qint64(64) << 20;
+constexpr qint64 MergeSpans = 2;
 
 // The index of earlier versions (LOGTRIGRAM, FTS5) goes with it.
 constexpr const char* DropIndexSql = "DROP TABLE IF EXISTS LOGTRIGRAMSTATE;"
@@ -170,11 +181,18 @@ void storeChunk(Database& database, const TrigramChunk& chunk)
 {
     if (chunk.blocks.empty())
         return; // no sequence at all: nothing to find there
-    Statement& addChunk =
-        database.cached("INSERT INTO LOGTRIGRAMCHUNK (FIRST, LAST) VALUES (?1, ?2)");
+    qint64 bytes = 0;
+    for (const TrigramBlock& block : chunk.blocks)
+        bytes += qint64(block.lists.size());
+    Statement& addChunk = database.cached(
+        "INSERT INTO LOGTRIGRAMCHUNK (FIRST, LAST, KEYS, BYTES) VALUES (?1, ?2, ?3, ?4)");
     {
         ResetOnExit done(addChunk);
-        addChunk.bind(1, std::int64_t{chunk.first}).bind(2, std::int64_t{chunk.last}).run();
+        addChunk.bind(1, std::int64_t{chunk.first})
+            .bind(2, std::int64_t{chunk.last})
+            .bind(3, std::int64_t(chunk.lists))
+            .bind(4, std::int64_t{bytes})
+            .run();
     }
     const std::int64_t id = sqlite3_last_insert_rowid(database.handle());
     Statement& addBlock =
@@ -187,6 +205,49 @@ void storeChunk(Database& database, const TrigramChunk& chunk)
         sqlite3_bind_blob64(add, 3, block.lists.data(), block.lists.size(), SQLITE_STATIC);
         addBlock.run();
         addBlock.reset();
+    }
+}
+
+// The last chunk, when it ends at upTo and is one to take in (MergeBytes)
+// by a step of span rowids, with its blocks read into earlier.
+std::optional<qint64> chunkToMerge(Database& database, qint64 upTo, qint64 span,
+                                   EarlierTrigramChunk& earlier)
+{
+    qint64 id = 0;
+    {
+        Statement& last = database.cached(
+            "SELECT ID, FIRST, LAST, KEYS, BYTES FROM LOGTRIGRAMCHUNK ORDER BY ID DESC LIMIT 1");
+        ResetOnExit done(last);
+        if (!last.step() || last.int64(2) != upTo || last.int64(4) > MergeBytes ||
+            last.int64(4) > last.int64(3) * MergeBytesPerList ||
+            static_cast<long double>(last.int64(2)) - last.int64(1) + 1 >
+                static_cast<long double>(span) * MergeSpans)
+            return std::nullopt;
+        id = last.int64(0);
+        earlier.first = last.int64(1);
+    }
+    Statement& blocks = database.cached(
+        "SELECT KEYFROM, LISTS FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1 ORDER BY KEYFROM");
+    ResetOnExit done(blocks);
+    blocks.bind(1, std::int64_t{id});
+    while (blocks.step()) {
+        sqlite3_stmt* const row = blocks.handle();
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(row, 1));
+        if (!data)
+            continue; // an empty block names nothing
+        earlier.blocks.push_back({std::uint64_t(sqlite3_column_int64(row, 0)),
+                                  std::string(data, std::size_t(sqlite3_column_bytes(row, 1)))});
+    }
+    return id;
+}
+
+void dropChunk(Database& database, qint64 id)
+{
+    for (const char* sql : {"DELETE FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1",
+                            "DELETE FROM LOGTRIGRAMCHUNK WHERE ID = ?1"}) {
+        Statement& drop = database.cached(sql);
+        ResetOnExit done(drop);
+        drop.bind(1, std::int64_t{id}).run();
     }
 }
 
@@ -279,7 +340,18 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
         TrigramBuildLimits limits;
         if (maxMilliseconds > 0)
             limits.deadline = started + std::chrono::milliseconds(maxMilliseconds);
-        const TrigramChunk chunk = BuildTrigramChunk(database, next, last, limits);
+        std::optional<qint64> earlierId;
+        EarlierTrigramChunk earlier;
+        if (staleDone == 0)
+            earlierId =
+                chunkToMerge(database, from,
+                             qint64(std::min<long double>(static_cast<long double>(last) - next + 1,
+                                                          std::numeric_limits<qint64>::max())),
+                             earlier);
+        const TrigramChunk chunk =
+            BuildTrigramChunk(database, next, last, limits, earlierId ? &earlier : nullptr);
+        if (earlierId)
+            dropChunk(database, *earlierId);
         storeChunk(database, chunk);
         upTo = chunk.last;
     }
