@@ -25,7 +25,7 @@ namespace {
 // yet (long contents, a busy machine); the batch then at most doubles from
 // step to step. A step refused because another writer holds the store is
 // tried again after a while, for as long as IndexLockedGiveUpMs.
-constexpr int IndexStepMs = 500;
+constexpr int IndexStepMs = 1000;
 constexpr int IndexPauseMs = 25;
 constexpr int IndexFirstBatch = 100;
 constexpr int IndexMinBatch = 100;
