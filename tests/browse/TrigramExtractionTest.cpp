@@ -323,6 +323,23 @@ TEST_F(TrigramExtraction, AnIndexInTheLayoutOfEarlierVersionsIsMadeAgain)
     expectIndexAgrees("made again");
 }
 
+// Steps over messages of short lists take the chunk before them in, while
+// it spans no more than twice their messages: four steps make two chunks,
+// and what they name is what a scan finds.
+TEST_F(TrigramExtraction, StepsOfShortListsTakeInTheChunkBefore)
+{
+    for (int step = 0; step < 4; ++step)
+        IndexMoreMessages(db(), 100);
+    ASSERT_TRUE(IndexMoreMessages(db(), 100).complete());
+    Statement chunks =
+        db().prepare(u8("SELECT count(*), min(FIRST), max(LAST) FROM LOGTRIGRAMCHUNK"));
+    ASSERT_TRUE(chunks.step());
+    EXPECT_EQ(chunks.int64(0), 2);
+    EXPECT_EQ(chunks.int64(1), 1);
+    EXPECT_EQ(chunks.int64(2), 400);
+    expectIndexAgrees("steps taken in");
+}
+
 TEST_F(TrigramExtraction, CandidatesPastTheirLimitAreNone)
 {
     indexAll();
