@@ -46,7 +46,7 @@ int ExtractionListModel::columnCount(const QModelIndex& parent) const
 QVariant ExtractionListModel::data(const QModelIndex& index, int role) const
 {
     // Rows not yet listed answer too (unlistedIndex).
-    if (!index.isValid() || index.model() != this || index.row() >= int(m_order.size()) ||
+    if (!index.isValid() || index.model() != this || index.row() >= int(shown().size()) ||
         index.column() >= ExtractionColumnCount)
         return {};
     const std::size_t row = rowAt(index.row());
@@ -84,12 +84,12 @@ QVariant ExtractionListModel::headerData(int section, Qt::Orientation orientatio
 
 int ExtractionListModel::firstRange() const
 {
-    return std::min(int(m_order.size()), ListRange);
+    return std::min(int(shown().size()), ListRange);
 }
 
 void ExtractionListModel::listUpTo(int count)
 {
-    count = std::min(count, int(m_order.size()));
+    count = std::min(count, int(shown().size()));
     if (count <= m_listed)
         return;
     const Changing changing(m_changing);
@@ -102,7 +102,7 @@ bool ExtractionListModel::canFetchMore(const QModelIndex& parent) const
 {
     // Not while the views are told of a change: one that asks for more
     // then would start a change inside it.
-    return !m_changing && !parent.isValid() && m_listed < int(m_order.size());
+    return !m_changing && !parent.isValid() && m_listed < int(shown().size());
 }
 
 void ExtractionListModel::fetchMore(const QModelIndex& parent)
@@ -113,7 +113,7 @@ void ExtractionListModel::fetchMore(const QModelIndex& parent)
 
 QModelIndex ExtractionListModel::reach(int position, int column)
 {
-    if (position < 0 || position >= int(m_order.size()))
+    if (position < 0 || position >= int(shown().size()))
         return {};
     listUpTo(position + 1);
     return index(position, column);
@@ -121,7 +121,7 @@ QModelIndex ExtractionListModel::reach(int position, int column)
 
 QModelIndex ExtractionListModel::unlistedIndex(int position, int column) const
 {
-    if (position < 0 || position >= int(m_order.size()) || column < 0 ||
+    if (position < 0 || position >= int(shown().size()) || column < 0 ||
         column >= ExtractionColumnCount)
         return {};
     return createIndex(position, column);
@@ -135,10 +135,13 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
     // shows them in the same order; the sort is stable, so the rows shown
     // come in the order they would have sorted into alone.
     std::vector<quint32> all = SortedRows(m_rows, m_all, column, order);
-    std::vector<quint32> sorted = RowsInSpan(m_rows, all, m_span);
-    m_all = std::move(all);
-    if (sorted == m_order)
+    std::vector<quint32> inSpan =
+        m_span.isOpen() ? std::vector<quint32>() : RowsInSpan(m_rows, all, m_span);
+    const std::vector<quint32>& sorted = m_span.isOpen() ? all : inSpan;
+    if (sorted == shown()) {
+        m_all = std::move(all);
         return; // already in that order
+    }
 
     const Changing changing(m_changing);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -153,11 +156,12 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before) {
-        const int moved = int(position[m_order[std::size_t(index.row())]]);
+        const int moved = int(position[shown()[std::size_t(index.row())]]);
         m_listed = std::max(m_listed, moved + 1);
         after.append(createIndex(moved, index.column()));
     }
-    m_order = std::move(sorted);
+    m_all = std::move(all);
+    m_order = std::move(inSpan);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -169,7 +173,7 @@ void ExtractionListModel::setRows(ExtractionRows rows)
     m_rows = std::move(rows);
     m_all.resize(m_rows.size());
     std::iota(m_all.begin(), m_all.end(), 0u);
-    m_order = m_all;
+    m_order.clear();
     m_span = {};
     m_listed = firstRange();
     endResetModel();
@@ -180,7 +184,7 @@ void ExtractionListModel::setSpan(const PostingSpan& span)
     const Changing changing(m_changing);
     beginResetModel();
     m_span = span;
-    m_order = RowsInSpan(m_rows, m_all, m_span);
+    m_order = m_span.isOpen() ? std::vector<quint32>() : RowsInSpan(m_rows, m_all, m_span);
     m_listed = firstRange();
     endResetModel();
 }
@@ -191,16 +195,16 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
         return;
     // Rows shown after all the rows listed are listed too, up to a range;
     // after rows still to be fetched they wait their turn.
-    std::size_t shown = 0;
+    std::size_t inSpan = 0;
     for (std::size_t row = 0; row < rows.size(); ++row)
-        shown += m_span.contains(rows.date(row)) ? 1 : 0;
-    const int first = int(m_order.size());
-    const int listed = m_listed < first ? 0 : std::min(int(shown), ListRange);
+        inSpan += m_span.contains(rows.date(row)) ? 1 : 0;
+    const int first = int(shown().size());
+    const int listed = m_listed < first ? 0 : std::min(int(inSpan), ListRange);
     const Changing changing(m_changing);
     if (listed > 0)
         beginInsertRows({}, first, first + listed - 1);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (m_span.contains(rows.date(row)))
+        if (!m_span.isOpen() && m_span.contains(rows.date(row)))
             m_order.push_back(quint32(m_rows.size()));
         m_all.push_back(quint32(m_rows.size()));
         m_rows.append(rows, row);

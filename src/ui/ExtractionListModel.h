@@ -43,7 +43,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     // The rows shown, the views told of them or not.
-    int shownCount() const { return int(m_order.size()); }
+    int shownCount() const { return int(shown().size()); }
     // The index of a row shown at position, the views told of the rows up
     // to it first; invalid past the rows shown.
     QModelIndex reach(int position, int column = 0);
@@ -63,11 +63,11 @@ public:
     void setSpan(const PostingSpan& span);
     const PostingSpan& span() const { return m_span; }
     // The rows shown, as indexes into rows(), in their order.
-    const std::vector<quint32>& shownRows() const { return m_order; }
+    const std::vector<quint32>& shownRows() const { return shown(); }
 
     const ExtractionRows& rows() const { return m_rows; }
     // The index into rows() of the row shown at position row.
-    std::size_t rowAt(int row) const { return m_order[std::size_t(row)]; }
+    std::size_t rowAt(int row) const { return shown()[std::size_t(row)]; }
 
     // The rows' icon and the icons of the keyed headers.
     void setIcons(const QIcon& rowIcon, const std::array<QIcon, ExtractionColumnCount>& headers);
@@ -79,9 +79,11 @@ private:
     int firstRange() const;
 
     ExtractionRows m_rows;
-    // Every row in the list's order, and those of them shown (in the span).
+    // Every row in the list's order, and those of them shown (in the span):
+    // with the span open, every row, and m_order stays empty.
     std::vector<quint32> m_all;
     std::vector<quint32> m_order;
+    const std::vector<quint32>& shown() const { return m_span.isOpen() ? m_all : m_order; }
     // How many of m_order the views have been told of.
     int m_listed = 0;
     bool m_changing = false; // the views are being told of a change
