@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace hmr {
@@ -167,6 +169,45 @@ private:
     qsizetype m_charsSinceClock = 0;
 };
 
+// The engine's page cache while a file is written: large enough for the
+// pages a file of a past-log archive changes, so that they are written once,
+// at the commit, instead of being spilled part way (each spill syncs the
+// journal once more and may write a page twice). Back to what it was once the
+// file is done; a cache set larger already is kept.
+class WriteCache
+{
+public:
+    static constexpr std::int64_t KiB = 32 * 1024;
+
+    explicit WriteCache(Database& database) : m_database(database)
+    {
+        Statement& query = m_database.cached("PRAGMA cache_size");
+        ResetOnExit done(query);
+        const std::int64_t before = query.step() ? query.int64(0) : 0;
+        // Negative sizes are in KiB, positive ones in pages.
+        if (before > 0 || before <= -KiB)
+            return;
+        m_database.exec(("PRAGMA cache_size = " + std::to_string(-KiB)).c_str());
+        m_before = before;
+    }
+    ~WriteCache()
+    {
+        if (!m_before)
+            return;
+        try {
+            m_database.exec(("PRAGMA cache_size = " + std::to_string(*m_before)).c_str());
+        } catch (const StoreFailure&) {
+            // The larger cache stays; nothing depends on its size.
+        }
+    }
+    WriteCache(const WriteCache&) = delete;
+    WriteCache& operator=(const WriteCache&) = delete;
+
+private:
+    Database& m_database;
+    std::optional<std::int64_t> m_before;
+};
+
 QString failureText(const StoreError& error, const QString& path, qint64 lineCounter,
                     const QString& line)
 {
@@ -239,6 +280,7 @@ FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
     LogFileReadAhead* reading = nullptr;
     qsizetype index = 0;
     try {
+        const WriteCache cache(m_database);
         Transaction transaction(m_workspace);
         if (m_readAhead) {
             index = m_readAhead->files().indexOf(o_LogFile, m_nextAhead);

@@ -12,8 +12,11 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 #include <vector>
 
 using namespace hmr;
@@ -504,4 +507,25 @@ TEST_F(LogFileConverterTest, NestedCallLeavesTheRunningConversionIntact)
     EXPECT_TRUE(nesting.nested.failure->description.endsWith(QStringLiteral("\r\n行：0\r\n内容:")));
     EXPECT_EQ(storedRows(), workedExampleRows());
     EXPECT_FALSE(StoreWorkspace->inTransaction());
+}
+
+// While a file is written the page cache holds 32 MiB, so that its pages are
+// not spilled before the commit; afterwards it is what it was, and a larger
+// one set before is left alone.
+TEST_F(LogFileConverterTest, TheWriteCacheIsLargeWhileAFileIsWrittenAndThenAsBefore)
+{
+    const auto cacheSize = [] {
+        Statement query = StoreDatabase->prepare(QStringLiteral("PRAGMA cache_size"));
+        return query.step() ? query.int64(0) : 0;
+    };
+    const QString path = writeLog(QStringLiteral("free_0003.txt"), workedExample());
+    for (const std::int64_t before : {std::int64_t{-2000}, std::int64_t{-100000}}) {
+        SCOPED_TRACE(before);
+        StoreDatabase->exec(("PRAGMA cache_size = " + std::to_string(before)).c_str());
+        std::int64_t during = 0;
+        host.onYield = [&](const QString&) { during = cacheSize(); };
+        EXPECT_TRUE(convert(path));
+        EXPECT_EQ(during, std::min<std::int64_t>(before, -32 * 1024));
+        EXPECT_EQ(cacheSize(), before);
+    }
 }
