@@ -34,7 +34,8 @@
 #   PHRASES    phrases searched for besides the chosen ones, separated by
 #              spaces (a phrase the archive lacks still gives its times)
 #   SYNTHETIC  when set, hmr-bench-tree also runs on its own store with one
-#              category of as many threads as the archive has messages
+#              category of as many threads as the archive has messages, and
+#              its figures get columns of their own
 #
 # Details (the chosen conditions, their hits, the medians in ms) go to
 # standard error as they are measured; the table to standard output.
@@ -113,20 +114,25 @@ extractions() {
 }
 
 # The step of hmr-bench-tree's output whose line starts with $1, as "T ms
-# +M MiB": its time (for the list, the listing and painting after the read),
-# what it added; the slowest when several lines start so.
+# +M MiB": its time and what it added, the slowest when several lines start
+# so; for the list, the listing and painting after the read, then the whole
+# step with the read in brackets.
 pane_step() {
     awk -v step="$1" 'index($0, step) == 1 {
-        t = 0; m = 0
+        t = 0; m = 0; painted = ""
         for (i = 1; i < NF; i++) {
             if ($(i + 1) == "ms" && !t) t = $i
             if ($i == "adds") m = $(i + 1)
-            if ($i == "listed" && $(i + 1) == "and" && $(i + 2) == "painted") t = $(i + 4)
+            if ($i == "listed" && $(i + 1) == "and" && $(i + 2) == "painted") painted = $(i + 4)
         }
-        if (t >= slowest) { slowest = t; adds = m }
+        if (t >= slowest) { slowest = t; adds = m; list = painted }
         found = 1
     }
-    END { if (found) printf "%.0f ms +%.0f MiB", slowest, adds }' "$2"
+    END {
+        if (!found) exit
+        if (list != "") printf "%.0f ms (%.0f ms with the read) +%.0f MiB", list, slowest, adds
+        else printf "%.0f ms +%.0f MiB", slowest, adds
+    }' "$2"
 }
 
 legend=()
@@ -195,7 +201,7 @@ for archive in "$@"; do
     done
     extractions "with index"
 
-    expansion=- list=- click=-
+    expansion=- list=- click=- synthetic=()
     if [ $have_tree = 1 ]; then
         QT_QPA_PLATFORM=offscreen "$tree" --store "$home" >"$work/tree.txt" 2>"$work/tree.err" ||
             note "  hmr-bench-tree failed: $(tail -n 3 "$work/tree.err")"
@@ -207,6 +213,10 @@ for archive in "$@"; do
             QT_QPA_PLATFORM=offscreen "$tree" --threads "$messages" "$work/panes" >"$work/panes.txt" 2>/dev/null ||
                 note "  hmr-bench-tree --threads $messages failed"
             sed 's/^/  synthetic: /' "$work/panes.txt" >&2
+            for step in "first expansion" "reveal of the big" "extraction listed" "header click"; do
+                cell=$(pane_step "$step" "$work/panes.txt")
+                synthetic+=("${cell:--}")
+            done
             rm -rf "$work/panes"
         fi
     fi
@@ -218,6 +228,9 @@ for archive in "$@"; do
     done
     row+=" | $(mb "$extract_peak") | $(median 1 2 <"$work/index-import") | $(median 1 2 <"$work/sizes")"
     row+=" | $(median 1 2 <"$work/import-floor") | ${expansion:--} | ${list:--} | ${click:--} |"
+    for cell in "${synthetic[@]}"; do
+        row+=" $cell |"
+    done
     table+=("$row")
 done
 
@@ -227,6 +240,8 @@ for kind in "${kinds[@]}"; do
 done
 header+=" | extract peak MiB | index / import | with index / without | import / floor"
 header+=" | first expansion | list painted | header click |"
+[ -z "${SYNTHETIC:-}" ] || [ $have_tree = 0 ] ||
+    header+=" one category of N threads: first expansion | its last revealed | list | header click |"
 echo "$header"
 echo "$header" | sed 's/[^|]*|/---|/g; s/^---//'
 printf '%s\n' "${table[@]}"
