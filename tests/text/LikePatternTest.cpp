@@ -82,9 +82,10 @@ TEST(LikePattern, LongConditionsTakeTimeLinearInTheText)
     EXPECT_TRUE(digitLate.matches(kana + "1"));
     EXPECT_FALSE(digitLate.matches(std::string(9999, 'x') + "1")); // one too short
     EXPECT_TRUE(digitLate.matches(std::string(10000, 'x') + "1"));
-    // Quadratic work takes over half a minute here; the bound is loose for
-    // a sanitizer build on a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Quadratic work takes over half a minute here in an optimised build and
+    // minutes under the sanitizers; the matcher takes a fraction of a second
+    // (seven under the sanitizers on a machine running a hundred jobs).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // Random patterns of every element against random texts, with a plain

@@ -5,6 +5,7 @@
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
+#include "support/Growth.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 #include "support/Text.h"
@@ -726,33 +727,45 @@ TEST_F(LogTreePaneTest, ACategoryOfManyThreadsComesInRangesAsItsEndIsScrolledToO
 
 TEST_F(LogTreePaneTest, ExpandBelowADeepChainOpensEveryLevelInLinearTime)
 {
-    // One thread whose every reply answers the one before: 1500 levels.
+    // Threads whose every reply answers the one before: 200 and 1600 levels.
     // Guards against laying the tree out once per level opened, which makes
-    // this take many seconds.
-    constexpr int Depth = 1500;
+    // the work grow with the square of the depth.
+    constexpr int Short = 200;
+    constexpr int Depth = 1600;
     StoreDatabase->exec("BEGIN");
-    for (int n = 1; n <= Depth; ++n)
+    for (int n = 1; n <= Depth; ++n) {
         addMessage(u8("deep"), n, n - 1, u8("re"));
+        if (n <= Short)
+            addMessage(u8("short"), n, n - 1, u8("re"));
+    }
     StoreDatabase->exec("COMMIT");
     auto w = shown();
-    w->trvLog()->expand(node(*w, u8("deep")));
+    const auto category = [](int depth) { return depth == Short ? u8("short") : u8("deep"); };
 
-    QElapsedTimer timer;
-    timer.start();
-    w->ExpandBelow(node(*w, u8("deep@1")));
-    QCoreApplication::processEvents(); // the layout and the paint
-    EXPECT_LT(timer.elapsed(), 3000);
+    const double expandGrowth = hmr::test::growthOf(
+        [&](int depth) {
+            w->BuildCategoryNodes();
+            w->trvLog()->expand(node(*w, category(depth)));
+            w->ExpandBelow(node(*w, category(depth) + u8("@1")));
+            QCoreApplication::processEvents(); // the layout and the paint
+        },
+        Short, Depth);
     for (const int n : {1, 2, Depth / 2, Depth - 1, Depth})
         EXPECT_TRUE(w->trvLog()->isExpanded(node(*w, u8("deep@%1").arg(n)))) << n;
     EXPECT_EQ(childCount(node(*w, u8("deep@%1").arg(Depth))), 0);
+    // Eight times the depth: about eight times the work, not sixty-four.
+    EXPECT_LT(expandGrowth, 24.0);
 
     // The reveal of the deepest message from a fresh tree as well.
-    w->BuildCategoryNodes();
-    timer.restart();
-    w->RevealInTree(u8("deep"), Depth);
-    QCoreApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 3000);
+    const double revealGrowth = hmr::test::growthOf(
+        [&](int depth) {
+            w->BuildCategoryNodes();
+            w->RevealInTree(category(depth), depth);
+            QCoreApplication::processEvents();
+        },
+        Short, Depth);
     EXPECT_EQ(key(w->logTree().selectedNode()), u8("deep@%1").arg(Depth));
+    EXPECT_LT(revealGrowth, 24.0);
 }
 
 TEST_F(LogTreePaneTest, ADeepReplyIsReadWholeByScrollingSideways)
