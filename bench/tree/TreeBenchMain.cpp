@@ -31,8 +31,8 @@
 // before it.
 
 #include "browse/ExtractionList.h"
-#include "core/MessageBoxes.h"
 #include "forms/ExtractionStatement.h"
+#include "forms/MessageBoxes.h"
 #include "store/Database.h"
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"

@@ -1,7 +1,7 @@
 #include "dialogs/frmFilter.h"
 
-#include "core/MessageBoxes.h"
 #include "forms/ExtractionStatement.h"
+#include "forms/MessageBoxes.h"
 #include "forms/Twips.h"
 
 #include <QCloseEvent>

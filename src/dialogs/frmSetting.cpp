@@ -1,6 +1,6 @@
 #include "dialogs/frmSetting.h"
 
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "forms/PaneLayout.h"
 #include "forms/SettingStore.h"
 #include "forms/Twips.h"

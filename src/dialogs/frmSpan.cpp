@@ -1,6 +1,6 @@
 #include "dialogs/frmSpan.h"
 
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -2,9 +2,9 @@
 
 #include "browse/NodeKey.h"
 #include "browse/Pieces.h"
-#include "core/MessageBoxes.h"
 #include "dialogs/frmFilter.h"
 #include "forms/ExtractionStatement.h"
+#include "forms/MessageBoxes.h"
 #include "forms/TextWidthEstimate.h"
 #include "forms/Twips.h"
 #include "store/StoreHandles.h"

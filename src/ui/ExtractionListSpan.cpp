@@ -1,8 +1,8 @@
 // The extraction list narrowed to a span of posting days, and the chart of
 // its messages over time.
 #include "browse/PostCounts.h"
-#include "core/MessageBoxes.h"
 #include "dialogs/frmSpan.h"
+#include "forms/MessageBoxes.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/PostChart.h"
 #include "ui/PostChartDialog.h"

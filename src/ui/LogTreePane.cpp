@@ -3,7 +3,7 @@
 #include "browse/ExtractionList.h"
 #include "browse/LogTree.h"
 #include "browse/NodeKey.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "ui/ImageLists.h"

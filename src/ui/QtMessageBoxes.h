@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "browse/MessageRow.h"
 #include "browse/MessageView.h"
 #include "browse/NodeKey.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WindowSettings.h"
 #include "forms/WindowThread.h"
 #include "store/BackgroundIndexer.h"

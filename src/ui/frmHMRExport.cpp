@@ -2,8 +2,8 @@
 // message of the extraction list, saved as one web page.
 #include "browse/ExportFile.h"
 #include "browse/MessageExport.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
+#include "forms/MessageBoxes.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreHandles.h"
 #include "ui/ExtractionListPane.h"

@@ -2,8 +2,8 @@
 // the reveal of a listed message in the tree.
 #include "browse/MessageRow.h"
 #include "browse/NodeKey.h"
-#include "core/MessageBoxes.h"
 #include "dialogs/frmFilter.h"
+#include "forms/MessageBoxes.h"
 #include "store/BackgroundIndexer.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"

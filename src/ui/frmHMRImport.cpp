@@ -1,7 +1,7 @@
 // The main window's import commands: the Read command, the file dialog, the
 // import run over a file list, the duplicate check and files dropped on the
 // tree.
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WindowThread.h"
 #include "import/ImportRun.h"
 #include "import/LocalPath.h"

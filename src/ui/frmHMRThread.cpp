@@ -2,7 +2,7 @@
 // message pane showing a message's whole thread while it is on.
 #include "browse/ExtractionCondition.h"
 #include "browse/ThreadView.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WindowSettings.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"

@@ -1,8 +1,8 @@
 // The main window's Tools menu (settings, compaction, large icons), its pane
 // arrangement and the green display mode.
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
 #include "dialogs/frmSetting.h"
+#include "forms/MessageBoxes.h"
 #include "forms/PaneLayout.h"
 #include "store/StoreCompaction.h"
 #include "store/StoreHandles.h"

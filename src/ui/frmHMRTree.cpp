@@ -1,5 +1,5 @@
 // The main window's log tree: what the tree pane takes from the window.
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "ui/ExtractionListPane.h"
 #include "ui/LogTreePane.h"
 #include "ui/WaitPanel.h"

@@ -7,7 +7,6 @@
 #include "store/StoreHandles.h"
 #include "store/StoreStartup.h"
 #include "store/TrigramIndex.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/Text.h"
 #include "text/TextFolding.h"
 
@@ -278,7 +277,6 @@ void TrigramExtraction::makeIndexOfAnotherFoldingAgain()
             EXPECT_EQ(keysOf(RunExtraction(db(), statement, options(true))),
                       QStringList{u8("old@1")});
             if (atStartUp) {
-                test::ScriptedMessageBoxes boxes;
                 ASSERT_TRUE(StartStore(store.storePath()));
                 EXPECT_FALSE(HasTrigramIndex(db()));
             }
@@ -699,16 +697,12 @@ TEST_F(IndexSequence, IndexFromEarlierTriggersIsNotTrustedAndIsMadeAgain)
         }
 
         if (repair == Repair::ReadOnlyStartUp) {
-            test::ScriptedMessageBoxes boxes;
             ASSERT_TRUE(StartStore(store.storePath(), StoreAccess::ReadOnly));
-            EXPECT_TRUE(boxes.shown().isEmpty());
             EXPECT_TRUE(HasTrigramIndex(db()));
             expectExact(0);
         }
         if (repair != Repair::IndexingStep) {
-            test::ScriptedMessageBoxes boxes;
             ASSERT_TRUE(StartStore(store.storePath()));
-            EXPECT_TRUE(boxes.shown().isEmpty());
             EXPECT_FALSE(HasTrigramIndex(db()));
         }
         run({{Op::Index, "", 10000}, {Op::Index}});

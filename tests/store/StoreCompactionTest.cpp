@@ -8,7 +8,6 @@
 #include "store/StoreStartup.h"
 #include "store/Workspace.h"
 #include "support/Cp932.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/TempStore.h"
 
 #include <QDir>
@@ -19,7 +18,6 @@
 #include <unistd.h>
 
 using namespace hmr;
-using hmr::test::ScriptedMessageBoxes;
 using hmr::test::TempStore;
 
 namespace {
@@ -79,7 +77,6 @@ TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
             ::close(file);
         };
         leaveCopy();
-        ScriptedMessageBoxes boxes;
         ASSERT_TRUE(StartStore(StorePathIn(directory)));
         EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left at start-up";
         StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
@@ -88,7 +85,6 @@ TEST(StoreCompaction, LeftoverTemporaryFileIsDeletedSilently)
         EXPECT_TRUE(CompactStore(directory).ok());
         EXPECT_NE(::access(leftover.constData(), F_OK), 0) << "left by the compaction";
         EXPECT_EQ(countRows(), 1);
-        EXPECT_TRUE(boxes.shown().isEmpty());
         ReleaseStoreHandles();
         ::unlink(LocalPathBytes(StorePathIn(directory)).constData());
         ::rmdir(LocalPathBytes(directory).constData());
@@ -102,7 +98,6 @@ TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
     TempStore store;
     const QString directory = store.path(QStringLiteral("it's'); DROP TABLE LOG; --"));
     ASSERT_TRUE(QDir().mkpath(directory));
-    ScriptedMessageBoxes boxes;
     ASSERT_TRUE(StartStore(StorePathIn(directory)));
     StoreDatabase->exec("INSERT INTO LOG (CAT, LNO) VALUES ('free', 1)");
 
@@ -110,7 +105,6 @@ TEST(StoreCompaction, AFolderNameWithQuotesAndSqlCompacts)
     ASSERT_TRUE(compacted) << compacted.error().description.toStdString();
     EXPECT_EQ(countRows(), 1);
     EXPECT_FALSE(QFileInfo::exists(TemporaryPathIn(directory)));
-    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 // A failure is reported, not shown: its number and description, with the

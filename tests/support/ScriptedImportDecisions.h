@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ImportDecisions.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 
 #include <QList>
 #include <QStringList>

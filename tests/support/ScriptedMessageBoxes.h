@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 
 #include <QList>
 #include <QStringList>

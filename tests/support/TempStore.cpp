@@ -3,7 +3,6 @@
 #include "store/StoreHandles.h"
 #include "store/StorePath.h"
 #include "store/StoreStartup.h"
-#include "support/ScriptedMessageBoxes.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/LogTreePane.h"
 
 #include "browse/MessageView.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 #include "store/StoreHandles.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MessageBoxes.h"
 #include "core/ProgressHost.h"
+#include "forms/MessageBoxes.h"
 
 namespace hmr::cli {
 

@@ -1,6 +1,6 @@
 #include "app/hmr/StartFiles.h"
 
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "import/LocalPath.h"
 #include "ui/frmHMR.h"
 

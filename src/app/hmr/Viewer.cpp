@@ -3,7 +3,7 @@
 #include "app/hmr/SingleInstance.h"
 #include "app/hmr/StartFiles.h"
 #include "app/hmr/SystemCloseSignals.h"
-#include "core/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "import/ImportRun.h"
 #include "store/BackgroundIndexer.h"
 #include "store/PathBytes.h"
