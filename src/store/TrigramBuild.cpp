@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/TrigramPostings.h"
+#include "text/RadixSort.h"
 #include "text/TextFolding.h"
 #include "text/Utf8.h"
 
@@ -87,10 +88,10 @@ std::string_view contentOf(Statement& rows, int column)
 Run encodeRun(std::uint64_t first, std::vector<Pair>& pairs,
               const std::vector<std::uint64_t>& bounds)
 {
-    // In place: a radix sort's second array would double the workers' peak.
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-        return a.key != b.key ? a.key < b.key : a.offset < b.offset;
-    });
+    // Stably by key: the offsets of a key stay in the rising order they
+    // were added in. A radix sort takes a second array but a third of the
+    // time of a comparison sort of millions of pairs.
+    StableRadixSort(pairs, 63, [](const Pair& pair) { return pair.key; });
     Run run;
     run.first = first;
     run.shards.resize(bounds.size() + 1);

@@ -14,14 +14,20 @@ constexpr unsigned EscapeOnes = 32;
 constexpr unsigned MaxK = 56;
 // Gaps sampled for their median.
 constexpr std::size_t SampledGaps = 63;
+constexpr std::size_t ShortList = 8;
 
+// Into a buffer first and appended at once: one check of the string's room
+// instead of one a byte (singleton lists are millions of a few bytes).
 void putVarint(std::string& out, std::uint64_t value)
 {
+    char bytes[10];
+    std::size_t length = 0;
     while (value >= 0x80) {
-        out.push_back(char((value & 0x7F) | 0x80));
+        bytes[length++] = char((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    out.push_back(char(value));
+    bytes[length++] = char(value);
+    out.append(bytes, length);
 }
 
 bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
@@ -189,16 +195,23 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
         return gap > 0 ? std::min(unsigned(std::bit_width(gap)) - 1, MaxK) : 0u;
     };
     const std::uint64_t spread = positions[count - 1] - positions[0] - (count - 1);
-    std::uint64_t sample[SampledGaps];
-    const std::size_t sampled = std::min<std::size_t>(SampledGaps, count - 1);
-    for (std::size_t i = 0; i < sampled; ++i) {
-        const std::size_t at = 1 + i * (count - 1) / sampled;
-        sample[i] = positions[at] - positions[at - 1] - 1;
+    std::uint64_t sample[SampledGaps] = {};
+    const std::size_t sampled =
+        count <= ShortList ? 1 : std::min<std::size_t>(SampledGaps, count - 1);
+    if (count > ShortList) {
+        for (std::size_t i = 0; i < sampled; ++i) {
+            const std::size_t at = 1 + i * (count - 1) / sampled;
+            sample[i] = positions[at] - positions[at - 1] - 1;
+        }
+        std::nth_element(sample, sample + sampled / 2, sample + sampled);
     }
-    std::nth_element(sample, sample + sampled / 2, sample + sampled);
     unsigned k = log2Of(spread / (count - 1));
     std::uint64_t best = riceBits(positions, count, k);
+    // A short list is written as the mean says: trying others costs more
+    // than the few bits they could save.
     for (const unsigned guess : {k, log2Of(sample[sampled / 2])}) {
+        if (count <= ShortList)
+            break;
         for (const unsigned other :
              {guess > 0 ? guess - 1 : guess, guess, std::min(guess + 1, MaxK)}) {
             if (other == k)
