@@ -49,7 +49,7 @@ public:
     QStringList chooseFiles(const QString&, const QString&) override { return {}; }
 };
 
-// The main window as the list needs it for AddRows and ColumnClick.
+// The main window as the list needs it for addRows and ColumnClick.
 class BenchHost : public hmr::ExtractionHost
 {
 public:
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
             ShownList shown;
             hmr::ExtractionListPane pane(&shown.list, host, hmr::IconSet::imlTrv());
             auto start = Clock::now();
-            pane.AddRows(rows);
+            pane.addRows(rows);
             added.push_back(ms(start, Clock::now()));
             painted.push_back(ms(start, shown.paints.waitForPaint()));
 
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("  AddRows %.0f ms, until painted %.0f ms\n", median(added), median(painted));
+    std::printf("  addRows %.0f ms, until painted %.0f ms\n", median(added), median(painted));
     std::printf("  header click, title ascending:   %7.0f ms (Qt sortItems %7.0f ms, ratio "
                 "%.3f, same order: %s)\n",
                 median(paneTitle), median(qtTitle), ratio(median(paneTitle), median(qtTitle)),

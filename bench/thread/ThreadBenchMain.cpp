@@ -221,7 +221,7 @@ int bench(const QString& directory)
                                       paintPane(window);
                                   });
         const double hits = timed(other, [&] {
-            window.ShowListedMessage(category, 5000, phrases);
+            window.showListedMessage(category, 5000, phrases);
             paintPane(window);
         });
         std::printf("%s: show %8.1f ms, move %6.1f ms, hits %8.1f ms (%d marked)\n",
@@ -246,7 +246,7 @@ int shots(const QString& outDir, bool green, int holdSeconds)
     window.RevealInTree(category, 20);
     const hmr::ConditionPhrases phrases = hmr::StatementPhrases(
         hmr::BuildExtractionStatement(QStringLiteral("メモリ"), hmr::ExtractionField::Content));
-    window.ShowListedMessage(category, 6, phrases);
+    window.showListedMessage(category, 6, phrases);
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < qint64(holdSeconds) * 1000 || held.elapsed() < 300)

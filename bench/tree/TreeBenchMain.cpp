@@ -260,7 +260,7 @@ struct Panes
     }
     void showRows(hmr::ExtractionRows& rows) const
     {
-        window.extractionList().SetRows(std::move(rows));
+        window.extractionList().setRows(std::move(rows));
     }
     int rowCount() const { return window.extractionList().rowCount(); }
     QString rowText(int row, int column) const { return window.extractionList().text(row, column); }
@@ -477,7 +477,7 @@ int shots(const QString& directory, const QString& out)
 
     hmr::ExtractionResult result =
         hmr::RunExtraction(*hmr::StoreDatabase, QStringLiteral("SELECT * FROM LOG ORDER BY LNO"));
-    w.window->extractionList().SetRows(std::move(result.rows));
+    w.window->extractionList().setRows(std::move(result.rows));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     w.window->grab().save(QDir(out).filePath(QStringLiteral("list.png")));

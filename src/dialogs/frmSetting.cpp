@@ -72,7 +72,7 @@ public:
 
 } // namespace
 
-Workspace& frmSetting::ProcessStore()
+Workspace& frmSetting::processStore()
 {
     return *StoreWorkspace;
 }
@@ -120,7 +120,7 @@ void frmSetting::buildControls()
         option->setCheckable(true);
         option->setAutoExclusive(true);
         option->setAutoDefault(false);
-        option->setIcon(QIcon(LayoutSketch(n)));
+        option->setIcon(QIcon(layoutSketch(n)));
         option->setIconSize(QSize(SketchSize, SketchSize));
         const TwipsRect& r = LayoutOptions[std::size_t(n)];
         place(option, r);
@@ -166,7 +166,7 @@ void frmSetting::buildControls()
         OkButton, CancelButton, [this] { cmdOK_Click(); }, [this] { cmdCancel_Click(); });
 }
 
-QPixmap frmSetting::LayoutSketch(qint32 layout)
+QPixmap frmSetting::layoutSketch(qint32 layout)
 {
     QPixmap sketch(SketchSize, SketchSize);
     sketch.fill(QColor::fromRgb(SketchMaskColour));

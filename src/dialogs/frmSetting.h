@@ -34,9 +34,9 @@ public:
     // compaction replaces the process-wide handles between two showings.
     using StoreSource = std::function<Workspace&()>;
     // The process-wide StoreWorkspace.
-    static Workspace& ProcessStore();
+    static Workspace& processStore();
 
-    explicit frmSetting(MessageBoxes& boxes, StoreSource store = ProcessStore,
+    explicit frmSetting(MessageBoxes& boxes, StoreSource store = processStore,
                         QWidget* parent = nullptr);
     ~frmSetting() override;
 
@@ -68,7 +68,7 @@ public:
     // The 45 x 45 pixel sketch of layout n's pane outlines that its option
     // shows, drawn from the same arrangement as the main window's panes; the
     // area outside the panes is transparent.
-    static QPixmap LayoutSketch(qint32 layout);
+    static QPixmap layoutSketch(qint32 layout);
 
     // Events.
     void tbsSeting_Click();

@@ -34,7 +34,7 @@ frmSpan::frmSpan(MessageBoxes& boxes, QWidget* parent)
 
 frmSpan::~frmSpan() = default;
 
-QString frmSpan::ReversedSpanMessage()
+QString frmSpan::reversedSpanMessage()
 {
     return QStringLiteral("終了日が開始日より前です。期間を指定し直して下さい");
 }
@@ -86,25 +86,25 @@ std::optional<PostingSpan> frmSpan::ShowEx(QWidget* o_Owner, const PostingSpan& 
     return m_result;
 }
 
-PostingSpan frmSpan::Span() const
+PostingSpan frmSpan::span() const
 {
-    PostingSpan span;
+    PostingSpan chosen;
     if (m_chkSince->isChecked())
-        span.since = m_dtpSince->date();
+        chosen.since = m_dtpSince->date();
     if (m_chkUntil->isChecked())
-        span.until = m_dtpUntil->date();
-    return span;
+        chosen.until = m_dtpUntil->date();
+    return chosen;
 }
 
 void frmSpan::cmdOK_Click()
 {
-    const PostingSpan span = Span();
-    if (span.isReversed()) {
-        m_boxes.notice(ReversedSpanMessage(), MessageIcon::Exclamation);
+    const PostingSpan chosen = span();
+    if (chosen.isReversed()) {
+        m_boxes.notice(reversedSpanMessage(), MessageIcon::Exclamation);
         m_dtpUntil->setFocus();
         return;
     }
-    m_result = span;
+    m_result = chosen;
     accept();
 }
 

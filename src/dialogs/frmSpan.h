@@ -31,9 +31,9 @@ public:
                                       const PostingSpan& suggested = {});
 
     // The span the controls state now.
-    PostingSpan Span() const;
+    PostingSpan span() const;
     // The text of the box that refuses an end before the start.
-    static QString ReversedSpanMessage();
+    static QString reversedSpanMessage();
 
     void cmdOK_Click();
     void cmdCancel_Click();

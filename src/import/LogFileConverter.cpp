@@ -226,7 +226,7 @@ LogFileConverter::LogFileConverter(Database& database, Workspace& workspace, Pro
 
 LogFileConverter::~LogFileConverter() = default;
 
-QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
+QString LogFileConverter::warningOf(qint64 messages, ForeignEncoding encoding)
 {
     QStringList parts;
     switch (encoding) {
@@ -246,7 +246,7 @@ QString LogFileConverter::WarningOf(qint64 messages, ForeignEncoding encoding)
 
 void LogFileConverter::readAhead(const QStringList& files)
 {
-    readAhead(files, LogFileReadAhead::DefaultWorkers(), LogFileReadAhead::Limits());
+    readAhead(files, LogFileReadAhead::defaultWorkers(), LogFileReadAhead::Limits());
 }
 
 void LogFileConverter::readAhead(const QStringList& files, int workers,
@@ -369,8 +369,8 @@ FileConversion LogFileConverter::convertCounted(const QString& o_LogFile)
     }
     m_host.setInfo(QString());
     if (!result) // nothing of the file stays; what its bytes look like may explain why
-        return {false, {.warning = WarningOf(1, encoding)}, std::move(failure)};
-    counts.warning = WarningOf(counts.messages, encoding);
+        return {false, {.warning = warningOf(1, encoding)}, std::move(failure)};
+    counts.warning = warningOf(counts.messages, encoding);
     return {true, std::move(counts)};
 }
 

@@ -69,7 +69,7 @@ public:
 
     // The warning of the import report for a file that gave messages
     // messages and whose first bytes look like encoding.
-    static QString WarningOf(qint64 messages, ForeignEncoding encoding);
+    static QString warningOf(qint64 messages, ForeignEncoding encoding);
 
 private:
     Database& m_database;

@@ -6,7 +6,7 @@
 
 namespace hmr {
 
-int LogFileReadAhead::DefaultWorkers()
+int LogFileReadAhead::defaultWorkers()
 {
     const unsigned processors = std::thread::hardware_concurrency();
     return processors >= 3 ? 2 : 1;

@@ -26,7 +26,7 @@ class LogFileReadAhead
 public:
     // The workers used when none are given: the writer is the slower side,
     // and two keep it fed.
-    static int DefaultWorkers();
+    static int defaultWorkers();
 
     // How far the reading may run ahead of the writer: batches queued for
     // one file, files begun past the writer's, and text queued for the files
@@ -40,7 +40,7 @@ public:
     };
 
     // No workers (0) reads each file on the writer's thread.
-    LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers = DefaultWorkers());
+    LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers = defaultWorkers());
     LogFileReadAhead(QStringList files, const ValueBounds& bounds, int workers, Limits limits);
     ~LogFileReadAhead();
     LogFileReadAhead(const LogFileReadAhead&) = delete;

@@ -72,7 +72,7 @@ ExtractionListPane::ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& hos
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    ApplyImages(images);
+    applyImages(images);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
@@ -89,7 +89,7 @@ ExtractionListPane::ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& hos
 
 ExtractionListPane::~ExtractionListPane() = default;
 
-QString ExtractionListPane::LoadingText()
+QString ExtractionListPane::loadingText()
 {
     return QStringLiteral("読込中・・・");
 }
@@ -107,7 +107,7 @@ QString ExtractionListPane::text(int row, int column) const
 bool ExtractionListPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && event->type() == QEvent::FontChange) {
-        FitColumns();
+        fitColumns();
     } else if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
         fillWidth();
     } else if (watched == m_list && event->type() == QEvent::KeyPress &&
@@ -135,17 +135,17 @@ void ExtractionListPane::ShowExtraction()
     fill(statement, dialog.Filter(), dialog.Filter() + QStringLiteral("で抽出しました"));
 }
 
-QString ExtractionListPane::PosterInfoText(const QString& poster)
+QString ExtractionListPane::posterInfoText(const QString& poster)
 {
     return QStringLiteral("投稿者「%1」で抽出しました").arg(poster);
 }
 
-void ExtractionListPane::ShowPosterExtraction(const QString& poster)
+void ExtractionListPane::showPosterExtraction(const QString& poster)
 {
     const QString statement = BuildPosterStatement(poster);
     if (statement.isEmpty())
         return;
-    fill(statement, QStringLiteral("投稿者「%1」").arg(poster), PosterInfoText(poster));
+    fill(statement, QStringLiteral("投稿者「%1」").arg(poster), posterInfoText(poster));
 }
 
 QString ExtractionListPane::currentPoster() const
@@ -165,8 +165,8 @@ void ExtractionListPane::fill(const QString& statement, const QString& condition
     m_host.setWaitPointer(true);
     m_host.setFileCountText(QString());
     m_host.setWaitPanelVisible(true);
-    m_host.setInfoText(LoadingText());
-    Clear();
+    m_host.setInfoText(loadingText());
+    clear();
     m_phrases = StatementPhrases(statement);
     m_condition = condition;
     m_host.yieldToEvents();
@@ -178,7 +178,7 @@ void ExtractionListPane::fill(const QString& statement, const QString& condition
         ExtractionResult result;
         Database& database = *StoreDatabase;
         m_host.runStoreWork([&] { result = RunExtraction(database, statement); });
-        SetRows(std::move(result.rows));
+        setRows(std::move(result.rows));
         error = std::move(result.error);
     }
 
@@ -194,25 +194,25 @@ void ExtractionListPane::fill(const QString& statement, const QString& condition
     m_host.setWaitPanelVisible(false);
 }
 
-void ExtractionListPane::AddRows(const ExtractionRows& rows)
+void ExtractionListPane::addRows(const ExtractionRows& rows)
 {
     m_model->appendRows(rows);
-    FitColumns();
+    fitColumns();
 }
 
-void ExtractionListPane::SetRows(ExtractionRows rows)
+void ExtractionListPane::setRows(ExtractionRows rows)
 {
     m_model->setRows(std::move(rows));
-    FitColumns();
+    fitColumns();
 }
 
-void ExtractionListPane::Clear()
+void ExtractionListPane::clear()
 {
     m_model->clear();
-    FitColumns();
+    fitColumns();
 }
 
-void ExtractionListPane::FitColumns()
+void ExtractionListPane::fitColumns()
 {
     const ExtractionRows& rows = m_model->rows();
 
@@ -350,7 +350,7 @@ void ExtractionListPane::fillWidth()
     m_filling = false;
 }
 
-void ExtractionListPane::ApplyImages(const ImageList& images)
+void ExtractionListPane::applyImages(const ImageList& images)
 {
     m_list->setIconSize(QSize(images.size(), images.size()));
     std::array<QIcon, ExtractionColumnCount> headerIcons;
@@ -360,7 +360,7 @@ void ExtractionListPane::ApplyImages(const ImageList& images)
                 images.icon(QStringView(info.iconKey).toString());
     }
     m_model->setIcons(images.icon(QStringLiteral("Log1")), headerIcons);
-    FitColumns();
+    fitColumns();
 }
 
 void ExtractionListPane::ColumnClick(int column)
@@ -368,10 +368,10 @@ void ExtractionListPane::ColumnClick(int column)
     m_sort.clickColumn(column);
     // Sorted once; automatic sorting stays off, so the next extraction's
     // rows come in the store's order.
-    SortRows(m_sort.key(), m_sort.order());
+    sortRows(m_sort.key(), m_sort.order());
 }
 
-void ExtractionListPane::SortRows(int column, Qt::SortOrder order)
+void ExtractionListPane::sortRows(int column, Qt::SortOrder order)
 {
     // The header keeps the sort column and order, as the control's own sort
     // leaves them.
@@ -401,7 +401,7 @@ void ExtractionListPane::ItemClick(const QModelIndex& item)
     m_host.setWaitPointer(false);
 }
 
-bool ExtractionListPane::StepRow(int delta)
+bool ExtractionListPane::stepRow(int delta)
 {
     const QModelIndex current = m_list->currentIndex();
     if (!current.isValid())

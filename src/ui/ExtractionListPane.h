@@ -95,7 +95,7 @@ public:
     };
 
     // Sets up lsvLog's columns; the rows and header icons take their pictures
-    // from images (the small tree and list images until ApplyImages).
+    // from images (the small tree and list images until applyImages).
     ExtractionListPane(PaneTreeView* lsvLog, ExtractionHost& host, const ImageList& images,
                        QObject* parent = nullptr);
     ~ExtractionListPane() override;
@@ -105,54 +105,54 @@ public:
     // condition and the count in every case, a store error included.
     void ShowExtraction();
     // The same for every message of a poster (BuildPosterStatement), with
-    // no dialog; the Info panel says PosterInfoText. An empty name changes
+    // no dialog; the Info panel says posterInfoText. An empty name changes
     // nothing.
-    void ShowPosterExtraction(const QString& poster);
-    static QString PosterInfoText(const QString& poster);
+    void showPosterExtraction(const QString& poster);
+    static QString posterInfoText(const QString& poster);
     // The poster of the list's current row; empty with no current row or
     // a row without one.
     QString currentPoster() const;
 
     // Asks for a span of posting days and narrows the list to the messages
-    // of the latest extraction posted in it (ApplySpan); Cancel changes
+    // of the latest extraction posted in it (applySpan); Cancel changes
     // nothing.
-    void NarrowBySpan();
+    void narrowBySpan();
     // Shows only the rows whose dates lie in span, from the rows the list
     // holds (an open span shows them all again), and says so in the panels.
-    void ApplySpan(const PostingSpan& span);
+    void applySpan(const PostingSpan& span);
     // The rows shown as a bar chart of messages per month or day, in a
     // modal window; a click on a bar narrows the list to its period.
-    void ShowPostChart();
+    void showPostChart();
     // The chart's window while it is shown.
     PostChartDialog* chartDialog() const { return m_chartDialog; }
     // The rows shown counted per period (without one, as the chart counts).
-    PostCounts ShownCounts(std::optional<CountPeriod> period = std::nullopt) const;
+    PostCounts shownCounts(std::optional<CountPeriod> period = std::nullopt) const;
     // The Info panel's text after a span is applied.
-    static QString SpanInfoText(const PostingSpan& span);
+    static QString spanInfoText(const PostingSpan& span);
 
     // Appends rows in one step, in their order.
-    void AddRows(const ExtractionRows& rows);
+    void addRows(const ExtractionRows& rows);
     // Replaces every row.
-    void SetRows(ExtractionRows rows);
+    void setRows(ExtractionRows rows);
     // Removes every row.
-    void Clear();
+    void clear();
 
     // The pictures of another image list for the keyed headers and every
     // row, at its size (the large-icon mode and back).
-    void ApplyImages(const ImageList& images);
+    void applyImages(const ImageList& images);
 
     // A header click: flips the order and sorts once by that column.
     void ColumnClick(int column);
     // Sorts the rows once by the texts of a column (SortedRows), leaving the
     // sort state as it is; the current row, the selection and the scroll
     // position are kept.
-    void SortRows(int column, Qt::SortOrder order);
+    void sortRows(int column, Qt::SortOrder order);
     // A row click: shows the message, and reveals it while Sync is on.
     void ItemClick(const QModelIndex& item);
     // Makes the row delta places from the current one current and shows it
     // as a click does; false, with nothing changed, when there is no such
     // row or no current one.
-    bool StepRow(int delta);
+    bool stepRow(int delta);
     // The phrases of the latest extraction, whose hits a shown row marks.
     const ConditionPhrases& phrases() const { return m_phrases; }
     // The condition of the latest extraction, as it was confirmed
@@ -162,7 +162,7 @@ public:
     // Widens the columns to their headers and widest texts in the list's
     // font, never below their design widths, and lets the title column fill
     // the width left over.
-    void FitColumns();
+    void fitColumns();
 
     const ExtractionSort& sortState() const { return m_sort; }
     PaneTreeView* lsvLog() const { return m_list; }
@@ -176,7 +176,7 @@ public:
     static QString itemKey(const QModelIndex& item);
 
     // The text of the Info panel while the rows are read.
-    static QString LoadingText();
+    static QString loadingText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,28 +9,28 @@
 
 namespace hmr {
 
-QString ExtractionListPane::SpanInfoText(const PostingSpan& span)
+QString ExtractionListPane::spanInfoText(const PostingSpan& span)
 {
     if (span.isOpen())
         return QStringLiteral("期間の絞り込みを解除しました");
     return QStringLiteral("期間 ") + PostingSpanText(span) + QStringLiteral(" で絞り込みました");
 }
 
-PostCounts ExtractionListPane::ShownCounts(std::optional<CountPeriod> period) const
+PostCounts ExtractionListPane::shownCounts(std::optional<CountPeriod> period) const
 {
     PostCounter counter;
     counter.addRows(m_model->rows(), m_model->shownRows());
     return counter.counts(period);
 }
 
-void ExtractionListPane::NarrowBySpan()
+void ExtractionListPane::narrowBySpan()
 {
     if (!m_spanDialog)
         m_spanDialog = new frmSpan(m_host.messageBoxes(), m_host.ownerWindow());
     // An end the span leaves open shows the first or the last day the list
     // holds.
     PostingSpan suggested;
-    const PostCounts days = ShownCounts(CountPeriod::Day);
+    const PostCounts days = shownCounts(CountPeriod::Day);
     if (!days.periods.empty()) {
         suggested.since = PeriodSpan(CountPeriod::Day, days.periods.front().period).since;
         suggested.until = PeriodSpan(CountPeriod::Day, days.periods.back().period).until;
@@ -38,28 +38,28 @@ void ExtractionListPane::NarrowBySpan()
     const std::optional<PostingSpan> span =
         m_spanDialog->ShowEx(m_host.ownerWindow(), m_model->span(), suggested);
     if (span)
-        ApplySpan(*span);
+        applySpan(*span);
 }
 
-void ExtractionListPane::ApplySpan(const PostingSpan& span)
+void ExtractionListPane::applySpan(const PostingSpan& span)
 {
     m_host.setWaitPointer(true);
     m_model->setSpan(span);
     m_host.setWaitPointer(false);
-    m_host.setInfoText(SpanInfoText(span));
+    m_host.setInfoText(spanInfoText(span));
     m_host.setFileCountText(QString::number(rowCount()) + QStringLiteral("件抽出"));
 }
 
-void ExtractionListPane::ShowPostChart()
+void ExtractionListPane::showPostChart()
 {
     PostChartDialog dialog(m_host.ownerWindow());
-    dialog.chart()->setCounts(ShownCounts());
+    dialog.chart()->setCounts(shownCounts());
     // A bar narrows the list to its month or day; the chart then shows what
     // is left, per day once that spans fewer than the days of a month-wide
     // chart.
     connect(dialog.chart(), &PostChart::periodClicked, &dialog, [&](const PostingSpan& span) {
-        ApplySpan(span);
-        dialog.chart()->setCounts(ShownCounts());
+        applySpan(span);
+        dialog.chart()->setCounts(shownCounts());
     });
     m_chartDialog = &dialog;
     dialog.exec();

@@ -128,10 +128,10 @@ frmHMR::frmHMR(MessageBoxes& boxes, std::unique_ptr<QSettings> settings, QString
       m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("frmHMR"));
-    setWindowTitle(DesignCaption());
+    setWindowTitle(designCaption());
     setWindowIcon(ProgramIcon());
     if (!m_settings)
-        m_settings = OpenSettings();
+        m_settings = openSettings();
     m_twipsPerPixelX = TwipsPerPixel(logicalDpiX());
     m_twipsPerPixelY = TwipsPerPixel(logicalDpiY());
 
@@ -174,24 +174,24 @@ frmHMR::~frmHMR()
         QApplication::restoreOverrideCursor();
 }
 
-std::unique_ptr<QSettings> frmHMR::OpenSettings()
+std::unique_ptr<QSettings> frmHMR::openSettings()
 {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        QStringLiteral("hmr"), QStringLiteral("hmr"));
 }
 
-QString frmHMR::DesignCaption()
+QString frmHMR::designCaption()
 {
     return QStringLiteral("Hamaruログビューワー");
 }
 
-QString frmHMR::VersionSuffix()
+QString frmHMR::versionSuffix()
 {
     return QStringLiteral(" Ver") + QString::number(HMR_VERSION_MAJOR) + u'.' +
            QString::number(HMR_VERSION_MINOR) + u'.' + QString::number(HMR_VERSION_PATCH);
 }
 
-bool frmHMR::GreenModeRequested(const QStringList& arguments)
+bool frmHMR::greenModeRequested(const QStringList& arguments)
 {
     return arguments.size() == 1 && arguments.front() == QLatin1String("/DIG");
 }
@@ -414,7 +414,7 @@ void frmHMR::Load(bool offerToBuild)
     m_storeWrites->setEnabled(!readOnly);
 
     // The version after the caption.
-    setWindowTitle(windowTitle() + VersionSuffix());
+    setWindowTitle(windowTitle() + versionSuffix());
 
     // The tree's category level and the category registry.
     BuildCategoryNodes();
@@ -433,13 +433,13 @@ void frmHMR::Load(bool offerToBuild)
     m_picWait->setTag(QStringLiteral("お待ちください..."));
 
     // The display modes.
-    if (GreenModeRequested(m_arguments))
-        GreenDisplayMode();
+    if (greenModeRequested(m_arguments))
+        greenDisplayMode();
     if (values.largeIcons)
         mnuT_Click(4);
 
     // The panes in the layout loaded, for the window's size now.
-    ArrangePanes();
+    arrangePanes();
 }
 
 void frmHMR::Unload()
@@ -508,7 +508,7 @@ void frmHMR::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmHMR::CloseBySystem()
+void frmHMR::closeBySystem()
 {
     m_sessionEnding = true;
     close();
@@ -529,7 +529,7 @@ bool frmHMR::eventFilter(QObject* watched, QEvent* event)
     // The toolbar grows and shrinks with its icons after the layout has run:
     // the panes below it follow.
     if (watched == m_tlbHMR && event->type() == QEvent::Resize)
-        ArrangePanes();
+        arrangePanes();
     else if (watched == m_trvLogViewport && treeDropEvent(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -554,7 +554,7 @@ void frmHMR::paintEvent(QPaintEvent* event)
 void frmHMR::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    ArrangePanes();
+    arrangePanes();
 }
 
 void frmHMR::setSyncFlag(bool sync)
@@ -659,7 +659,7 @@ void frmHMR::mnuF_Click(int index)
     const BusyScope busy(m_busy);
     switch (index) {
     case 0:
-        ReadCommand(false);
+        readCommand(false);
         break;
     case 1:
         m_abortRequest = true;
@@ -672,7 +672,7 @@ void frmHMR::mnuF_Click(int index)
         close();
         break;
     case 5:
-        ExportCommand();
+        exportCommand();
         break;
     default:
         break;
@@ -702,13 +702,13 @@ void frmHMR::mnuT_Click(int index)
     const BusyScope busy(m_busy);
     switch (index) {
     case 0:
-        SettingsCommand();
+        settingsCommand();
         break;
     case 2:
-        CompactCommand();
+        compactCommand();
         break;
     case 4:
-        LargeIconCommand();
+        largeIconCommand();
         break;
     default:
         break;
@@ -719,7 +719,7 @@ void frmHMR::tlbHMR_ButtonClick(QAction* button)
 {
     const BusyScope busy(m_busy);
     if (button == m_read)
-        ReadCommand(true);
+        readCommand(true);
     else if (button == m_cancel)
         m_abortRequest = true;
     else if (button == m_filter)
@@ -753,7 +753,7 @@ void frmHMR::RegisterCategories()
     } else {
         const BusyPointer busy(*this);
         Workspace& workspace = *StoreWorkspace;
-        RunStoreWork([&] { registered = hmr::RegisterCategories(workspace); });
+        runStoreWork([&] { registered = hmr::RegisterCategories(workspace); });
     }
     if (!registered) {
         const StoreError& error = registered.error();
@@ -808,7 +808,7 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
     const QString text = ComposeMessageText(*row);
     m_rtxLog->setPlainText(text);
     KeepHeaderRuleOnOneLine(m_rtxLog->document());
-    if (GreenModeRequested(m_arguments)) {
+    if (greenModeRequested(m_arguments)) {
         // The whole text green, and the caret left at the start with nothing
         // selected.
         QTextCursor cursor = m_rtxLog->textCursor();
@@ -823,7 +823,7 @@ void frmHMR::showMessageMarked(const QString& category, qint32 number,
         m_hitMarks->mark(text, MessageHits(*row, *phrases));
 }
 
-void frmHMR::RunStoreWork(const std::function<void()>& work)
+void frmHMR::runStoreWork(const std::function<void()>& work)
 {
     Q_ASSERT(OnWindowThread());
     // The wait panel and an indeterminate bar say that work is under way;

@@ -59,7 +59,7 @@ public:
     void Load(bool offerToBuild = true);
 
     // True for a command line of exactly "/DIG": the green display mode.
-    static bool GreenModeRequested(const QStringList& arguments);
+    static bool greenModeRequested(const QStringList& arguments);
 
     // Shared state.
     bool busy() const { return m_busy; }
@@ -105,14 +105,14 @@ public:
     void ShowMessage(const QString& category, qint32 number);
     // The same for a message shown from the extraction list: the hits of the
     // extraction's phrases are marked and the pane scrolls to the first.
-    void ShowListedMessage(const QString& category, qint32 number, const ConditionPhrases& phrases);
+    void showListedMessage(const QString& category, qint32 number, const ConditionPhrases& phrases);
     // The next (direction 1) or previous (-1) hit in the pane; past the last
     // hit of a listed message, the first hit of the list's next row, which
     // is shown (and, with the Sync flag, revealed); before the first, the
     // last hit of the row before. Search > 次を検索 (F3) and 前を検索
     // (Shift+F3). Nothing while a command runs or when the pane's message
     // did not come from the list.
-    void FindHit(int direction);
+    void findHit(int direction);
     QAction* findNextItem() const { return m_findNext; }
     QAction* findPreviousItem() const { return m_findPrevious; }
     MessageHitMarks& hitMarks() const { return *m_hitMarks; }
@@ -126,7 +126,7 @@ public:
     // Fills the extraction list with every message of a poster (the item
     // この投稿者のメッセージを抽出); refused while a command, an import or an
     // extraction runs.
-    void ShowPosterExtraction(const QString& poster);
+    void showPosterExtraction(const QString& poster);
     // That item in the Node menu (for the tree's selected message) and in
     // the Search menu (for the list's current row), after their own items.
     QAction* posterItemOfNode() const { return m_posterOfNode; }
@@ -137,13 +137,13 @@ public:
     void ImportLogFiles(const QStringList& files);
     bool ConfirmNotLoaded(const QString& path);
     // Files dropped on the tree, as full paths in their order.
-    void DropLogFiles(const QStringList& paths);
+    void dropLogFiles(const QStringList& paths);
     // Runs store work off the window's thread and returns when it has ended:
     // the window repaints meanwhile, shows the wait panel and an
     // indeterminate progress, and takes no user input, so no other command
     // can start inside the work's transaction. A close asked for meanwhile
     // happens once the work has ended.
-    void RunStoreWork(const std::function<void()>& work);
+    void runStoreWork(const std::function<void()>& work);
     // True while such work runs.
     bool storeWorkRunning() const { return m_storeWorkDepth > 0; }
     // True while an import runs (also one unwinding after the Quit command).
@@ -182,8 +182,8 @@ public:
     // Search > span: narrows the extraction list to a span of posting days;
     // Search > chart: the list's messages per month or day. Both refused
     // while an import or an extraction holds the buttons.
-    void SpanCommand();
-    void PostChartCommand();
+    void spanCommand();
+    void postChartCommand();
     void mnuT_Click(int index);
     void mnuV_Click(int index);
     void tlbHMR_ButtonClick(QAction* button);
@@ -193,7 +193,7 @@ public:
     // A close asked for by the system (a signal to end the program): never
     // refused. A running import is aborted, its open boxes closed, and the
     // window closes once it has rolled back; then Unload runs.
-    void CloseBySystem();
+    void closeBySystem();
 
     // ImportRunHost
     void setFileCount(const QString& text) override;
@@ -211,23 +211,23 @@ protected:
 
     // The Read command (the import run); fromToolbar tells the toolbar's
     // button from the File menu.
-    virtual void ReadCommand(bool fromToolbar);
+    virtual void readCommand(bool fromToolbar);
     // Asks for a condition and fills the extraction list.
     virtual void ShowExtraction();
     // Tools > settings, and Tools > compaction.
-    virtual void SettingsCommand();
-    virtual void CompactCommand();
+    virtual void settingsCommand();
+    virtual void compactCommand();
     // Tools > large icons: flips the item's check mark and gives the toolbar,
     // the tree and the list the pictures of the size it asks for.
-    virtual void LargeIconCommand();
+    virtual void largeIconCommand();
     // File > export: the thread of the message in the pane, or every
     // message of the extraction list, saved as one web page.
-    virtual void ExportCommand();
+    virtual void exportCommand();
     // Green text on black in the tree, the list and the message pane.
-    virtual void GreenDisplayMode();
+    virtual void greenDisplayMode();
     // The pane arrangement of the layout number, run on every resize and at
     // the end of Load.
-    virtual void ArrangePanes();
+    virtual void arrangePanes();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -252,11 +252,11 @@ private:
     };
 
     // The per-user settings store of the viewer: INI form, application "hmr".
-    static std::unique_ptr<QSettings> OpenSettings();
+    static std::unique_ptr<QSettings> openSettings();
     // The caption of the design, before the version is added.
-    static QString DesignCaption();
+    static QString designCaption();
     // " Ver" and the version numbers, as the title ends.
-    static QString VersionSuffix();
+    static QString versionSuffix();
 
     // LogFileConv converts one past-log file (true when its rows were
     // committed); ChooseLogFiles asks for files and imports them (false when
@@ -297,7 +297,7 @@ private:
     void buildThreadCommands();
     // Flips the whole-thread view (refused while an import or an
     // extraction runs), keeps it, and shows the pane's message again.
-    void WholeThreadCommand();
+    void wholeThreadCommand();
     // The message's whole thread in the pane: from the thread already
     // shown when it holds the message, else read from the store.
     void showThreadMarked(const QString& category, qint32 number, const ConditionPhrases* phrases);

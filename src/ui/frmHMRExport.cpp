@@ -34,7 +34,7 @@ QString threadFileName(const QString& category, qint32 number)
 
 } // namespace
 
-void frmHMR::ExportCommand()
+void frmHMR::exportCommand()
 {
     if (!StoreDatabase)
         return;
@@ -86,13 +86,13 @@ void frmHMR::ExportCommand()
             order.reserve(std::size_t(listRows));
             for (int row = 0; row < listRows; ++row)
                 order.push_back(quint32(model.rowAt(row)));
-            RunStoreWork([&] {
+            runStoreWork([&] {
                 page = ExportListPage(database, out, model.rows(), order, phrases, condition);
             });
         } else {
             const QString category = m_shownCategory;
             const qint32 number = m_shownNumber;
-            RunStoreWork([&] {
+            runStoreWork([&] {
                 page = ExportThreadPage(database, out, category, number, phrases, condition);
             });
         }

@@ -62,7 +62,7 @@ public:
         // Repainting the window does not repaint a child it has just shown.
         w.m_picWait->repaint();
     }
-    void runStoreWork(const std::function<void()>& work) override { w.RunStoreWork(work); }
+    void runStoreWork(const std::function<void()>& work) override { w.runStoreWork(work); }
     void yieldToEvents() override { QCoreApplication::processEvents(); }
     bool isBusy() const override { return w.m_busy || w.operationRunning(); }
     bool isSyncOn() const override { return w.m_sync; }
@@ -73,7 +73,7 @@ public:
     void showListedMessage(const QString& category, qint32 number,
                            const ConditionPhrases& phrases) override
     {
-        w.ShowListedMessage(category, number, phrases);
+        w.showListedMessage(category, number, phrases);
     }
     void revealInTree(const QString& category, qint32 number) override
     {
@@ -108,10 +108,10 @@ void frmHMR::buildPosterCommands()
         if (m_busy || operationRunning())
             return;
         if (const std::optional<QString> poster = selectedNodePoster(true))
-            ShowPosterExtraction(*poster);
+            showPosterExtraction(*poster);
     });
     connect(m_posterOfList, &QAction::triggered, this,
-            [this] { ShowPosterExtraction(m_extractionList->currentPoster()); });
+            [this] { showPosterExtraction(m_extractionList->currentPoster()); });
 }
 
 std::optional<QString> frmHMR::selectedNodePoster(bool showError)
@@ -142,14 +142,14 @@ void frmHMR::updatePosterItems()
     m_posterOfList->setEnabled(available && !m_extractionList->currentPoster().isEmpty());
 }
 
-void frmHMR::ShowPosterExtraction(const QString& poster)
+void frmHMR::showPosterExtraction(const QString& poster)
 {
     if (m_busy || operationRunning() || poster.isEmpty())
         return;
     const BusyScope busy(m_busy);
     const IndexerPause pause(m_indexer);
     ++m_extractionDepth;
-    m_extractionList->ShowPosterExtraction(poster);
+    m_extractionList->showPosterExtraction(poster);
     --m_extractionDepth;
 }
 
@@ -186,24 +186,24 @@ void frmHMR::buildSpanCommands()
     };
     m_mnuSerach->addSeparator();
     m_mnuSpan =
-        item(QStringLiteral("期間で絞り込み…"), QStringLiteral("mnuSpan"), &frmHMR::SpanCommand);
+        item(QStringLiteral("期間で絞り込み…"), QStringLiteral("mnuSpan"), &frmHMR::spanCommand);
     m_mnuPostChart = item(QStringLiteral("投稿数の推移"), QStringLiteral("mnuPostChart"),
-                          &frmHMR::PostChartCommand);
+                          &frmHMR::postChartCommand);
     mnuSerach_Click();
 }
 
-void frmHMR::SpanCommand()
+void frmHMR::spanCommand()
 {
     if (!m_filter->isEnabled() || operationRunning())
         return;
-    m_extractionList->NarrowBySpan();
+    m_extractionList->narrowBySpan();
 }
 
-void frmHMR::PostChartCommand()
+void frmHMR::postChartCommand()
 {
     if (!m_filter->isEnabled() || operationRunning())
         return;
-    m_extractionList->ShowPostChart();
+    m_extractionList->showPostChart();
 }
 
 void frmHMR::RevealInTree(const QString& category, qint32 number)

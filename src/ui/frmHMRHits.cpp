@@ -21,7 +21,7 @@ void frmHMR::buildHitCommands()
         action->setShortcut(shortcut);
         m_mnuSerach->addAction(action);
         addAction(action); // the shortcut keys act while the menu is closed
-        connect(action, &QAction::triggered, this, [this, direction] { FindHit(direction); });
+        connect(action, &QAction::triggered, this, [this, direction] { findHit(direction); });
         return action;
     };
     m_mnuSerach->addSeparator();
@@ -31,13 +31,13 @@ void frmHMR::buildHitCommands()
                           QKeySequence(Qt::SHIFT | Qt::Key_F3), -1);
 }
 
-void frmHMR::ShowListedMessage(const QString& category, qint32 number,
+void frmHMR::showListedMessage(const QString& category, qint32 number,
                                const ConditionPhrases& phrases)
 {
     showMessageMarked(category, number, &phrases);
 }
 
-void frmHMR::FindHit(int direction)
+void frmHMR::findHit(int direction)
 {
     if (m_busy || operationRunning() || !m_hitMarks->active())
         return;
@@ -46,7 +46,7 @@ void frmHMR::FindHit(int direction)
     // Past either end of this message's hits: the list's next or previous
     // row, entered from the side it was reached.
     const BusyScope busy(m_busy);
-    if (m_extractionList->StepRow(direction) && direction < 0)
+    if (m_extractionList->stepRow(direction) && direction < 0)
         m_hitMarks->toLast();
 }
 

@@ -137,7 +137,7 @@ QStringList localFiles(const QMimeData* data)
 
 } // namespace
 
-void frmHMR::ReadCommand(bool fromToolbar)
+void frmHMR::readCommand(bool fromToolbar)
 {
     m_abortRequest = false;
     if (ChooseLogFiles()) {
@@ -248,7 +248,7 @@ bool frmHMR::ConfirmNotLoaded(const QString& path)
     return StoreDatabase && hmr::ConfirmNotLoaded(*StoreDatabase, decisions, path);
 }
 
-void frmHMR::DropLogFiles(const QStringList& paths)
+void frmHMR::dropLogFiles(const QStringList& paths)
 {
     // A drop while a command or a run is under way is ignored; the run is
     // asked for itself, since a command nested in its yield may have left
@@ -285,7 +285,7 @@ bool frmHMR::treeDropEvent(QEvent* event)
         // The run starts once the drop has been answered, so that the shell
         // is not kept waiting for the whole import.
         if (!m_busy && !operationRunning() && !paths.isEmpty())
-            QTimer::singleShot(0, this, [this, paths] { DropLogFiles(paths); });
+            QTimer::singleShot(0, this, [this, paths] { dropLogFiles(paths); });
         return true;
     }
     default:

@@ -51,10 +51,10 @@ void frmHMR::mnuV_Click(int index)
 {
     const BusyScope busy(m_busy);
     if (index == 0)
-        WholeThreadCommand();
+        wholeThreadCommand();
 }
 
-void frmHMR::WholeThreadCommand()
+void frmHMR::wholeThreadCommand()
 {
     // The view shows the pane's message again, reading the store: not
     // inside an import's transaction, nor under an extraction.
@@ -93,7 +93,7 @@ void frmHMR::showThreadMarked(const QString& category, qint32 number,
         index = thread.indexOf(number);
         if (index < 0)
             return; // no such message, or its thread's first one is gone
-        m_threadPane->show(std::move(thread), GreenModeRequested(m_arguments));
+        m_threadPane->show(std::move(thread), greenModeRequested(m_arguments));
     }
     m_shownCategory = category;
     m_shownNumber = number;

@@ -55,18 +55,18 @@ bool frmHMR::refuseWhileImporting()
 frmSetting& frmHMR::settingDialog()
 {
     if (!m_setting) {
-        m_setting = new frmSetting(m_boxes, frmSetting::ProcessStore, this);
+        m_setting = new frmSetting(m_boxes, frmSetting::processStore, this);
         // The deletions and alias writes run off the window's thread, once
         // the dialog is gone from the screen.
         m_setting->setWorkRunner([this](const std::function<void()>& work) {
             repaint();
-            RunStoreWork(work);
+            runStoreWork(work);
         });
     }
     return *m_setting;
 }
 
-void frmHMR::SettingsCommand()
+void frmHMR::settingsCommand()
 {
     if (refuseWhileImporting())
         return;
@@ -75,7 +75,7 @@ void frmHMR::SettingsCommand()
     if (!dialog.ShowEx(this))
         return;
     m_layout = dialog.Layout();
-    ArrangePanes();
+    arrangePanes();
     repaint();
     if (dialog.ReLoad()) {
         BuildCategoryNodes();
@@ -83,7 +83,7 @@ void frmHMR::SettingsCommand()
     }
 }
 
-void frmHMR::CompactCommand()
+void frmHMR::compactCommand()
 {
     if (refuseWhileImporting() || !StoreDatabase)
         return;
@@ -108,7 +108,7 @@ void frmHMR::CompactCommand()
             // is gone) and shows that the work is under way; no command can
             // reach the released handles meanwhile.
             StoreResult<> compacted;
-            RunStoreWork([&] { compacted = CompactStore(directory); });
+            runStoreWork([&] { compacted = CompactStore(directory); });
             if (!compacted) {
                 // The store may be half replaced and its handles are gone,
                 // so the program ends here without saving anything of this
@@ -129,7 +129,7 @@ void frmHMR::CompactCommand()
     repaint();
 }
 
-void frmHMR::LargeIconCommand()
+void frmHMR::largeIconCommand()
 {
     QAction* item = m_mnuT[4];
     item->setChecked(!item->isChecked());
@@ -142,12 +142,12 @@ void frmHMR::LargeIconCommand()
 
     const ImageList& images = treeImages();
     m_logTree->applyImages(images);
-    m_extractionList->ApplyImages(images);
+    m_extractionList->applyImages(images);
 
     m_tlbHMR->repaint();
     // The toolbar's new height counts in the arrangement that follows.
     layout()->activate();
-    ArrangePanes();
+    arrangePanes();
 }
 
 void frmHMR::SetTreeForeColor(QTreeView* tree, const QColor& color)
@@ -172,7 +172,7 @@ void frmHMR::SetTreeBackColor(QTreeView* tree, const QColor& color)
     tree->viewport()->update();
 }
 
-void frmHMR::GreenDisplayMode()
+void frmHMR::greenDisplayMode()
 {
     SetTreeBackColor(m_trvLog, Black);
     SetTreeForeColor(m_trvLog, Green);
@@ -181,7 +181,7 @@ void frmHMR::GreenDisplayMode()
     m_rtxLog->setTextColor(Green);
 }
 
-void frmHMR::ArrangePanes()
+void frmHMR::arrangePanes()
 {
     const PaneMetrics metrics{m_layout, clientWidthTwips(), clientHeightTwips(),
                               toolbarHeightTwips(), statusBarHeightTwips()};

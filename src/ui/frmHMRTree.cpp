@@ -32,11 +32,11 @@ public:
     void hideWaitPanel() override { w.m_picWait->hide(); }
     QString fileCountText() const override { return w.m_fileCount->text(); }
     void setFileCountText(const QString& text) override { w.m_fileCount->setText(text); }
-    void runStoreWork(const std::function<void()>& work) override { w.RunStoreWork(work); }
+    void runStoreWork(const std::function<void()>& work) override { w.runStoreWork(work); }
     bool isBusy() const override { return w.m_busy || w.operationRunning(); }
     void clearListAndMessage() override
     {
-        w.extractionList().Clear();
+        w.extractionList().clear();
         w.m_rtxLog->clear();
     }
     void showMessage(const QString& category, qint32 number) override

@@ -200,7 +200,7 @@ TEST_F(StartFilesTest, FilesGivenAtStartAreImportedAsADrop)
     bool green = true;
     EXPECT_EQ(run(arguments,
                   [&](frmHMR& main) {
-                      green = frmHMR::GreenModeRequested(main.arguments());
+                      green = frmHMR::greenModeRequested(main.arguments());
                       return finished() == 1 && !main.busy();
                   }),
               0);

@@ -351,11 +351,11 @@ TEST_F(frmSettingTest, DialogSitsAtTheOwnersCornerWithTheDesignTexts)
     }));
 }
 
-TEST(LayoutSketch, OutlinesThePanesOfEachLayoutOnATransparentGround)
+TEST(layoutSketch, OutlinesThePanesOfEachLayoutOnATransparentGround)
 {
     for (qint32 layout = 0; layout <= 5; ++layout) {
         const QImage sketch =
-            frmSetting::LayoutSketch(layout).toImage().convertToFormat(QImage::Format_ARGB32);
+            frmSetting::layoutSketch(layout).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(sketch.size(), QSize(45, 45));
         const auto rects = PaneLayoutIn(layout, 0, 44, 44, 44);
         ASSERT_TRUE(rects);
@@ -373,7 +373,7 @@ TEST(LayoutSketch, OutlinesThePanesOfEachLayoutOnATransparentGround)
     // In layout 0 the truncated upper panes stop short of the right edge:
     // the pixels beside them show through.
     const QImage first =
-        frmSetting::LayoutSketch(0).toImage().convertToFormat(QImage::Format_ARGB32);
+        frmSetting::layoutSketch(0).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(first.pixel(44, 10)), 0);
     EXPECT_EQ(qAlpha(first.pixel(44, 40)), 255);
 }

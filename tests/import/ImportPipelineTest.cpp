@@ -41,7 +41,7 @@ void PrintTo(const Reading& reading, std::ostream* out)
 // One batch of two messages at a time, one file ahead, no text queued ahead
 // beyond a single batch: the workers wait for the writer at every step.
 const Reading Readings[] = {
-    {"default limits", LogFileReadAhead::DefaultWorkers(), {}},
+    {"default limits", LogFileReadAhead::defaultWorkers(), {}},
     {"tiny limits, one worker", 1, {1, 1, 1, 2}},
     {"tiny limits, three workers", 3, {1, 1, 1, 2}},
     // As when no thread can be started: each file read in its turn.

@@ -190,7 +190,7 @@ TEST(ImportEndText, NamesTheFilesWarnedOf)
     EXPECT_EQ(ImportEndTextOf(summary).text, ImportEndNotice());
     EXPECT_TRUE(ImportEndTextOf(summary).detail.isEmpty());
 
-    const QString utf8 = LogFileConverter::WarningOf(3, ForeignEncoding::Utf8);
+    const QString utf8 = LogFileConverter::warningOf(3, ForeignEncoding::Utf8);
     for (int i = 1; i <= 7; ++i)
         summary.reports.append({QStringLiteral("/d/u8_%1.txt").arg(i),
                                 FileImportReport::Status::Imported,

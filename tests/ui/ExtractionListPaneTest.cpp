@@ -217,7 +217,7 @@ TEST_F(ExtractionListPaneTest, ExtractionFillsTheListAndReportsOnThePanels)
         EXPECT_TRUE(host.waitPointer);
         EXPECT_FALSE(host.read || host.cancel || host.filter);
     };
-    pane.AddRows(rowsOf({{1, u8("left over")}}));
+    pane.addRows(rowsOf({{1, u8("left over")}}));
     extract(u8("abc"));
     EXPECT_EQ(rowsAtYield, 0);
     EXPECT_EQ(host.log, (QStringList{u8("repaint"), u8("buttons 000"), u8("pointer 1"), u8("yield"),
@@ -256,8 +256,8 @@ TEST_F(ExtractionListPaneTest, APostersExtractionFillsTheListWithoutTheDialog)
             .bind(2, u8(user))
             .run();
     host.dialog.setFilter(u8("kept"));
-    pane.AddRows(rowsOf({{1, u8("left over")}}));
-    pane.ShowPosterExtraction(u8("ａｂｃ"));
+    pane.addRows(rowsOf({{1, u8("left over")}}));
+    pane.showPosterExtraction(u8("ａｂｃ"));
     EXPECT_EQ(host.log, (QStringList{u8("repaint"), u8("buttons 000"), u8("pointer 1"), u8("yield"),
                                      u8("pointer 0"), u8("buttons 101")}));
     EXPECT_EQ(host.info, u8("投稿者「ａｂｃ」で抽出しました"));
@@ -274,7 +274,7 @@ TEST_F(ExtractionListPaneTest, APostersExtractionFillsTheListWithoutTheDialog)
     list.setCurrentIndex(pane.item(2));
     EXPECT_EQ(pane.currentPoster(), u8("ＡＢＣ"));
 
-    pane.ShowPosterExtraction(u8("a*c"));
+    pane.showPosterExtraction(u8("a*c"));
     EXPECT_EQ(pane.rowCount(), 0);
     EXPECT_EQ(host.info, u8("投稿者「a*c」で抽出しました"));
     EXPECT_EQ(host.fileCount, u8("0件抽出"));
@@ -417,7 +417,7 @@ TEST_F(ExtractionListPaneTest, SortingGivesTheOrderOfTheControlsOwnSort)
             new QTreeWidgetItem(&reference, QStringList(row.texts.begin(), row.texts.end()));
         item->setData(0, Qt::UserRole, row.key);
     }
-    pane.AddRows(rows);
+    pane.addRows(rows);
     const auto keysOf = [](const QTreeWidget& tree) {
         QStringList keys;
         for (int row = 0; row < tree.topLevelItemCount(); ++row)
@@ -513,7 +513,7 @@ TEST_F(ExtractionListPaneTest, LargeImagesReachTheHeadersAndEveryRow)
     add(u8("x"), 1, 0, u8("abc"));
     extract(u8("abc"));
     const auto sizesOf = [](const QIcon& icon) { return icon.availableSizes(); };
-    pane.ApplyImages(IconSet::imlTrvL());
+    pane.applyImages(IconSet::imlTrvL());
     EXPECT_EQ(list.iconSize(), QSize(32, 32));
     const auto rowIcon = [this] { return pane.item(0).data(Qt::DecorationRole).value<QIcon>(); };
     const auto headerIcon = [this](int c) {
@@ -527,7 +527,7 @@ TEST_F(ExtractionListPaneTest, LargeImagesReachTheHeadersAndEveryRow)
     // Rows of a later extraction take them too.
     extract(u8("abc"));
     EXPECT_EQ(sizesOf(rowIcon()), QList<QSize>{QSize(32, 32)});
-    pane.ApplyImages(IconSet::imlTrv());
+    pane.applyImages(IconSet::imlTrv());
     EXPECT_EQ(sizesOf(rowIcon()), QList<QSize>{QSize(16, 16)});
 }
 
@@ -615,7 +615,7 @@ TEST_F(ExtractionListPaneTest, ManyRowsAreListedByRangesYetCountedReachedAndSort
     QList<std::pair<int, QString>> rows;
     for (int number = 1; number <= Rows; ++number)
         rows.append({number, u8("t%1").arg(number)});
-    pane.SetRows(rowsOf(rows));
+    pane.setRows(rowsOf(rows));
     const int listed = pane.model().rowCount();
     EXPECT_GT(listed, 0);
     EXPECT_LT(listed, Rows);
@@ -630,7 +630,7 @@ TEST_F(ExtractionListPaneTest, ManyRowsAreListedByRangesYetCountedReachedAndSort
     // A sort that moves the current row past the rows listed lists it.
     const QModelIndex chosen = pane.item(9999);
     list.setCurrentIndex(chosen);
-    pane.SortRows(NumberColumn, Qt::DescendingOrder);
+    pane.sortRows(NumberColumn, Qt::DescendingOrder);
     EXPECT_EQ(list.currentIndex().row(), Rows - 10000);
     EXPECT_EQ(pane.text(list.currentIndex().row(), NumberColumn), FixedWidthNumber(10000));
 

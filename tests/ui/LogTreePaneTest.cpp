@@ -166,7 +166,7 @@ TEST_F(LogTreePaneTest, BuildingAnEmptyStoreEmptiesTreeListAndPane)
     ASSERT_EQ(w->logTree().model().rowCount(), 1);
     ExtractionRows row;
     row.append({"abc", 1, "row", {}, {}, 0});
-    w->extractionList().SetRows(row);
+    w->extractionList().setRows(row);
     w->rtxLog()->setPlainText(QStringLiteral("text"));
 
     StoreDatabase->exec("DELETE FROM LOG");
@@ -598,10 +598,10 @@ TEST_F(LogTreePaneTest, BothContextMenusExtractThePostersMessages)
     emit w->mnuNode()->aboutToShow();
     EXPECT_FALSE(w->posterItemOfNode()->isEnabled());
     EXPECT_FALSE(w->posterItemOfList()->isEnabled());
-    w->ShowPosterExtraction(u8("nobody"));
+    w->showPosterExtraction(u8("nobody"));
     EXPECT_EQ(info->text(), u8("投稿者「ABC」で抽出しました"));
     w->setBusy(false);
-    w->ShowPosterExtraction(u8("nobody"));
+    w->showPosterExtraction(u8("nobody"));
     EXPECT_EQ(info->text(), u8("投稿者「nobody」で抽出しました"));
     EXPECT_EQ(w->fileCountPanel()->text(), u8("0件抽出"));
     EXPECT_TRUE(m_boxes.shown().isEmpty());

@@ -108,7 +108,7 @@ TEST(frmSpanTest, AnEndBeforeTheStartIsRefusedAndTheDialogStaysOpen)
         EXPECT_TRUE(dialog.chkSince()->isChecked());
         EXPECT_FALSE(dialog.chkUntil()->isChecked());
         EXPECT_EQ(dialog.dtpUntil()->date(), QDate(2004, 3, 1)); // the suggestion
-        EXPECT_EQ(dialog.Span(), (PostingSpan{Jan1, std::nullopt}));
+        EXPECT_EQ(dialog.span(), (PostingSpan{Jan1, std::nullopt}));
         dialog.cmdCancel()->click();
     });
     EXPECT_EQ(dialog.ShowEx(nullptr, {Jan1, std::nullopt}, {Jan1, QDate(2004, 3, 1)}),
@@ -261,8 +261,8 @@ TEST_F(PostingSpanWindowTest, TheCommandsAreRefusedWhileTheButtonsAreHeld)
         }
     });
     watch.start(0);
-    m_window->SpanCommand();
-    m_window->PostChartCommand();
+    m_window->spanCommand();
+    m_window->postChartCommand();
     QTest::qWait(20);
     watch.stop();
     EXPECT_EQ(dialogsShown, 0);

@@ -287,9 +287,9 @@ TEST_F(frmHMRCommandsTest, DropsTakeTxtFilesInAnyCaseInDropOrder)
 
     // A folder, and a drop while busy: nothing at all.
     m_boxes.clear();
-    m_window->DropLogFiles({m_store.directory()});
+    m_window->dropLogFiles({m_store.directory()});
     m_window->setBusy(true);
-    m_window->DropLogFiles({b});
+    m_window->dropLogFiles({b});
     m_window->setBusy(false);
     EXPECT_TRUE(m_boxes.shown().isEmpty());
 }
@@ -748,7 +748,7 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnImportLeaveItsFlagAndButtonsAndDropsA
             m_window->setBusy(busy);
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(tree->viewport(), &drop);
-            m_window->DropLogFiles({dropped});
+            m_window->dropLogFiles({dropped});
         }
         // The context menus, with the flag cleared; the message node is
         // looked up again, since a nested run would have rebuilt the tree.
@@ -808,23 +808,23 @@ TEST_F(frmHMRCommandsTest, CommandsInsideAnExtractionLeaveItsFlagAndDropsAreRefu
     bool looked = false, busyAfterCommand = false, listMenu = true, posterItem = true;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (looked || named<QLabel>(m_window, "Info")->text() != ExtractionListPane::LoadingText())
+        if (looked || named<QLabel>(m_window, "Info")->text() != ExtractionListPane::loadingText())
             return;
         looked = true;
         menuItem(m_window, "mnuS", 2)->trigger();
         menuItem(m_window, "mnuS", 2)->trigger();
         busyAfterCommand = m_window->busy();
         m_window->setBusy(false);
-        m_window->DropLogFiles({dropped});
+        m_window->dropLogFiles({dropped});
         QTest::mouseClick(m_window->lsvLog()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         listMenu = named<QMenu>(m_window, "mnuSerach")->isVisible();
         named<QMenu>(m_window, "mnuSerach")->hide();
         // An extraction by poster meanwhile is refused, and its item off.
         emit named<QMenu>(m_window, "mnuSerach")->aboutToShow();
         posterItem = m_window->posterItemOfList()->isEnabled();
-        m_window->ShowPosterExtraction(QStringLiteral("u"));
+        m_window->showPosterExtraction(QStringLiteral("u"));
         posterItem = posterItem ||
-                     named<QLabel>(m_window, "Info")->text() != ExtractionListPane::LoadingText();
+                     named<QLabel>(m_window, "Info")->text() != ExtractionListPane::loadingText();
         m_window->setBusy(true);
     });
     probe.start(0);
@@ -868,7 +868,7 @@ TEST_F(frmHMRCommandsTest, PanelsAreEmptiedWithTheList)
          },
          QString()},
         // The run's summary follows the rebuild.
-        {"rebuild after an import", [&] { m_window->DropLogFiles({file}); },
+        {"rebuild after an import", [&] { m_window->dropLogFiles({file}); },
          QStringLiteral("1ファイル：1件読込（新規1件、上書き0件）、スキップ0件、失敗0件、"
                         "変換できないバイト列0個")},
     };
@@ -1013,7 +1013,7 @@ TEST_F(frmHMRCommandsTest, TheSettingsDeletionRunsOffTheWindowsThread)
         waitShown = m_window->picWait()->isVisible();
         indeterminate = named<QProgressBar>(m_window, "ImportProgress")->isVisible() &&
                         named<QProgressBar>(m_window, "ImportProgress")->maximum() == 0;
-        m_window->CloseBySystem();
+        m_window->closeBySystem();
         openDuringWork = m_window->isVisible();
         other->exec("COMMIT"); // the deletion may go on now
     });

@@ -62,11 +62,11 @@ TEST_F(frmHMRImportTest, AWarnedFileIsNamedInTheClosingNotice)
     const QString utf8 = m_store.writeFile(
         QStringLiteral("free_2.txt"),
         messageBlock(2, QStringLiteral("題名"), QStringLiteral("短い本文")).toUtf8());
-    m_window->DropLogFiles({good, utf8});
+    m_window->dropLogFiles({good, utf8});
     ASSERT_EQ(m_boxes.shown().size(), 1);
     const auto& notice = m_boxes.shown()[0];
     EXPECT_EQ(notice.icon, MessageIcon::Information);
-    const QString warning = LogFileConverter::WarningOf(1, ForeignEncoding::Utf8);
+    const QString warning = LogFileConverter::warningOf(1, ForeignEncoding::Utf8);
     EXPECT_EQ(notice.text, QStringLiteral("読込終了\r\n\r\n警告のあるファイルが1個あります。\r\n"
                                           "free_2.txt：") +
                                warning);
@@ -90,7 +90,7 @@ TEST_F(frmHMRImportTest, AStoppedRunSaysSoAndCountsOnlyWhatWasDone)
                           toCp932(messageBlock(3, QStringLiteral("題"), QStringLiteral("本文"))));
     m_boxes.queueAnswer(MessageAnswer::Ok); // the converter's error box
     m_boxes.queueAnswer(MessageAnswer::No); // 処理を続けますか？
-    m_window->DropLogFiles({bad, second, third});
+    m_window->dropLogFiles({bad, second, third});
     EXPECT_EQ(info(), QStringLiteral("1ファイル：0件読込（新規0件、上書き0件）、スキップ0件、"
                                      "失敗1件、変換できないバイト列0個、中止（残り2ファイル）"));
 }

@@ -59,13 +59,13 @@ protected:
         calls << name;
         busyDuringCalls << busy();
     }
-    void ReadCommand(bool fromToolbar) override
+    void readCommand(bool fromToolbar) override
     {
         record(fromToolbar ? QStringLiteral("Read(toolbar)") : QStringLiteral("Read(menu)"));
     }
     void ShowExtraction() override { record(QStringLiteral("ShowExtraction")); }
-    void GreenDisplayMode() override { record(QStringLiteral("GreenDisplayMode")); }
-    void ArrangePanes() override { record(QStringLiteral("ArrangePanes")); }
+    void greenDisplayMode() override { record(QStringLiteral("greenDisplayMode")); }
+    void arrangePanes() override { record(QStringLiteral("arrangePanes")); }
 };
 
 class frmHMRTest : public testing::Test
@@ -103,7 +103,7 @@ protected:
 // The calls without the arrangements, which every resize also runs.
 QStringList withoutArrangements(QStringList calls)
 {
-    calls.removeAll(QStringLiteral("ArrangePanes"));
+    calls.removeAll(QStringLiteral("arrangePanes"));
     return calls;
 }
 
@@ -238,7 +238,7 @@ TEST_F(frmHMRTest, LoadRunsItsStepsInOrderAndAsksToBuildAnEmptyStore)
     w->Load();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(withoutArrangements(w->calls), (QStringList{QStringLiteral("Read(menu)")}));
-    EXPECT_EQ(w->calls.last(), QStringLiteral("ArrangePanes"));
+    EXPECT_EQ(w->calls.last(), QStringLiteral("arrangePanes"));
     // The Read command runs as the File menu's item, with the busy flag held.
     EXPECT_TRUE(w->busyDuringCalls[w->calls.indexOf(QStringLiteral("Read(menu)"))]);
     EXPECT_FALSE(w->busy());
@@ -292,10 +292,10 @@ TEST_F(frmHMRTest, LoadBuildsTheTreeAndRegistersTheCategoriesBeforeItsOffer)
 TEST_F(frmHMRTest, GreenModeOnlyForACommandLineOfExactlySlashDIG)
 {
     for (const GreenModeCase& c : GreenModeCases()) {
-        EXPECT_EQ(frmHMR::GreenModeRequested(c.arguments), c.green)
+        EXPECT_EQ(frmHMR::greenModeRequested(c.arguments), c.green)
             << c.arguments.join(u'|').toStdString();
         auto w = loaded(c.arguments);
-        EXPECT_EQ(w->calls.contains(QStringLiteral("GreenDisplayMode")), c.green);
+        EXPECT_EQ(w->calls.contains(QStringLiteral("greenDisplayMode")), c.green);
     }
 }
 

@@ -265,7 +265,7 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     m_window->mnuV_Click(0);
     const ConditionPhrases phrases =
         StatementPhrases(BuildExtractionStatement(u8("アイテム"), ExtractionField::Content));
-    m_window->ShowListedMessage(QStringLiteral("pc"), 3, phrases);
+    m_window->showListedMessage(QStringLiteral("pc"), 3, phrases);
     // 1, 3 (twice) and 5 hold the phrase: all marked, 3's first current.
     EXPECT_EQ(m_window->hitMarks().count(), 4);
     // The hits' marks, over the mark of the message shown.
@@ -274,25 +274,25 @@ TEST_F(frmHMRThreadTest, F3StepsThroughTheHitsOfEveryMessageOfTheThread)
     EXPECT_EQ(currentMessage(), 3);
     EXPECT_EQ(currentText(), u8("アイテム"));
 
-    m_window->FindHit(1);
+    m_window->findHit(1);
     EXPECT_EQ(currentMessage(), 3);
     EXPECT_EQ(m_window->hitMarks().current(), 2);
-    m_window->FindHit(1);
+    m_window->findHit(1);
     EXPECT_EQ(currentMessage(), 5);
     // Past the thread's last hit with no list to go on to: it stays.
-    m_window->FindHit(1);
+    m_window->findHit(1);
     EXPECT_EQ(currentMessage(), 5);
     // Back across 3 into 1, the thread's first message.
     for (int step = 0; step < 3; ++step)
-        m_window->FindHit(-1);
+        m_window->findHit(-1);
     EXPECT_EQ(currentMessage(), 1);
     EXPECT_EQ(m_window->hitMarks().current(), 0);
 
     // 4 has no hit: shown marked, the next step reaches 5's hit after it.
-    m_window->ShowListedMessage(QStringLiteral("pc"), 4, phrases);
+    m_window->showListedMessage(QStringLiteral("pc"), 4, phrases);
     EXPECT_EQ(m_window->threadPane().shownIndex(), 4);
     EXPECT_EQ(m_window->hitMarks().count(), 4);
-    m_window->FindHit(-1);
+    m_window->findHit(-1);
     EXPECT_EQ(currentMessage(), 3);
 
     // From the tree: no hits marked, only the message shown.
@@ -362,7 +362,7 @@ TEST_F(frmHMRThreadTest, ABigThreadHandsTheViewOnlyTheMarksNearItAndMoreAsItScro
     m_window->rtxLog()->resize(400, 200);
     const ConditionPhrases phrases =
         StatementPhrases(BuildExtractionStatement(u8("アイテム"), ExtractionField::Content));
-    m_window->ShowListedMessage(QStringLiteral("pc"), 200, phrases);
+    m_window->showListedMessage(QStringLiteral("pc"), 200, phrases);
     const ThreadPane& view = m_window->threadPane();
     ASSERT_EQ(view.thread().messages.size(), 301u);
     EXPECT_EQ(m_window->hitMarks().count(), 301);
@@ -397,7 +397,7 @@ TEST_F(frmHMRThreadTest, ABigThreadHandsTheViewOnlyTheMarksNearItAndMoreAsItScro
     EXPECT_TRUE(holds(marked, 399));
     EXPECT_FALSE(holds(marked, 200));
     // Shown again by F3 from there: the marks follow the view back.
-    m_window->FindHit(-1);
+    m_window->findHit(-1);
     EXPECT_EQ(currentMessage(), 199);
     marked = markedMessages();
     EXPECT_TRUE(holds(marked, 199));

@@ -61,7 +61,7 @@ void OpenGivenFiles(frmHMR& window, const QStringList& files)
                               MessageIcon::Exclamation);
         return;
     }
-    window.DropLogFiles(files);
+    window.dropLogFiles(files);
 }
 
 void RaiseWindow(frmHMR& window)

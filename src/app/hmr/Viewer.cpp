@@ -103,7 +103,7 @@ int RunViewer(QApplication& app, const QStringList& arguments, MessageBoxes& box
         // for a read-only store, which it could not write.
         std::unique_ptr<BackgroundIndexer> indexer;
         frmHMR window(boxes, std::move(settings), arguments);
-        closeSignals.setReceiver([&window] { window.CloseBySystem(); });
+        closeSignals.setReceiver([&window] { window.closeBySystem(); });
         // Files given to import take the place of the offer to build an
         // empty store.
         window.Load(DroppedLogFiles(given.files).isEmpty());
