@@ -21,6 +21,58 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Digits [at, at + count) of text as a number; -1 when any is not a digit.
+int digitsAt(std::string_view text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(text[i]))
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+constexpr int FirstYear = 1900;
+
+// A date in the list's form "yyyy/mm/dd hh:nn" packed so that the numbers
+// order as the texts do, when each part fits its bits; else nothing.
+std::optional<std::uint32_t> packDate(std::string_view d)
+{
+    if (d.size() != 16 || d[4] != '/' || d[7] != '/' || d[10] != ' ' || d[13] != ':')
+        return std::nullopt;
+    const int year = digitsAt(d, 0, 4) - FirstYear;
+    const int month = digitsAt(d, 5, 2);
+    const int day = digitsAt(d, 8, 2);
+    const int hour = digitsAt(d, 11, 2);
+    const int minute = digitsAt(d, 14, 2);
+    if (year < 0 || year >= 512 || month < 0 || month >= 16 || day < 0 || day >= 32 || hour < 0 ||
+        hour >= 32 || minute < 0 || minute >= 64)
+        return std::nullopt;
+    return std::uint32_t(year) << 20 | std::uint32_t(month) << 16 | std::uint32_t(day) << 11 |
+           std::uint32_t(hour) << 6 | std::uint32_t(minute);
+}
+
+void putDigits(char* at, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+
+std::string_view unpackDate(std::uint32_t packed, ExtractionRows::DateText& text)
+{
+    putDigits(text.data(), int(packed >> 20) + FirstYear, 4);
+    text[4] = '/';
+    putDigits(text.data() + 5, int(packed >> 16 & 15), 2);
+    text[7] = '/';
+    putDigits(text.data() + 8, int(packed >> 11 & 31), 2);
+    text[10] = ' ';
+    putDigits(text.data() + 11, int(packed >> 6 & 31), 2);
+    text[13] = ':';
+    putDigits(text.data() + 14, int(packed & 63), 2);
+    return {text.data(), text.size()};
+}
+
 } // namespace
 
 QString FixedWidthNumber(qint64 number)
@@ -72,6 +124,10 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
     if (category >= (1u << 22))
         throw std::length_error("too many categories in one extraction");
     const std::size_t index = m_count;
+    const std::optional<std::uint32_t> packed = packDate(date);
+    // A packed date takes no room in the blocks.
+    if (packed)
+        date = {};
     const std::size_t bytes = title.size() + user.size() + date.size();
     // The texts go on in the last block if they fit, else in a new one.
     std::size_t block = m_blocks.empty() ? 0 : m_blocks.size() - 1;
@@ -81,6 +137,10 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
             block +=
                 std::max<std::size_t>(1, (m_blocks.back().size() + BlockBytes - 1) / BlockBytes);
         m_blocks.resize(block + 1);
+        // A later block takes its whole room at once: growing by doubling
+        // would leave it room for two. A small set stays small.
+        if (block > 0)
+            m_blocks.back().reserve(std::max(BlockBytes, bytes));
     }
     std::string& text = m_blocks[block];
     const std::uint64_t start = (std::uint64_t(block) << BlockBits) + text.size();
@@ -105,11 +165,11 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
     row.res = res && !row.wideRes ? qint32(*res) : 0;
     if (row.wideRes)
         m_wideRes.emplace(index, *res);
-    const bool longSizes =
-        title.size() >= LongSize || user.size() >= LongSize || date.size() >= LongSize;
+    row.date = packed ? *packed : TextDate;
+    m_textDates += packed ? 0 : 1;
+    const bool longSizes = title.size() >= LongSize || user.size() >= LongSize || !packed;
     row.titleSize = longSizes ? LongSize : quint16(title.size());
     row.userSize = longSizes ? LongSize : quint16(user.size());
-    row.dateSize = longSizes ? LongSize : quint16(date.size());
     if (longSizes)
         m_longSizes.emplace(index, Sizes{title.size(), user.size(), date.size()});
 }
@@ -119,7 +179,7 @@ ExtractionRows::Sizes ExtractionRows::sizesOf(std::size_t row) const
     const Row& r = rowAt(row);
     if (r.titleSize == LongSize)
         return m_longSizes.at(row);
-    return {r.titleSize, r.userSize, r.dateSize};
+    return {r.titleSize, r.userSize, 0};
 }
 
 const char* ExtractionRows::textOf(const Row& row) const
@@ -146,8 +206,9 @@ quint32 ExtractionRows::adoptCategory(const ExtractionRows& other, int index)
 
 void ExtractionRows::append(const ExtractionRows& other, std::size_t row, quint32 category)
 {
+    DateText date;
     appendRow(category, other.number(row), other.res(row), other.title(row), other.user(row),
-              other.date(row));
+              other.date(row, date));
 }
 
 void ExtractionRows::reserve(std::size_t, std::size_t) {}
@@ -163,6 +224,7 @@ void ExtractionRows::truncate(std::size_t count)
         m_textBytes = 0;
         m_wideRes.clear();
         m_longSizes.clear();
+        m_textDates = 0;
         return;
     }
     // The texts end where those of the last row kept end.
@@ -181,6 +243,9 @@ void ExtractionRows::truncate(std::size_t count)
     m_count = count;
     std::erase_if(m_wideRes, [count](const auto& entry) { return entry.first >= count; });
     std::erase_if(m_longSizes, [count](const auto& entry) { return entry.first >= count; });
+    m_textDates = 0;
+    for (std::size_t row = 0; row < count; ++row)
+        m_textDates += rowAt(row).date == TextDate ? 1 : 0;
 }
 
 QString ExtractionRows::categoryName(int index) const
@@ -216,8 +281,10 @@ std::string_view ExtractionRows::user(std::size_t row) const
     return {textOf(rowAt(row)) + sizes.title, sizes.user};
 }
 
-std::string_view ExtractionRows::date(std::size_t row) const
+std::string_view ExtractionRows::date(std::size_t row, DateText& buffer) const
 {
+    if (rowAt(row).date != TextDate)
+        return unpackDate(rowAt(row).date, buffer);
     const Sizes sizes = sizesOf(row);
     return {textOf(rowAt(row)) + sizes.title + sizes.user, sizes.date};
 }
@@ -227,7 +294,7 @@ QString ExtractionRows::key(std::size_t row) const
     return MessageKey(category(row), number(row));
 }
 
-std::string_view ExtractionRows::utf8(std::size_t row, int column) const
+std::string_view ExtractionRows::utf8(std::size_t row, int column, DateText& buffer) const
 {
     switch (column) {
     case CategoryColumn:
@@ -237,7 +304,7 @@ std::string_view ExtractionRows::utf8(std::size_t row, int column) const
     case UserColumn:
         return user(row);
     case DateColumn:
-        return date(row);
+        return date(row, buffer);
     default:
         return {};
     }
@@ -267,7 +334,8 @@ QString ExtractionRows::text(std::size_t row, int column) const
     case ColumnText::Text:
         break;
     }
-    return fromUtf8(utf8(row, column));
+    DateText date;
+    return fromUtf8(utf8(row, column, date));
 }
 
 ExtractionRow ExtractionRows::operator[](std::size_t row) const

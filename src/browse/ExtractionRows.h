@@ -26,8 +26,11 @@ struct ExtractionRow
 
 // The rows of an extraction, kept compact: per row 24 bytes (the category as
 // an index into a small table, the two numbers, where its texts are and
-// their sizes), and the title, user and date texts as UTF-8 back to back in
-// blocks of a megabyte. Every text a column shows is made when it is asked
+// their sizes, the date packed into 32 bits), and the title and user texts
+// as UTF-8 back to back in blocks of a megabyte. A date in the list's own
+// form "yyyy/mm/dd hh:nn" (with a year from 1900 to 2411) is kept packed
+// and its text made when asked for; any other date text goes in the blocks
+// after the user. Every text a column shows is made when it is asked
 // for. Neither the rows nor the texts are ever moved as more come, so that
 // holding millions of rows never needs room for them twice.
 class ExtractionRows
@@ -85,7 +88,14 @@ public:
     std::optional<qint64> res(std::size_t row) const;
     std::string_view title(std::size_t row) const;
     std::string_view user(std::size_t row) const;
-    std::string_view date(std::size_t row) const;
+    // Room for a date made from its packed form.
+    using DateText = std::array<char, 16>;
+    // The date's text, made in buffer when it is kept packed.
+    std::string_view date(std::size_t row, DateText& buffer) const;
+    // Whether every row's date is kept packed, and a row's packed date: in
+    // the order of the dates' texts.
+    bool datesPacked() const { return m_textDates == 0; }
+    std::uint32_t packedDate(std::size_t row) const { return rowAt(row).date; }
     QString key(std::size_t row) const;
     // The value of a number column (ColumnText::FixedNumber); nothing for a
     // Null field or another column.
@@ -93,8 +103,8 @@ public:
     // The text of a column as the list shows it.
     QString text(std::size_t row, int column) const;
     // The text of a column in UTF-8 (the category column's display text
-    // included), without making a QString.
-    std::string_view utf8(std::size_t row, int column) const;
+    // included), without making a QString; a date is made in buffer.
+    std::string_view utf8(std::size_t row, int column, DateText& buffer) const;
 
     // The row as texts.
     ExtractionRow operator[](std::size_t row) const;
@@ -123,8 +133,11 @@ private:
     // block take a block of their own, and the block numbers they span.
     static constexpr int BlockBits = 20;
     static constexpr std::size_t BlockBytes = std::size_t(1) << BlockBits;
-    // A size that does not fit in 16 bits, kept in m_longSizes.
+    // A size that does not fit in 16 bits, kept in m_longSizes; a row whose
+    // date is kept as text has its sizes there too.
     static constexpr quint16 LongSize = 0xFFFF;
+    // The packed date of a row whose date is kept as text.
+    static constexpr std::uint32_t TextDate = 0xFFFFFFFF;
 
     struct Row
     {
@@ -137,7 +150,9 @@ private:
         qint32 res;
         quint16 titleSize;
         quint16 userSize;
-        quint16 dateSize;
+        // Year less 1900 (9 bits), month (4), day (5), hour (5), minute (6),
+        // so that the numbers order as the texts do; or TextDate.
+        std::uint32_t date;
     };
     static_assert(sizeof(Row) == 24, "a row in 24 bytes");
     struct Sizes
@@ -175,6 +190,8 @@ private:
     std::size_t m_textBytes = 0;
     std::unordered_map<std::size_t, qint64> m_wideRes;
     std::unordered_map<std::size_t, Sizes> m_longSizes;
+    // Rows whose date is kept as text.
+    std::size_t m_textDates = 0;
     std::vector<Category> m_categories;
     QHash<QByteArray, quint32> m_categoryIndex;
     // The category of the row added last, which the next one most often

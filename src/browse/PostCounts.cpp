@@ -30,8 +30,9 @@ void PostCounter::addDay(int postingDay)
 
 void PostCounter::addRows(const ExtractionRows& rows, const std::vector<quint32>& present)
 {
+    ExtractionRows::DateText date;
     for (const quint32 row : present)
-        add(rows.date(row));
+        add(rows.date(row, date));
 }
 
 PostCounts PostCounter::counts(std::optional<CountPeriod> period) const

@@ -74,8 +74,9 @@ std::vector<quint32> RowsInSpan(const ExtractionRows& rows, const std::vector<qu
         return present;
     std::vector<quint32> kept;
     kept.reserve(present.size());
+    ExtractionRows::DateText date;
     for (const quint32 row : present) {
-        if (span.contains(rows.date(row)))
+        if (span.contains(rows.date(row, date)))
             kept.push_back(row);
     }
     return kept;

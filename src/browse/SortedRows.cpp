@@ -224,9 +224,27 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
         break;
     }
     case ColumnText::Text:
-        sortByText(
-            items.begin(), items.end(),
-            [&rows, column](quint32 row) { return rows.utf8(row, column); }, 0, descending);
+        if (column == DateColumn && rows.datesPacked()) {
+            // Packed dates order as their texts do.
+            sortByNumber([&rows](quint32 row) { return std::uint64_t(rows.packedDate(row)); });
+        } else if (column == DateColumn) {
+            std::vector<std::string> texts(rows.size());
+            ExtractionRows::DateText date;
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                texts[row] = std::string(rows.date(row, date));
+            sortByText(
+                items.begin(), items.end(),
+                [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
+        } else {
+            // Neither title nor user needs the buffer.
+            sortByText(
+                items.begin(), items.end(),
+                [&rows, column](quint32 row) {
+                    ExtractionRows::DateText unused;
+                    return rows.utf8(row, column, unused);
+                },
+                0, descending);
+        }
         break;
     }
 

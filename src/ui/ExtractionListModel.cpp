@@ -196,15 +196,16 @@ void ExtractionListModel::appendRows(const ExtractionRows& rows)
     // Rows shown after all the rows listed are listed too, up to a range;
     // after rows still to be fetched they wait their turn.
     std::size_t inSpan = 0;
+    ExtractionRows::DateText date;
     for (std::size_t row = 0; row < rows.size(); ++row)
-        inSpan += m_span.contains(rows.date(row)) ? 1 : 0;
+        inSpan += m_span.contains(rows.date(row, date)) ? 1 : 0;
     const int first = int(shown().size());
     const int listed = m_listed < first ? 0 : std::min(int(inSpan), ListRange);
     const Changing changing(m_changing);
     if (listed > 0)
         beginInsertRows({}, first, first + listed - 1);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (!m_span.isOpen() && m_span.contains(rows.date(row)))
+        if (!m_span.isOpen() && m_span.contains(rows.date(row, date)))
             m_order.push_back(quint32(m_rows.size()));
         m_all.push_back(quint32(m_rows.size()));
         m_rows.append(rows, row);

@@ -250,6 +250,7 @@ void ExtractionListPane::fitColumns()
     const std::size_t perPiece = std::max<std::size_t>(1, (rows.size() + pieces - 1) / pieces);
     RunInPieces(rows.size(), pieces, [&](std::size_t first, std::size_t last) {
         Choice& choice = choices[first / perPiece];
+        ExtractionRows::DateText date;
         for (std::size_t row = first; row < last; ++row) {
             std::size_t& firstOfCategory =
                 choice.firstOfCategory[std::size_t(rows.categoryIndex(row))];
@@ -259,7 +260,7 @@ void ExtractionListPane::fitColumns()
                 const int column = info.column;
                 if (info.text == ColumnText::Text) {
                     choice.widest[std::size_t(column)].offer(
-                        EstimatedTextWidth(rows.utf8(row, column)), row);
+                        EstimatedTextWidth(rows.utf8(row, column, date)), row);
                 } else if (info.text == ColumnText::FixedNumber && rows.value(row, column)) {
                     offerExtremes(column, choice.extremes[std::size_t(column)], row);
                 }

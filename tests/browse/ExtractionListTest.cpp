@@ -4,6 +4,7 @@
 #include "forms/ExtractionStatement.h"
 #include "support/Text.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace hmr;
@@ -229,35 +230,44 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
 {
     // Enough rows to be sorted on several threads, their texts sharing long
     // beginnings, with characters on either side of the surrogates' place
-    // in UTF-16, empty texts and many equal ones.
+    // in UTF-16, empty texts and many equal ones; dates in the list's form
+    // (kept packed), once with a few in other forms among them.
     const char* const stems[] = {"",  "ａ", "\xF0\x9F\x98\x80", "Re: 同じ始まりの長い題名その",
                                  "b", "Ｂ"};
-    ExtractionRows rows;
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    for (int i = 0; i < 120000; ++i) {
-        const std::string title =
-            std::string(stems[next() % 6]) + std::to_string(next() % 5000) + stems[next() % 6];
-        const std::string user = std::string(stems[next() % 6]) + std::to_string(next() % 7);
-        const std::optional<qint64> res =
-            next() % 4 ? std::optional<qint64>(next() % 1000) : std::nullopt;
-        rows.append({next() % 3 ? "b" : "a", qint32(next() % 70000), title, user,
-                     "2001/01/0" + std::to_string(next() % 9), res});
-    }
-    rows.setCategoryText(0, u8("後"));
-    // The rows in an order of their own, as after an earlier click.
-    std::vector<quint32> present(rows.size());
-    for (std::size_t i = 0; i < present.size(); ++i)
-        present[i] = quint32((i * 7919) % present.size());
-    for (int column = 0; column < ExtractionColumnCount; ++column) {
-        std::vector<std::optional<QString>> texts;
-        for (const quint32 row : present)
-            texts.emplace_back(rows.text(row, column));
-        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            std::vector<quint32> expected;
-            for (const int at : SortedRowOrder(texts, order))
-                expected.push_back(present[std::size_t(at)]);
-            EXPECT_EQ(SortedRows(rows, present, column, order), expected) << column << " " << order;
+    for (const bool otherDates : {false, true}) {
+        ExtractionRows rows;
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int i = 0; i < 120000; ++i) {
+            const std::string title =
+                std::string(stems[next() % 6]) + std::to_string(next() % 5000) + stems[next() % 6];
+            const std::string user = std::string(stems[next() % 6]) + std::to_string(next() % 7);
+            const std::optional<qint64> res =
+                next() % 4 ? std::optional<qint64>(next() % 1000) : std::nullopt;
+            char date[17];
+            std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u", 1900 + next() % 512,
+                          next() % 16, next() % 32, next() % 32, next() % 64);
+            const std::string other = "2001/01/0" + std::to_string(next() % 9);
+            rows.append({next() % 3 ? "b" : "a", qint32(next() % 70000), title, user,
+                         otherDates && (next() >> 16) % 100 == 0 ? other : std::string(date), res});
+        }
+        EXPECT_EQ(rows.datesPacked(), !otherDates);
+        rows.setCategoryText(0, u8("後"));
+        // The rows in an order of their own, as after an earlier click.
+        std::vector<quint32> present(rows.size());
+        for (std::size_t i = 0; i < present.size(); ++i)
+            present[i] = quint32((i * 7919) % present.size());
+        for (int column = 0; column < ExtractionColumnCount; ++column) {
+            std::vector<std::optional<QString>> texts;
+            for (const quint32 row : present)
+                texts.emplace_back(rows.text(row, column));
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                std::vector<quint32> expected;
+                for (const int at : SortedRowOrder(texts, order))
+                    expected.push_back(present[std::size_t(at)]);
+                EXPECT_EQ(SortedRows(rows, present, column, order), expected)
+                    << column << " " << order;
+            }
         }
     }
 }

@@ -24,7 +24,14 @@ Made made(int i)
     m.number = i * 7 - 50;
     m.title = "題名" + std::to_string(i);
     m.user = i % 5 ? "user" + std::to_string(i % 11) : "";
-    m.date = "2001/02/03 04:" + std::to_string(i % 60);
+    // Dates in the list's form, packed, with the packed parts' edges, and
+    // others kept as text: a minute of one digit, parts beyond their bits.
+    static const char* const edges[] = {"1900/00/00 00:00", "2411/15/31 31:63", "1899/12/31 23:59",
+                                        "2412/01/01 00:00", "2001/16/01 00:00", "2001/01/32 00:00",
+                                        "2001/01/01 32:00", "2001/01/01 00:64", "20x1/01/01 00:00",
+                                        "2001-01-01 00:00", "2001/01/01 00:000"};
+    m.date =
+        i % 7 == 3 ? edges[i / 7 % std::size(edges)] : "2001/02/03 04:" + std::to_string(i % 60);
     if (i % 1000 == 17)
         m.title.append(70000, 't');
     if (i % 1000 == 18)
@@ -45,7 +52,8 @@ void expectRow(const ExtractionRows& rows, std::size_t row, int i)
     EXPECT_EQ(rows.number(row), m.number) << i;
     EXPECT_EQ(rows.title(row), m.title) << i;
     EXPECT_EQ(rows.user(row), m.user) << i;
-    EXPECT_EQ(rows.date(row), m.date) << i;
+    ExtractionRows::DateText date;
+    EXPECT_EQ(rows.date(row, date), m.date) << i;
     EXPECT_EQ(rows.res(row), m.res) << i;
 }
 
@@ -57,7 +65,13 @@ TEST(ExtractionRows, RowsKeepEveryFieldThroughBlocksCopiesAndCuts)
     for (int i = 0; i < Count; ++i) {
         const Made m = made(i);
         rows.append({m.category, m.number, m.title, m.user, m.date, m.res});
-        bytes += m.title.size() + m.user.size() + m.date.size();
+        // A date the list's form packs takes no room among the texts.
+        const bool packed =
+            m.date.size() == 16 && m.date.find_first_of("x-") == std::string::npos &&
+            m.date.compare(0, 4, "1900") >= 0 && m.date.compare(0, 4, "2411") <= 0 &&
+            m.date.compare(5, 2, "16") < 0 && m.date.compare(8, 2, "32") < 0 &&
+            m.date.compare(11, 2, "32") < 0 && m.date.compare(14, 2, "64") < 0;
+        bytes += m.title.size() + m.user.size() + (packed ? 0 : m.date.size());
     }
     ASSERT_EQ(rows.size(), std::size_t(Count));
     EXPECT_EQ(rows.textBytes(), bytes);

@@ -43,6 +43,7 @@ void appendFixedWidth(std::string& out, qint64 number)
 void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::string& out,
                           FieldTarget target)
 {
+    ExtractionRows::DateText date;
     for (const ExtractionColumnInfo& column : ExtractionColumns) {
         if (column.column > 0)
             out += '\t';
@@ -50,7 +51,7 @@ void AppendExtractionLine(const ExtractionRows& rows, std::size_t row, std::stri
             if (const std::optional<qint64> value = rows.value(row, column.column))
                 appendFixedWidth(out, *value);
         } else {
-            AppendField(out, rows.utf8(row, column.column), target);
+            AppendField(out, rows.utf8(row, column.column, date), target);
         }
     }
     out += '\n';
@@ -149,9 +150,10 @@ void writeSelected(std::size_t count, const At& at, FieldTarget target,
     }
     std::vector<std::size_t> kept;
     PostCounter counter;
+    ExtractionRows::DateText buffer;
     for (std::size_t i = 0; i < count; ++i) {
         const auto [rows, row] = at(i);
-        const std::string_view date = rows->date(row);
+        const std::string_view date = rows->date(row, buffer);
         if (!selection.span.contains(date))
             continue;
         if (selection.per)
@@ -196,8 +198,9 @@ public:
             return;
         part.text.reserve(part.order.size() * PartLineBytes);
         const bool all = m_selection.span.isOpen();
+        ExtractionRows::DateText date;
         for (const quint32 row : part.order) {
-            if (all || m_selection.span.contains(part.rows.date(row)))
+            if (all || m_selection.span.contains(part.rows.date(row, date)))
                 AppendExtractionLine(part.rows, row, part.text, m_target);
         }
     }
@@ -207,8 +210,9 @@ public:
             WriteOutUtf8(part.text);
             return;
         }
+        ExtractionRows::DateText buffer;
         for (const quint32 row : part.order) {
-            const std::string_view date = part.rows.date(row);
+            const std::string_view date = part.rows.date(row, buffer);
             if (m_selection.span.contains(date))
                 m_counter.add(date);
         }
