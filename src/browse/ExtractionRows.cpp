@@ -124,30 +124,15 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
     if (category >= (1u << 22))
         throw std::length_error("too many categories in one extraction");
     const std::size_t index = m_count;
+    const std::uint64_t titleAt = m_titles.add(title, index);
+    const std::uint64_t userAt = m_users.add(user, index);
+    if ((titleAt >> 40) != 0)
+        throw std::length_error("extraction titles beyond a terabyte");
+    if ((userAt >> 32) != 0)
+        throw std::length_error("extraction users beyond four gigabytes");
     const std::optional<std::uint32_t> packed = packDate(date);
-    // A packed date takes no room in the blocks.
-    if (packed)
-        date = {};
-    const std::size_t bytes = title.size() + user.size() + date.size();
-    // The texts go on in the last block if they fit, else in a new one.
-    std::size_t block = m_blocks.empty() ? 0 : m_blocks.size() - 1;
-    if (m_blocks.empty() || m_blocks.back().size() + bytes > BlockBytes) {
-        // Block numbers spanned by the last block, a long one taking more.
-        if (!m_blocks.empty())
-            block +=
-                std::max<std::size_t>(1, (m_blocks.back().size() + BlockBytes - 1) / BlockBytes);
-        m_blocks.resize(block + 1);
-        // A later block takes its whole room at once: growing by doubling
-        // would leave it room for two. A small set stays small.
-        if (block > 0)
-            m_blocks.back().reserve(std::max(BlockBytes, bytes));
-    }
-    std::string& text = m_blocks[block];
-    const std::uint64_t start = (std::uint64_t(block) << BlockBits) + text.size();
-    if ((start >> 40) != 0)
-        throw std::length_error("extraction texts beyond a terabyte");
-    text.append(title).append(user).append(date);
-    m_textBytes += bytes;
+    if (!packed)
+        m_textDates.emplace(index, m_titles.add(date, index));
 
     if (m_chunks.empty() || m_chunks.back().size() == ChunkRows) {
         m_chunks.emplace_back();
@@ -157,7 +142,8 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
     }
     Row& row = m_chunks.back().emplace_back();
     ++m_count;
-    row.text = start;
+    row.title = titleAt;
+    row.user = std::uint32_t(userAt);
     row.category = category;
     row.number = number;
     row.hasRes = res.has_value();
@@ -166,26 +152,6 @@ void ExtractionRows::appendRow(quint32 category, qint32 number, std::optional<qi
     if (row.wideRes)
         m_wideRes.emplace(index, *res);
     row.date = packed ? *packed : TextDate;
-    m_textDates += packed ? 0 : 1;
-    const bool longSizes = title.size() >= LongSize || user.size() >= LongSize || !packed;
-    row.titleSize = longSizes ? LongSize : quint16(title.size());
-    row.userSize = longSizes ? LongSize : quint16(user.size());
-    if (longSizes)
-        m_longSizes.emplace(index, Sizes{title.size(), user.size(), date.size()});
-}
-
-ExtractionRows::Sizes ExtractionRows::sizesOf(std::size_t row) const
-{
-    const Row& r = rowAt(row);
-    if (r.titleSize == LongSize)
-        return m_longSizes.at(row);
-    return {r.titleSize, r.userSize, 0};
-}
-
-const char* ExtractionRows::textOf(const Row& row) const
-{
-    const std::uint64_t start = row.text;
-    return m_blocks[std::size_t(start >> BlockBits)].data() + (start & (BlockBytes - 1));
 }
 
 void ExtractionRows::append(const Fields& fields)
@@ -220,32 +186,29 @@ void ExtractionRows::truncate(std::size_t count)
     if (count == 0) {
         m_chunks.clear();
         m_count = 0;
-        m_blocks.clear();
-        m_textBytes = 0;
+        m_titles.clear();
+        m_users.clear();
         m_wideRes.clear();
-        m_longSizes.clear();
-        m_textDates = 0;
+        m_textDates.clear();
         return;
     }
-    // The texts end where those of the last row kept end.
-    const Row& last = rowAt(count - 1);
-    const Sizes sizes = sizesOf(count - 1);
-    const std::size_t block = std::size_t(last.text >> BlockBits);
-    const std::size_t end =
-        std::size_t(last.text & (BlockBytes - 1)) + sizes.title + sizes.user + sizes.date;
-    for (std::size_t later = block + 1; later < m_blocks.size(); ++later)
-        m_textBytes -= m_blocks[later].size();
-    m_textBytes -= m_blocks[block].size() - end;
-    m_blocks[block].resize(end);
-    m_blocks.resize(block + 1);
+    std::erase_if(m_wideRes, [count](const auto& entry) { return entry.first >= count; });
+    std::erase_if(m_textDates, [count](const auto& entry) { return entry.first >= count; });
+    // A row's texts are its own or those of rows before it: the texts kept
+    // end with the last one a row kept names.
+    std::uint64_t lastTitle = 0;
+    std::uint64_t lastUser = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+        lastTitle = std::max<std::uint64_t>(lastTitle, rowAt(row).title);
+        lastUser = std::max<std::uint64_t>(lastUser, rowAt(row).user);
+    }
+    for (const auto& [row, at] : m_textDates)
+        lastTitle = std::max(lastTitle, at);
+    m_titles.keepThrough(lastTitle);
+    m_users.keepThrough(lastUser);
     m_chunks.resize((count + ChunkRows - 1) / ChunkRows);
     m_chunks.back().resize(count - (m_chunks.size() - 1) * ChunkRows);
     m_count = count;
-    std::erase_if(m_wideRes, [count](const auto& entry) { return entry.first >= count; });
-    std::erase_if(m_longSizes, [count](const auto& entry) { return entry.first >= count; });
-    m_textDates = 0;
-    for (std::size_t row = 0; row < count; ++row)
-        m_textDates += rowAt(row).date == TextDate ? 1 : 0;
 }
 
 QString ExtractionRows::categoryName(int index) const
@@ -270,23 +233,19 @@ std::optional<qint64> ExtractionRows::res(std::size_t row) const
 
 std::string_view ExtractionRows::title(std::size_t row) const
 {
-    const Row& r = rowAt(row);
-    const std::size_t size = r.titleSize == LongSize ? m_longSizes.at(row).title : r.titleSize;
-    return {textOf(r), size};
+    return m_titles.at(rowAt(row).title);
 }
 
 std::string_view ExtractionRows::user(std::size_t row) const
 {
-    const Sizes sizes = sizesOf(row);
-    return {textOf(rowAt(row)) + sizes.title, sizes.user};
+    return m_users.at(rowAt(row).user);
 }
 
 std::string_view ExtractionRows::date(std::size_t row, DateText& buffer) const
 {
     if (rowAt(row).date != TextDate)
         return unpackDate(rowAt(row).date, buffer);
-    const Sizes sizes = sizesOf(row);
-    return {textOf(rowAt(row)) + sizes.title + sizes.user, sizes.date};
+    return m_titles.at(m_textDates.at(row));
 }
 
 QString ExtractionRows::key(std::size_t row) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/ExtractionColumns.h"
+#include "browse/SharedTexts.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,12 +26,12 @@ struct ExtractionRow
 };
 
 // The rows of an extraction, kept compact: per row 24 bytes (the category as
-// an index into a small table, the two numbers, where its texts are and
-// their sizes, the date packed into 32 bits), and the title and user texts
-// as UTF-8 back to back in blocks of a megabyte. A date in the list's own
-// form "yyyy/mm/dd hh:nn" (with a year from 1900 to 2411) is kept packed
-// and its text made when asked for; any other date text goes in the blocks
-// after the user. Every text a column shows is made when it is asked
+// an index into a small table, the two numbers, where its title and its
+// user are, the date packed into 32 bits), and the titles and users in two
+// sets of shared texts, a text that repeats kept once where it is
+// recognised. A date in the list's own form "yyyy/mm/dd hh:nn" (with a year
+// from 1900 to 2411) is kept packed and its text made when asked for; any
+// other date text goes among the titles. Every text a column shows is made when it is asked
 // for. Neither the rows nor the texts are ever moved as more come, so that
 // holding millions of rows never needs room for them twice.
 class ExtractionRows
@@ -66,8 +67,8 @@ public:
     // Room for rows more rows and bytes more bytes of their texts (a hint:
     // the rows take their room as they come).
     void reserve(std::size_t rows, std::size_t bytes = 0);
-    // The bytes of the rows' texts.
-    std::size_t textBytes() const { return m_textBytes; }
+    // The bytes the rows' texts take, a shared text once.
+    std::size_t textBytes() const { return m_titles.bytes() + m_users.bytes(); }
     // Keeps the first count rows.
     void truncate(std::size_t count);
 
@@ -94,7 +95,7 @@ public:
     std::string_view date(std::size_t row, DateText& buffer) const;
     // Whether every row's date is kept packed, and a row's packed date: in
     // the order of the dates' texts.
-    bool datesPacked() const { return m_textDates == 0; }
+    bool datesPacked() const { return m_textDates.empty(); }
     std::uint32_t packedDate(std::size_t row) const { return rowAt(row).date; }
     QString key(std::size_t row) const;
     // The value of a number column (ColumnText::FixedNumber); nothing for a
@@ -129,38 +130,25 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    // A block holds the texts of whole rows; a row's texts longer than a
-    // block take a block of their own, and the block numbers they span.
-    static constexpr int BlockBits = 20;
-    static constexpr std::size_t BlockBytes = std::size_t(1) << BlockBits;
-    // A size that does not fit in 16 bits, kept in m_longSizes; a row whose
-    // date is kept as text has its sizes there too.
-    static constexpr quint16 LongSize = 0xFFFF;
     // The packed date of a row whose date is kept as text.
     static constexpr std::uint32_t TextDate = 0xFFFFFFFF;
 
     struct Row
     {
-        // Where its texts start: block number, then the place in it.
-        std::uint64_t text : 40;
+        // The title's place among the titles.
+        std::uint64_t title : 40;
         std::uint64_t category : 22;
         std::uint64_t hasRes : 1;
         std::uint64_t wideRes : 1; // RES beyond 32 bits, in m_wideRes
         qint32 number;
         qint32 res;
-        quint16 titleSize;
-        quint16 userSize;
+        // The user's place among the users.
+        std::uint32_t user;
         // Year less 1900 (9 bits), month (4), day (5), hour (5), minute (6),
         // so that the numbers order as the texts do; or TextDate.
         std::uint32_t date;
     };
     static_assert(sizeof(Row) == 24, "a row in 24 bytes");
-    struct Sizes
-    {
-        std::size_t title;
-        std::size_t user;
-        std::size_t date;
-    };
     struct Category
     {
         QString name;
@@ -172,9 +160,6 @@ private:
     quint32 categoryOf(std::string_view name);
     void appendRow(quint32 category, qint32 number, std::optional<qint64> res,
                    std::string_view title, std::string_view user, std::string_view date);
-    Sizes sizesOf(std::size_t row) const;
-    // The row's texts back to back.
-    const char* textOf(const Row& row) const;
 
     // The rows in chunks of a fixed number, the first growing as rows come.
     static constexpr int ChunkBits = 16;
@@ -186,12 +171,11 @@ private:
 
     std::vector<std::vector<Row>> m_chunks;
     std::size_t m_count = 0;
-    std::vector<std::string> m_blocks;
-    std::size_t m_textBytes = 0;
+    SharedTexts m_titles;
+    SharedTexts m_users;
     std::unordered_map<std::size_t, qint64> m_wideRes;
-    std::unordered_map<std::size_t, Sizes> m_longSizes;
-    // Rows whose date is kept as text.
-    std::size_t m_textDates = 0;
+    // The dates kept as text, by row: their places among the titles.
+    std::unordered_map<std::size_t, std::uint64_t> m_textDates;
     std::vector<Category> m_categories;
     QHash<QByteArray, quint32> m_categoryIndex;
     // The category of the row added last, which the next one most often

@@ -65,16 +65,11 @@ TEST(ExtractionRows, RowsKeepEveryFieldThroughBlocksCopiesAndCuts)
     for (int i = 0; i < Count; ++i) {
         const Made m = made(i);
         rows.append({m.category, m.number, m.title, m.user, m.date, m.res});
-        // A date the list's form packs takes no room among the texts.
-        const bool packed =
-            m.date.size() == 16 && m.date.find_first_of("x-") == std::string::npos &&
-            m.date.compare(0, 4, "1900") >= 0 && m.date.compare(0, 4, "2411") <= 0 &&
-            m.date.compare(5, 2, "16") < 0 && m.date.compare(8, 2, "32") < 0 &&
-            m.date.compare(11, 2, "32") < 0 && m.date.compare(14, 2, "64") < 0;
-        bytes += m.title.size() + m.user.size() + (packed ? 0 : m.date.size());
+        bytes += m.title.size() + m.user.size() + m.date.size();
     }
     ASSERT_EQ(rows.size(), std::size_t(Count));
-    EXPECT_EQ(rows.textBytes(), bytes);
+    // The users (a dozen texts) and the packed dates take next to no room.
+    EXPECT_LT(rows.textBytes(), bytes - Count * 16);
     for (int i = 0; i < Count; ++i)
         expectRow(rows, std::size_t(i), i);
 
@@ -100,6 +95,33 @@ TEST(ExtractionRows, RowsKeepEveryFieldThroughBlocksCopiesAndCuts)
     rows.truncate(0);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(rows.textBytes(), 0u);
+}
+
+TEST(ExtractionRows, RepeatedTextsAreKeptOnceAndStillCutRight)
+{
+    ExtractionRows rows;
+    const std::string title(300, 't');
+    for (int i = 0; i < 5000; ++i)
+        rows.append({"c", i, i % 2 ? title : "Re: " + title, "投稿者", "2001/02/03 04:05", 1});
+    // Each text once, with its size before it.
+    EXPECT_EQ(rows.textBytes(), std::size_t((2 + 300) + (2 + 304) + (1 + 9)));
+
+    // Cut, then texts new and old again: the old ones are found or kept
+    // anew, never lost.
+    rows.truncate(1);
+    EXPECT_EQ(rows.textBytes(), std::size_t((2 + 304) + (1 + 9)));
+    rows.append({"c", 1, "new", "投稿者", "x", std::nullopt});
+    rows.append({"c", 2, title, "other", "2001/02/03 04:05", 1});
+    ASSERT_EQ(rows.size(), 3u);
+    ExtractionRows::DateText date;
+    EXPECT_EQ(rows.title(0), "Re: " + title);
+    EXPECT_EQ(rows.title(1), "new");
+    EXPECT_EQ(rows.date(1, date), "x");
+    EXPECT_EQ(rows.user(1), "投稿者");
+    EXPECT_EQ(rows.title(2), title);
+    EXPECT_EQ(rows.user(2), "other");
+    EXPECT_EQ(rows.date(2, date), "2001/02/03 04:05");
+    EXPECT_FALSE(rows.datesPacked());
 }
 
 } // namespace
