@@ -97,6 +97,20 @@ public:
     // the order of the dates' texts.
     bool datesPacked() const { return m_textDates.empty(); }
     std::uint32_t packedDate(std::size_t row) const { return rowAt(row).date; }
+    // For the title and user columns: how many texts the column's rows
+    // share, each with its place in the order of the places, and a row's
+    // place (rows of one place have one text; equal texts may have two).
+    std::size_t sharedTextCount(int column) const { return sharedTexts(column).count(); }
+    // Every such place is below this.
+    std::uint64_t sharedTextPlaces(int column) const { return sharedTexts(column).placeEnd(); }
+    template <class Each> void forEachSharedText(int column, const Each& each) const
+    {
+        sharedTexts(column).forEach(each);
+    }
+    std::uint64_t sharedTextPlace(std::size_t row, int column) const
+    {
+        return column == TitleColumn ? rowAt(row).title : rowAt(row).user;
+    }
     QString key(std::size_t row) const;
     // The value of a number column (ColumnText::FixedNumber); nothing for a
     // Null field or another column.
@@ -157,6 +171,10 @@ private:
         std::string textUtf8;
     };
 
+    const SharedTexts& sharedTexts(int column) const
+    {
+        return column == TitleColumn ? m_titles : m_users;
+    }
     quint32 categoryOf(std::string_view name);
     void appendRow(quint32 category, qint32 number, std::optional<qint64> res,
                    std::string_view title, std::string_view user, std::string_view date);

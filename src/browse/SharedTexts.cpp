@@ -81,6 +81,7 @@ std::uint64_t SharedTexts::add(std::string_view text, std::size_t rows)
     appendSize(out, text.size());
     out.append(text);
     m_bytes += bytes;
+    ++m_count;
     recent = place + 1;
     return place;
 }
@@ -105,12 +106,15 @@ void SharedTexts::keepThrough(std::uint64_t last)
     m_blocks.resize(block + 1);
     m_bytes -= m_blocks[block].size() - keep;
     m_blocks[block].resize(keep);
+    m_count = 0;
+    forEach([this](std::uint64_t, std::string_view) { ++m_count; });
 }
 
 void SharedTexts::clear()
 {
     m_blocks.clear();
     m_bytes = 0;
+    m_count = 0;
     m_recent.clear();
 }
 

@@ -26,6 +26,23 @@ public:
     void clear();
     // The bytes the texts kept take, their sizes included.
     std::size_t bytes() const { return m_bytes; }
+    // How many texts are kept (an equal text kept twice counts twice).
+    std::size_t count() const { return m_count; }
+    // Every place add gave is below this.
+    std::uint64_t placeEnd() const { return std::uint64_t(m_blocks.size()) << BlockBits; }
+    // Each text kept with its place, in the order of the places.
+    template <class Each> void forEach(const Each& each) const
+    {
+        for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+            const std::string& texts = m_blocks[block];
+            for (std::size_t at = 0; at < texts.size();) {
+                const std::uint64_t place = (std::uint64_t(block) << BlockBits) + at;
+                const std::string_view text = this->at(place);
+                each(place, text);
+                at = std::size_t(text.data() + text.size() - texts.data());
+            }
+        }
+    }
 
 private:
     static constexpr int BlockBits = 20;
@@ -33,6 +50,7 @@ private:
 
     std::vector<std::string> m_blocks;
     std::size_t m_bytes = 0;
+    std::size_t m_count = 0;
     // One place plus one a slot (0 for none), by hash.
     std::vector<std::uint64_t> m_recent;
 };

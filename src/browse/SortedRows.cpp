@@ -1,9 +1,11 @@
 #include "browse/ExtractionList.h"
 #include "browse/Pieces.h"
+#include "text/RadixSort.h"
 
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <numeric>
 
@@ -153,6 +155,63 @@ void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from,
     sortRuns(first, last, textOf, from, descending);
 }
 
+// Sorts items by a title or user column whose rows share few texts: the
+// texts ranked once, then the rows by the ranks of their texts' places,
+// stably, equal texts sharing a rank.
+void sortBySharedText(const ExtractionRows& rows, int column, std::vector<SortItem>& items,
+                      bool descending)
+{
+    std::vector<std::uint64_t> places;
+    std::vector<std::string_view> texts;
+    places.reserve(rows.sharedTextCount(column));
+    texts.reserve(rows.sharedTextCount(column));
+    rows.forEachSharedText(column, [&](std::uint64_t place, std::string_view text) {
+        places.push_back(place);
+        texts.push_back(text);
+    });
+    std::vector<SortItem> ranked(texts.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        ranked[i].row = quint32(i);
+    sortByText(
+        ranked.begin(), ranked.end(), [&texts](quint32 i) { return texts[i]; }, 0, false);
+    std::vector<quint32> rank(texts.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const quint32 text = ranked[i].row;
+        rank[text] =
+            i > 0 && texts[text] == texts[ranked[i - 1].row] ? rank[ranked[i - 1].row] : quint32(i);
+    }
+    const quint32 last = ranked.empty() ? 0 : quint32(ranked.size() - 1);
+    // Each place's text at once, when the places are few beside the rows.
+    std::vector<quint32> dense;
+    if (rows.sharedTextPlaces(column) <= items.size()) {
+        dense.resize(std::size_t(rows.sharedTextPlaces(column)));
+        for (std::size_t i = 0; i < places.size(); ++i)
+            dense[std::size_t(places[i])] = quint32(i);
+    }
+    // Each row as its key (the rank, turned over when descending) above its
+    // index in items, sorted on the key's bits alone.
+    std::vector<std::uint64_t> keyed(items.size());
+    RunInPieces(items.size(), items.size() < ParallelRows ? 1 : PieceWorkers(),
+                [&](std::size_t first, std::size_t end) {
+                    for (std::size_t i = first; i < end; ++i) {
+                        const std::uint64_t place = rows.sharedTextPlace(items[i].row, column);
+                        const std::size_t text =
+                            dense.empty() ? std::size_t(std::lower_bound(places.begin(),
+                                                                         places.end(), place) -
+                                                        places.begin())
+                                          : dense[std::size_t(place)];
+                        const quint32 key = descending ? last - rank[text] : rank[text];
+                        keyed[i] = std::uint64_t(key) << 32 | i;
+                    }
+                });
+    StableRadixSort(keyed, unsigned(std::bit_width(last)),
+                    [](std::uint64_t item) { return item >> 32; });
+    std::vector<SortItem> sorted(items.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        sorted[i] = items[std::size_t(keyed[i] & 0xFFFFFFFF)];
+    items = std::move(sorted);
+}
+
 } // namespace
 
 std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<quint32>& present,
@@ -172,9 +231,18 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
                             items[i].low = 0;
                         }
                     });
-        stableSort(items.begin(), items.end(), [descending](const SortItem& a, const SortItem& b) {
-            return descending ? a.high > b.high : a.high < b.high;
-        });
+        // A counting sort on as many bits as the largest key has: its time
+        // grows with the rows alone. Descending, the keys are turned over,
+        // so that equal ones still keep their order.
+        std::uint64_t largest = 0;
+        for (const SortItem& item : items)
+            largest = std::max(largest, item.high);
+        if (descending) {
+            for (SortItem& item : items)
+                item.high = largest - item.high;
+        }
+        StableRadixSort(items, unsigned(std::bit_width(largest)),
+                        [](const SortItem& item) { return item.high; });
     };
 
     switch (ExtractionColumns[std::size_t(column)].text) {
@@ -203,11 +271,15 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
         // Fixed-width texts of numbers from 0 to 9,999,999,999 sort as the
         // numbers do, an empty text first; any other number by its text.
         constexpr qint64 Widest = 9999999999;
-        bool plain = true;
-        for (std::size_t row = 0; row < rows.size() && plain; ++row) {
-            const std::optional<qint64> value = rows.value(row, column);
-            plain = !value || (*value >= 0 && *value <= Widest);
-        }
+        std::atomic<bool> plain = true;
+        RunInPieces(rows.size(), rows.size() < ParallelRows ? 1 : PieceWorkers(),
+                    [&](std::size_t first, std::size_t last) {
+                        for (std::size_t row = first; row < last && plain; ++row) {
+                            const std::optional<qint64> value = rows.value(row, column);
+                            if (value && (*value < 0 || *value > Widest))
+                                plain = false;
+                        }
+                    });
         if (plain) {
             sortByNumber([&](quint32 row) {
                 const std::optional<qint64> value = rows.value(row, column);
@@ -235,6 +307,8 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
             sortByText(
                 items.begin(), items.end(),
                 [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
+        } else if (rows.sharedTextCount(column) <= items.size() / 2) {
+            sortBySharedText(rows, column, items, descending);
         } else {
             // Neither title nor user needs the buffer.
             sortByText(
