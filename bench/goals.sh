@@ -63,12 +63,14 @@ if [ -n "${WORK_DIR:-}" ]; then
 else
     work=$(mktemp -d -t hmr-goals.XXXXXX)
 fi
-trap 'rm -rf "$work"' EXIT
+trap 'status=$?; rm -rf "$work"; exit $status' EXIT
 echo "scratch: $work" >&2
 
 note() { echo "$*" >&2; }
 div() { awk -v a="$1" -v b="$2" -v p="${3:-2}" 'BEGIN { if (b > 0) printf "%.*f\n", p, a / b; else print "-" }'; }
-bytes_of() { stat -c %s "$1"/HMR.mdb*  | awk '{ s += $1 } END { print s + 0 }'; }
+# The bytes of the store's files: a whole number however large (awk's
+# print would write a large one in exponent form).
+bytes_of() { stat -c %s "$1"/HMR.mdb* | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
 # Extraction condition $1 against rg pattern $2 on the store $home, $runs
 # times each in turn after one of each not counted: leaves the median ratio
