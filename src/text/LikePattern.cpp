@@ -101,6 +101,7 @@ LikePattern::LikePattern(std::string_view pattern)
     choosePrefilter();
     chooseAsciiRunFilter();
     choosePhrase();
+    chooseUnfoldedMatch();
 }
 
 std::vector<std::string_view> LikePattern::literals() const
@@ -218,6 +219,46 @@ bool LikePattern::holdsPhrase(std::string_view text) const
         from = at + 1;
     }
     return false;
+}
+
+// A text folds to itself but for the segments that hold a trigger of the
+// literals' characters and for characters whose folded forms hold none of
+// the literals' characters and are never empty: with only the former folded
+// (FoldTriggerScan::foldAround), each literal stands in it exactly where it
+// stands in the folded text, in the same order, at the same ends. The literals, which folding made,
+// never hold U+FFFD, so a bad sequence of the text (U+FFFD once folded) is never part of one.
+void LikePattern::chooseUnfoldedMatch()
+{
+    if (std::any_of(m_elements.begin(), m_elements.end(), [](const Element& element) {
+            return element.kind != Kind::Literal && element.kind != Kind::Star;
+        }))
+        return;
+    // What every pattern's scan holds: the characters that fold to nothing
+    // and those that may join what precedes them. Made once.
+    static const std::optional<FoldTriggerScan> common = []() -> std::optional<FoldTriggerScan> {
+        std::optional<std::vector<char32_t>> vanishing = VanishingChars();
+        std::optional<std::vector<char32_t>> joining = JoiningChars();
+        if (!vanishing || !joining)
+            return std::nullopt;
+        FoldTriggerScan scan;
+        scan.add(*vanishing);
+        scan.add(*joining);
+        return scan;
+    }();
+    if (!common)
+        return;
+    FoldTriggerScan scan = *common;
+    for (const std::string_view literal : literals()) {
+        std::size_t at = 0;
+        while (at < literal.size()) {
+            std::optional<std::vector<char32_t>> forms = ChangingFormsOf(utf8::Next(literal, at));
+            if (!forms)
+                return;
+            scan.add(*forms);
+        }
+    }
+    scan.prepare();
+    m_unfolded.emplace(std::move(scan));
 }
 
 void LikePattern::addLiteral(std::string_view raw)
@@ -421,6 +462,8 @@ bool LikePattern::matches(std::string_view text, std::string& buffer) const
     }
     if (!m_phrase.empty() && holdsPhrase(text))
         return true;
+    if (m_unfolded)
+        return matchesFolded(m_unfolded->foldAround(text, buffer));
     return matchesFolded(FoldForLike(text, buffer));
 }
 

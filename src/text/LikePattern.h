@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/AsciiRunFilter.h"
+#include "text/FoldTriggerScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +156,12 @@ private:
     bool holdsPhrase(std::string_view text) const;
     std::string m_phrase;
     bool m_phraseJoined = false; // the literal was made of more than one run
+
+    // For a pattern of literals and stars alone: the raw characters that
+    // could make the folded text differ from the text where a literal may
+    // stand. A text without any of them matches as it stands, unfolded.
+    void chooseUnfoldedMatch();
+    std::optional<FoldTriggerScan> m_unfolded;
 };
 
 } // namespace hmr

@@ -509,6 +509,47 @@ std::optional<std::vector<char32_t>> RawFormsOf(char32_t c)
     return forms;
 }
 
+std::optional<std::vector<char32_t>> ChangingFormsOf(char32_t c)
+{
+    const FoldTable* table = foldTable();
+    const FoldSources* sources = foldSources();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (!table || !sources || !nfd || U_FAILURE(status) || c == utf8::Replacement)
+        return std::nullopt;
+    icu::UnicodeString parts;
+    if (!nfd->getDecomposition(UChar32(c), parts))
+        parts.setTo(UChar32(c));
+    std::vector<char32_t> changing;
+    for (int32_t i = 0; i < parts.length();) {
+        const UChar32 part = parts.char32At(i);
+        i += U16_LENGTH(part);
+        std::vector<char32_t> forms = sources->sourcesOf(char32_t(part));
+        forms.push_back(char32_t(part));
+        for (const char32_t form : forms) {
+            if (form > 0xFFFF || table->kind(form) != FoldTable::Stays)
+                changing.push_back(form);
+        }
+    }
+    return changing;
+}
+
+std::optional<std::vector<char32_t>> JoiningChars()
+{
+    const FoldTable* table = foldTable();
+    if (!table)
+        return std::nullopt;
+    static const std::vector<char32_t> joining = [table] {
+        std::vector<char32_t> chars;
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (table->kind(c) == FoldTable::Joins)
+                chars.push_back(c);
+        }
+        return chars;
+    }();
+    return joining;
+}
+
 std::optional<std::vector<char32_t>> VanishingChars()
 {
     const FoldSources* sources = foldSources();

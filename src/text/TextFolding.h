@@ -53,6 +53,16 @@ std::optional<char32_t> FoldedChar(char32_t c);
 // (bad bytes read as it) and when ICU's data is missing.
 std::optional<std::vector<char32_t>> RawFormsOf(char32_t c);
 
+// The raw characters other than those that stay as they are whose folded
+// forms may hold c or a part of c's canonical decomposition. Nothing for
+// U+FFFD and when ICU's data is missing.
+std::optional<std::vector<char32_t>> ChangingFormsOf(char32_t c);
+
+// The characters of the Basic Multilingual Plane that folding may join with
+// what precedes them (or that it leaves to ICU), in code point order.
+// Nothing when ICU's data is missing.
+std::optional<std::vector<char32_t>> JoiningChars();
+
 // The raw characters that fold to nothing at all (the soft hyphen, joiners,
 // variation selectors), in code point order; they may stand between two
 // characters of a raw text that are neighbours in its folded text. Nothing

@@ -316,6 +316,52 @@ TEST(LikePattern, RowsSkippedBeforeFoldingAreRowsThatCannotMatch)
     EXPECT_EQ(mismatches, 0);
 }
 
+// Patterns of literals and stars are matched on the text with only the
+// characters folded that could make a literal stand elsewhere in the folded
+// text (half-width kana and their voiced marks, joiners, combining marks,
+// characters that fold to nothing, bad bytes); the result is always that of
+// the text folded whole, whether the scan reads 32 bytes at a time or not.
+TEST(LikePattern, TextFoldedAroundItsTriggersMatchesAsFoldedWhole)
+{
+    EXPECT_TRUE(LikePattern("*パソコン*").matches("ﾉｰﾄﾊﾟｿｺﾝ"));
+    EXPECT_TRUE(LikePattern("*パソコン*").matches("ﾊﾟソｺン"));
+    EXPECT_TRUE(LikePattern("*パソコン*").matches("ハ\u309Aソコン"));
+    EXPECT_TRUE(LikePattern("*パソコン*").matches("パソ\u00ADコン"));
+    EXPECT_FALSE(LikePattern("*パソコン*").matches("パソコ\u3099ン"));
+    EXPECT_TRUE(LikePattern("*パソ*ン*").matches("ﾊﾟｿ！Ａﾝ"));
+    EXPECT_FALSE(LikePattern("*パソコン*").matches("ﾊﾞｿｺﾝ"));
+
+    const std::vector<std::string> pieces = {
+        "パ",     "ソ",   "コ",       "ン",   "ハ",     "ﾊ",      "ﾟ",  "ﾞ",        "ｿ",  "ｺ",
+        "ﾝ",      "ｶ",    "カ",       "ガ",   "\u309A", "\u3099", "゜", "ヿ",       "㌀", "\u00AD",
+        "\u200D", "︀",  "Ａ",       "a",    "A",      "！",     "〜", "ア",       "ー", "時",
+        "間",     "\xff", "\xe3\x81", "\xbd", " ",      "\n",     "ゾ", "ソ\u3099", "ｶﾞ", "ｱ"};
+    const std::vector<std::string> patterns = {
+        "*パソコン*", "*パソ*ン*", "パソ*",  "*コン", "パ",      "*ガ*", "*ソ*", "*カ*ア*",
+        "*a*",        "*時間*",    "*アー*", "*ゾ*",  "*ン*ン*", "*",    "",     "*ソ\u3099*"};
+    std::mt19937 random(2027);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 80);
+    int mismatches = 0;
+    for (const std::string& source : patterns) {
+        const LikePattern pattern(source);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            for (int i = length(random); i > 0; --i)
+                text += pieces[piece(random)];
+            std::string folded;
+            const bool expected = pattern.matchesFolded(FoldForLike(text, folded));
+            for (const bool wide : {true, false}) {
+                FoldTriggerScan::allowWideFlags(wide);
+                if (pattern.matches(text) != expected && ++mismatches < 10)
+                    ADD_FAILURE() << source << " on " << text << (wide ? " (wide)" : "");
+            }
+            FoldTriggerScan::allowWideFlags(true);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Spans of folded text, as highlighting takes them: left to right, without
 // overlap, the shortest match at each start.
 TEST(LikePattern, SpansAreShortestMatchesFromLeftToRight)
