@@ -460,10 +460,12 @@ bool LikePattern::matches(std::string_view text, std::string& buffer) const
         if (found == AsciiRunFilter::Found::Yes && m_runIsPattern)
             return true;
     }
-    if (!m_phrase.empty() && holdsPhrase(text))
-        return true;
+    // Folded only around its triggers, a text is searched once: the search
+    // for the phrase as written would only repeat it.
     if (m_unfolded)
         return matchesFolded(m_unfolded->foldAround(text, buffer));
+    if (!m_phrase.empty() && holdsPhrase(text))
+        return true;
     return matchesFolded(FoldForLike(text, buffer));
 }
 
