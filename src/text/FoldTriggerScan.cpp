@@ -213,10 +213,11 @@ std::size_t FoldTriggerScan::find(std::string_view text, std::size_t from) const
     std::size_t at = from;
 #if HMR_WIDE_FLAGS
     if (useWideFlags()) {
-        // The text in runs of up to 64 chunks of 32 bytes, each chunk with
+        // The text in runs of up to 4 chunks of 32 bytes (a search stops at
+        // the first character found, and most end early), each chunk with
         // the two bytes after it; the last bytes (one to 33 of them) copied
         // into zeros. A flagged byte is told exactly by its character.
-        constexpr std::size_t Chunks = 64;
+        constexpr std::size_t Chunks = 4;
         std::uint32_t flags[Chunks + 1];
         while (at < size) {
             const std::size_t whole = size - at >= 34 ? std::min(Chunks, (size - at - 2) / 32) : 0;
@@ -252,6 +253,15 @@ std::size_t FoldTriggerScan::find(std::string_view text, std::size_t from) const
     return std::string_view::npos;
 }
 
+namespace {
+
+// Two segments to fold at most this many bytes apart are folded as one, with
+// the text between them: folding text cut where folding never joins gives
+// the same whole.
+constexpr std::size_t JoinedGap = 32;
+
+} // namespace
+
 // Each character found is folded with its segment: from the character at
 // or before it that folding never joins with what precedes it to the next
 // such character after it. The text up to there is copied as it stands.
@@ -265,23 +275,36 @@ std::string_view FoldTriggerScan::foldAround(std::string_view text, std::string&
         return text;
     buffer.clear();
     std::string folded;
-    std::size_t copied = 0;
-    while (found != std::string_view::npos) {
-        std::size_t start = found;
-        while (start > copied && !FoldsApartAt(text, start)) {
-            do {
-                --start;
-            } while (start > copied && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
-        }
-        std::size_t end = found;
-        utf8::Next(text, end);
-        while (end < text.size() && !FoldsApartAt(text, end))
-            utf8::Next(text, end);
+    std::size_t copied = 0; // the text before it is in buffer
+    std::size_t start = 0;  // the text to fold next, up to end
+    std::size_t end = 0;
+    const auto flush = [&] {
         buffer.append(text.data() + copied, start - copied);
         buffer.append(FoldForLike(text.substr(start, end - start), folded));
         copied = end;
+    };
+    bool pending = false;
+    while (found != std::string_view::npos) {
+        std::size_t from = found;
+        while (from > end && !FoldsApartAt(text, from)) {
+            do {
+                --from;
+            } while (from > end && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80);
+        }
+        if (!pending) {
+            start = from;
+            pending = true;
+        } else if (from - end > JoinedGap) {
+            flush();
+            start = from;
+        }
+        end = found;
+        utf8::Next(text, end);
+        while (end < text.size() && !FoldsApartAt(text, end))
+            utf8::Next(text, end);
         found = end < text.size() ? find(text, end) : std::string_view::npos;
     }
+    flush();
     buffer.append(text.data() + copied, text.size() - copied);
     return buffer;
 }
