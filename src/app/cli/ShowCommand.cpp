@@ -17,19 +17,9 @@ namespace {
 // sequences.
 int runShow(const CliContext& context, const ShowOptions& options)
 {
-    if (options.condition && IsEmptyCondition(options.condition->text)) {
-        context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
-                           MessageIcon::Exclamation, MessageButtons::Ok);
+    if (RefuseEmptyCondition(context, options))
         return 1;
-    }
-    const bool colour =
-        options.condition && (options.colour == ShowColour::Always ||
-                              (options.colour == ShowColour::Auto && OutIsTerminal()));
-    // On a terminal the message's own control characters are shown
-    // escaped; elsewhere the text is the pane's, byte for byte.
-    const auto shown = [](const QString& text) {
-        return OutIsTerminal() ? TerminalText(text) : text;
-    };
+    const bool colour = ColourOn(options);
     return WithStore(context, Registry::Unread, [&] {
         if (!colour) {
             const StoreResult<QString> text =
@@ -38,7 +28,7 @@ int runShow(const CliContext& context, const ShowOptions& options)
                 ShowStoreError(context, text.error());
                 return 1;
             }
-            WriteOut(shown(*text));
+            WriteOut(ShownText(*text));
             return 0;
         }
         StoreResult<std::optional<MessageRow>> read =
@@ -53,17 +43,7 @@ int runShow(const CliContext& context, const ShowOptions& options)
         const QString text = ComposeMessageText(*row);
         const ConditionPhrases phrases = StatementPhrases(
             BuildExtractionStatement(options.condition->text, options.condition->field));
-        QString marked;
-        qsizetype at = 0;
-        for (const PaneSpan& hit : MessageHits(*row, phrases)) {
-            marked += shown(text.mid(at, hit.start - at));
-            marked += HitStart;
-            marked += shown(text.mid(hit.start, hit.length));
-            marked += HitEnd;
-            at = hit.start + hit.length;
-        }
-        marked += shown(text.mid(at));
-        WriteOut(marked);
+        WriteOut(MarkedText(text, MessageHits(*row, phrases)));
         return 0;
     });
 }

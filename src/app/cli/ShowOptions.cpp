@@ -1,5 +1,11 @@
 #include "cli/ShowOptions.h"
 
+#include "browse/ExtractionCondition.h"
+#include "cli/CliCommand.h"
+#include "cli/CliMessageBoxes.h"
+#include "cli/CliOutput.h"
+#include "cli/TextEscapes.h"
+
 namespace hmr::cli {
 
 std::optional<ShowOptions> ShowOptionsOf(QStringList args)
@@ -36,6 +42,41 @@ std::optional<ShowOptions> ShowOptionsOf(QStringList args)
         return std::nullopt;
     options.category = args[0];
     return options;
+}
+
+bool RefuseEmptyCondition(const CliContext& context, const ShowOptions& options)
+{
+    if (!options.condition || !IsEmptyCondition(options.condition->text))
+        return false;
+    context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
+                       MessageIcon::Exclamation, MessageButtons::Ok);
+    return true;
+}
+
+bool ColourOn(const ShowOptions& options)
+{
+    return options.condition && (options.colour == ShowColour::Always ||
+                                 (options.colour == ShowColour::Auto && OutIsTerminal()));
+}
+
+QString ShownText(QStringView text)
+{
+    return OutIsTerminal() ? TerminalText(text.toString()) : text.toString();
+}
+
+QString MarkedText(QStringView text, const std::vector<PaneSpan>& hits)
+{
+    QString marked;
+    qsizetype at = 0;
+    for (const PaneSpan& hit : hits) {
+        marked += ShownText(text.mid(at, hit.start - at));
+        marked += HitStart;
+        marked += ShownText(text.mid(hit.start, hit.length));
+        marked += HitEnd;
+        at = hit.start + hit.length;
+    }
+    marked += ShownText(text.mid(at));
+    return marked;
 }
 
 } // namespace hmr::cli

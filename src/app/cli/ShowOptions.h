@@ -1,10 +1,13 @@
 #pragma once
 
+#include "browse/MessageView.h"
 #include "forms/ExtractionStatement.h"
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
+#include <vector>
 
 namespace hmr::cli {
 
@@ -37,5 +40,22 @@ std::optional<ShowOptions> ShowOptionsOf(QStringList args);
 // The SGR sequences around each hit: bold red, then every attribute off.
 inline const QString HitStart = QStringLiteral("\x1b[1;31m");
 inline const QString HitEnd = QStringLiteral("\x1b[0m");
+
+struct CliContext;
+
+// Refuses an empty condition with the box an extraction shows; true when
+// it did.
+bool RefuseEmptyCondition(const CliContext& context, const ShowOptions& options);
+
+// Whether the hits are marked: a condition, and colour always or on a
+// terminal.
+bool ColourOn(const ShowOptions& options);
+
+// On a terminal the messages' own control characters are shown escaped;
+// elsewhere the text is the pane's, byte for byte.
+QString ShownText(QStringView text);
+
+// The shown text with each hit wrapped in HitStart and HitEnd.
+QString MarkedText(QStringView text, const std::vector<PaneSpan>& hits);
 
 } // namespace hmr::cli

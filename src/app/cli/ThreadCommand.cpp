@@ -18,19 +18,9 @@ namespace {
 // message is gone, prints nothing.
 int runThread(const CliContext& context, const ShowOptions& options)
 {
-    if (options.condition && IsEmptyCondition(options.condition->text)) {
-        context.boxes.show(EmptyConditionMessage(), MessageBoxes::applicationTitle(),
-                           MessageIcon::Exclamation, MessageButtons::Ok);
+    if (RefuseEmptyCondition(context, options))
         return 1;
-    }
-    const bool colour =
-        options.condition && (options.colour == ShowColour::Always ||
-                              (options.colour == ShowColour::Auto && OutIsTerminal()));
-    // As show: the messages' own control characters escaped on a terminal,
-    // the pane's text byte for byte elsewhere.
-    const auto shown = [](QStringView text) {
-        return OutIsTerminal() ? TerminalText(text.toString()) : text.toString();
-    };
+    const bool colour = ColourOn(options);
     return WithStore(context, Registry::Unread, [&] {
         StoreResult<ThreadText> composed =
             ComposeThreadText(*StoreDatabase, options.category, options.number);
@@ -40,23 +30,12 @@ int runThread(const CliContext& context, const ShowOptions& options)
         }
         const ThreadText thread = std::move(composed).value();
         if (!colour) {
-            WriteOut(shown(thread.text));
+            WriteOut(ShownText(thread.text));
             return 0;
         }
         const ConditionPhrases phrases = StatementPhrases(
             BuildExtractionStatement(options.condition->text, options.condition->field));
-        const QStringView text(thread.text);
-        QString marked;
-        qsizetype at = 0;
-        for (const PaneSpan& hit : ThreadHits(thread, phrases)) {
-            marked += shown(text.mid(at, hit.start - at));
-            marked += HitStart;
-            marked += shown(text.mid(hit.start, hit.length));
-            marked += HitEnd;
-            at = hit.start + hit.length;
-        }
-        marked += shown(text.mid(at));
-        WriteOut(marked);
+        WriteOut(MarkedText(thread.text, ThreadHits(thread, phrases)));
         return 0;
     });
 }
