@@ -2,18 +2,10 @@
 
 #include "text/TextFolding.h"
 #include "text/Utf8.h"
+#include "text/WideBytes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-
-// Bytes are flagged 32 at a time with AVX2, where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define HMR_WIDE_FLAGS 1
-#include <immintrin.h>
-#else
-#define HMR_WIDE_FLAGS 0
-#endif
 
 namespace hmr {
 namespace {
@@ -129,19 +121,9 @@ void AsciiRunFilter::listStarts()
 #if HMR_WIDE_FLAGS
 namespace {
 
-std::atomic<bool> wideFlagsAllowed{true};
+using wide::twice;
 
-bool useWideFlags()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have && wideFlagsAllowed.load(std::memory_order_relaxed);
-}
-
-__attribute__((target("avx2"))) __m256i twice(const unsigned char (&table)[16])
-{
-    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
-    return _mm256_broadcastsi128_si256(half);
-}
+wide::WideSwitch wideFlags;
 
 // For each of chunks runs of 32 bytes from bytes, a bit for each byte where
 // a unit may start that the scan must read: the run's ASCII forms and the
@@ -280,7 +262,7 @@ inline bool AsciiRunFilter::isPlainThreeBytes(const unsigned char* bytes, std::s
 void AsciiRunFilter::allowWideFlags(bool allow)
 {
 #if HMR_WIDE_FLAGS
-    wideFlagsAllowed.store(allow, std::memory_order_relaxed);
+    wideFlags.allow(allow);
 #else
     (void)allow;
 #endif
@@ -295,7 +277,7 @@ AsciiRunFilter::Found AsciiRunFilter::find(std::string_view text) const
     Scan scan;
     std::size_t at = 0;
 #if HMR_WIDE_FLAGS
-    if (useWideFlags()) {
+    if (wideFlags.use()) {
         // The text in runs of up to 64 chunks of 32 bytes, each chunk with
         // the two bytes after it. The last bytes (one to 33 of them) are
         // copied into zeros: a zero byte is never flagged, nor is a lead

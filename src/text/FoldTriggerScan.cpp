@@ -2,17 +2,9 @@
 
 #include "text/TextFolding.h"
 #include "text/Utf8.h"
+#include "text/WideBytes.h"
 
 #include <algorithm>
-#include <atomic>
-
-// Bytes are flagged 32 at a time with AVX2, where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define HMR_WIDE_FLAGS 1
-#include <immintrin.h>
-#else
-#define HMR_WIDE_FLAGS 0
-#endif
 
 namespace hmr {
 
@@ -107,19 +99,9 @@ inline bool FoldTriggerScan::foundAt(const unsigned char* bytes, std::size_t siz
 #if HMR_WIDE_FLAGS
 namespace {
 
-std::atomic<bool> wideFlagsAllowed{true};
+using wide::twice;
 
-bool useWideFlags()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have && wideFlagsAllowed.load(std::memory_order_relaxed);
-}
-
-__attribute__((target("avx2"))) __m256i twice(const unsigned char (&table)[16])
-{
-    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
-    return _mm256_broadcastsi128_si256(half);
-}
+wide::WideSwitch wideFlags;
 
 // For each of chunks runs of 32 bytes from bytes, a bit for each byte where
 // a character of the set may start; the two bytes after each run are read as
@@ -200,7 +182,7 @@ __attribute__((target("avx2"))) void flagChunks(const unsigned char* bytes, std:
 void FoldTriggerScan::allowWideFlags(bool allow)
 {
 #if HMR_WIDE_FLAGS
-    wideFlagsAllowed.store(allow, std::memory_order_relaxed);
+    wideFlags.allow(allow);
 #else
     (void)allow;
 #endif
@@ -212,7 +194,7 @@ std::size_t FoldTriggerScan::find(std::string_view text, std::size_t from) const
     const std::size_t size = text.size();
     std::size_t at = from;
 #if HMR_WIDE_FLAGS
-    if (useWideFlags()) {
+    if (wideFlags.use()) {
         // The text in runs of up to 4 chunks of 32 bytes (a search stops at
         // the first character found, and most end early), each chunk with
         // the two bytes after it; the last bytes (one to 33 of them) copied
