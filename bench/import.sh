@@ -38,7 +38,7 @@ if [ ! -x "$cli" ]; then
     have_cli=0
     echo "note: $cli not found; the hmr-cli columns are left empty" >&2
 fi
-[ -x /usr/bin/time ] || echo "note: /usr/bin/time not found; peak memory is not measured" >&2
+[ -n "$gnu_time" ] || echo "note: GNU time not found; peak memory is not measured" >&2
 
 work=${WORK_DIR:-$(mktemp -d -t hmr-bench-import.XXXXXX)}
 mkdir -p "$work"

@@ -20,14 +20,15 @@ bench_tools() {
 
 # Runs a command with its standard output to $timed_out (default
 # /dev/null), leaving its wall microseconds in $us (bash's own clock: no
-# process started to read it) and, when /usr/bin/time is there, its peak
+# process started to read it) and, when GNU time is on the PATH, its peak
 # resident size in KB in $kb. Returns the command's status.
+gnu_time=$(type -P time || true)
 timed() {
     local rss
     rss=$(mktemp)
     local start=${EPOCHREALTIME/[.,]/} status=0
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f '%M' -o "$rss" "$@" >"${timed_out:-/dev/null}" || status=$?
+    if [ -n "$gnu_time" ]; then
+        "$gnu_time" -f '%M' -o "$rss" "$@" >"${timed_out:-/dev/null}" || status=$?
     else
         "$@" >"${timed_out:-/dev/null}" || status=$?
     fi

@@ -3,13 +3,22 @@
 # text of the Japanese manual pages of Debian's manpages-ja package, one line
 # of prose a line, the roff markup taken out, only lines with Japanese in them.
 #
-#   bench/prose-corpus.sh OUT_FILE [MAN_DIR]   (MAN_DIR default /usr/share/man/ja)
+#   bench/prose-corpus.sh OUT_FILE [MAN_DIR]   (MAN_DIR default: the folder ja on the
+#                                              manual's path, as manpath gives it)
 set -euo pipefail
 out=${1:?usage: bench/prose-corpus.sh OUT_FILE [MAN_DIR]}
 mkdir -p "$(dirname "$out")"
-dir=${2:-/usr/share/man/ja}
-if [ ! -d "$dir" ]; then
-    echo "$dir not found: install the Debian package manpages-ja (scripts/setup does)" >&2
+# The Japanese pages lie in the folder ja of a folder of the manual's path.
+dir=${2:-}
+if [ -z "$dir" ] && command -v manpath >/dev/null; then
+    IFS=: read -r -a roots <<<"$(manpath 2>/dev/null)"
+    for root in "${roots[@]}"; do
+        [ -d "$root/ja" ] && { dir=$root/ja; break; }
+    done
+fi
+if [ -z "$dir" ] || [ ! -d "$dir" ]; then
+    echo "no Japanese manual pages found: install the Debian package manpages-ja" \
+         "(scripts/setup does) or give MAN_DIR" >&2
     exit 1
 fi
 find "$dir" -type f -name '*.gz' | LC_ALL=C sort | xargs zcat -f -- |
