@@ -27,6 +27,10 @@
 # Environment:
 #   BUILD_DIR  build tree with the programs (default: build in the repository;
 #              best configured with -DCMAKE_BUILD_TYPE=Release)
+#   CLI        the hmr-cli to measure (default: BUILD_DIR's); the other
+#              programs still come from BUILD_DIR, so an older build's
+#              hmr-cli can be measured with today's benchmarks; the panes are
+#              then left out, as they would be today's viewer on its store
 #   WORK_DIR   scratch space for the stores (default: a new folder in $TMPDIR
 #              or /tmp, removed at the end); at most one store with its index
 #              and one floor store are there at once
@@ -54,7 +58,7 @@ for tool in "$cli" "$floor" "$phrases"; do
 done
 command -v rg >/dev/null || { echo "rg not found (Debian package ripgrep)" >&2; exit 1; }
 have_tree=0
-[ -x "$tree" ] && have_tree=1
+[ -x "$tree" ] && [ -z "${CLI:-}" ] && have_tree=1
 read -r -a fixed <<<"${PHRASES:-}"
 
 if [ -n "${WORK_DIR:-}" ]; then

@@ -8,14 +8,14 @@ bench_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bench_root=$(cd "$bench_here/.." && pwd)
 
 # The programs of the build tree BUILD_DIR (default: build in the
-# repository).
+# repository); CLI, when set, names another hmr-cli.
 bench_tools() {
     build=${BUILD_DIR:-"$bench_root/build"}
     generate=$build/bench/hmr-bench-generate
     floor=$build/bench/hmr-bench-import-floor
     phrases=$build/bench/hmr-bench-phrases
     tree=$build/bench/tree/hmr-bench-tree
-    cli=$build/src/app/cli/hmr-cli
+    cli=${CLI:-$build/src/app/cli/hmr-cli}
 }
 
 # Runs a command with its standard output to $timed_out (default
