@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hmr {
+
+// A row with its key for a sort: the key in the upper 32 bits, the row in
+// the lower.
+inline std::uint64_t KeyedRow(std::uint32_t key, std::uint32_t row)
+{
+    return std::uint64_t(key) << 32 | row;
+}
+
+// Sorts count items (KeyedRow) stably by their keys, ascending or
+// descending, so that rows of equal keys keep their order either way: a
+// counting sort on each digit of the keys, the lowest first, each shared
+// out among several threads for many items. Only the bits in which the keys
+// differ are passed over, and a digit every key shares costs no pass. Takes
+// room for the items once more while it runs.
+void SortKeyedRows(std::uint64_t* items, std::size_t count, bool descending);
+
+} // namespace hmr
