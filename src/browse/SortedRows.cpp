@@ -1,12 +1,14 @@
 #include "browse/ExtractionList.h"
+#include "browse/KeyedRowSort.h"
 #include "browse/Pieces.h"
-#include "text/RadixSort.h"
 
 #include <QString>
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace hmr {
@@ -155,62 +157,143 @@ void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from,
     sortRuns(first, last, textOf, from, descending);
 }
 
-// Sorts items by a title or user column whose rows share few texts: the
-// texts ranked once, then the rows by the ranks of their texts' places,
-// stably, equal texts sharing a rank.
-void sortBySharedText(const ExtractionRows& rows, int column, std::vector<SortItem>& items,
-                      bool descending)
+// The rows of present sorted by a key of 32 bits each, keyOf(row): the
+// keys made on several threads, then sorted with their rows.
+template <class KeyOf>
+std::vector<quint32> sortByKey(const std::vector<quint32>& present, bool descending,
+                               const KeyOf& keyOf)
 {
-    std::vector<std::uint64_t> places;
-    std::vector<std::string_view> texts;
-    places.reserve(rows.sharedTextCount(column));
-    texts.reserve(rows.sharedTextCount(column));
-    rows.forEachSharedText(column, [&](std::uint64_t place, std::string_view text) {
-        places.push_back(place);
-        texts.push_back(text);
+    const std::size_t count = present.size();
+    const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
+    const auto items = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            items[i] = KeyedRow(keyOf(present[i]), present[i]);
     });
-    std::vector<SortItem> ranked(texts.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i)
-        ranked[i].row = quint32(i);
-    sortByText(
-        ranked.begin(), ranked.end(), [&texts](quint32 i) { return texts[i]; }, 0, false);
-    std::vector<quint32> rank(texts.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const quint32 text = ranked[i].row;
-        rank[text] =
-            i > 0 && texts[text] == texts[ranked[i - 1].row] ? rank[ranked[i - 1].row] : quint32(i);
-    }
-    const quint32 last = ranked.empty() ? 0 : quint32(ranked.size() - 1);
-    // Each place's text at once, when the places are few beside the rows.
-    std::vector<quint32> dense;
-    if (rows.sharedTextPlaces(column) <= items.size()) {
-        dense.resize(std::size_t(rows.sharedTextPlaces(column)));
-        for (std::size_t i = 0; i < places.size(); ++i)
-            dense[std::size_t(places[i])] = quint32(i);
-    }
-    // Each row as its key (the rank, turned over when descending) above its
-    // index in items, sorted on the key's bits alone.
-    std::vector<std::uint64_t> keyed(items.size());
-    RunInPieces(items.size(), items.size() < ParallelRows ? 1 : PieceWorkers(),
-                [&](std::size_t first, std::size_t end) {
-                    for (std::size_t i = first; i < end; ++i) {
-                        const std::uint64_t place = rows.sharedTextPlace(items[i].row, column);
-                        const std::size_t text =
-                            dense.empty() ? std::size_t(std::lower_bound(places.begin(),
-                                                                         places.end(), place) -
-                                                        places.begin())
-                                          : dense[std::size_t(place)];
-                        const quint32 key = descending ? last - rank[text] : rank[text];
-                        keyed[i] = std::uint64_t(key) << 32 | i;
-                    }
-                });
-    StableRadixSort(keyed, unsigned(std::bit_width(last)),
-                    [](std::uint64_t item) { return item >> 32; });
-    std::vector<SortItem> sorted(items.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        sorted[i] = items[std::size_t(keyed[i] & 0xFFFFFFFF)];
-    items = std::move(sorted);
+    SortKeyedRows(items.get(), count, descending);
+    std::vector<quint32> sorted(count);
+    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            sorted[i] = quint32(items[i]);
+    });
+    return sorted;
 }
+
+// The rows of present sorted by their texts, textOf(row).
+std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool descending,
+                                 const TextOf& textOf)
+{
+    std::vector<SortItem> items(present.size());
+    for (std::size_t i = 0; i < present.size(); ++i)
+        items[i].row = present[i];
+    sortByText(items.begin(), items.end(), textOf, 0, descending);
+    std::vector<quint32> sorted(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        sorted[i] = items[i].row;
+    return sorted;
+}
+
+// The categories' ranks by their display texts, by index; equal texts
+// share a rank.
+std::vector<quint32> categoryRanks(const ExtractionRows& rows)
+{
+    std::vector<int> byText(std::size_t(rows.categoryCount()));
+    std::iota(byText.begin(), byText.end(), 0);
+    std::vector<QString> names(byText.size());
+    for (int index = 0; index < rows.categoryCount(); ++index)
+        names[std::size_t(index)] = rows.categoryText(index);
+    std::stable_sort(byText.begin(), byText.end(), [&names](int a, int b) {
+        return names[std::size_t(a)] < names[std::size_t(b)];
+    });
+    std::vector<quint32> rank(byText.size());
+    for (std::size_t i = 0; i < byText.size(); ++i) {
+        rank[std::size_t(byText[i])] =
+            i > 0 && names[std::size_t(byText[i])] == names[std::size_t(byText[i - 1])]
+                ? rank[std::size_t(byText[i - 1])]
+                : quint32(i);
+    }
+    return rank;
+}
+
+// The least key of a number column's rows (the number plus one, 0 for
+// none), when every number lies from 0 to 9,999,999,999, whose fixed-width
+// texts sort as the numbers do, an empty text first, and the keys span
+// fewer than 2 to the power of 32: then each row's key less the least is
+// its key in a sort.
+std::optional<std::uint64_t> leastNumberKey(const ExtractionRows& rows, int column)
+{
+    constexpr qint64 Widest = 9999999999;
+    std::atomic<bool> plain = true;
+    std::mutex mutex;
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t largest = 0;
+    RunInPieces(rows.size(), rows.size() < ParallelRows ? 1 : PieceWorkers(),
+                [&](std::size_t first, std::size_t last) {
+                    std::uint64_t low = std::numeric_limits<std::uint64_t>::max();
+                    std::uint64_t high = 0;
+                    for (std::size_t row = first; row < last && plain; ++row) {
+                        const std::optional<qint64> value = rows.value(row, column);
+                        if (value && (*value < 0 || *value > Widest))
+                            plain = false;
+                        const std::uint64_t key = value ? std::uint64_t(*value) + 1 : 0;
+                        low = std::min(low, key);
+                        high = std::max(high, key);
+                    }
+                    const std::lock_guard lock(mutex);
+                    least = std::min(least, low);
+                    largest = std::max(largest, high);
+                });
+    if (!plain || rows.empty() || largest - least > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return least;
+}
+
+// Ranks of the texts a title or user column's rows share, by place: the
+// texts ranked once, equal texts sharing a rank.
+class SharedTextRanks
+{
+public:
+    SharedTextRanks(const ExtractionRows& rows, int column, std::size_t count)
+    {
+        std::vector<std::string_view> texts;
+        m_places.reserve(rows.sharedTextCount(column));
+        texts.reserve(rows.sharedTextCount(column));
+        rows.forEachSharedText(column, [&](std::uint64_t place, std::string_view text) {
+            m_places.push_back(place);
+            texts.push_back(text);
+        });
+        std::vector<SortItem> ranked(texts.size());
+        for (std::size_t i = 0; i < ranked.size(); ++i)
+            ranked[i].row = quint32(i);
+        sortByText(
+            ranked.begin(), ranked.end(), [&texts](quint32 i) { return texts[i]; }, 0, false);
+        m_ranks.resize(texts.size());
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            const quint32 text = ranked[i].row;
+            m_ranks[text] = i > 0 && texts[text] == texts[ranked[i - 1].row]
+                                ? m_ranks[ranked[i - 1].row]
+                                : quint32(i);
+        }
+        // Each place's rank at once, when the places are few beside the rows.
+        if (rows.sharedTextPlaces(column) <= count) {
+            m_dense.resize(std::size_t(rows.sharedTextPlaces(column)));
+            for (std::size_t i = 0; i < m_places.size(); ++i)
+                m_dense[std::size_t(m_places[i])] = m_ranks[i];
+        }
+    }
+    quint32 at(std::uint64_t place) const
+    {
+        if (!m_dense.empty())
+            return m_dense[std::size_t(place)];
+        return m_ranks[std::size_t(std::lower_bound(m_places.begin(), m_places.end(), place) -
+                                   m_places.begin())];
+    }
+
+private:
+    std::vector<std::uint64_t> m_places;
+    std::vector<quint32> m_ranks; // by the index of the place
+    std::vector<quint32> m_dense; // by place
+};
 
 } // namespace
 
@@ -219,113 +302,53 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
 {
     if (column < 0 || column >= ExtractionColumnCount)
         return present;
-    std::vector<SortItem> items(present.size());
-    for (std::size_t i = 0; i < present.size(); ++i)
-        items[i].row = present[i];
     const bool descending = order == Qt::DescendingOrder;
-    const auto sortByNumber = [&](const std::function<std::uint64_t(quint32)>& keyOf) {
-        RunInPieces(items.size(), items.size() < ParallelRows ? 1 : PieceWorkers(),
-                    [&](std::size_t first, std::size_t last) {
-                        for (std::size_t i = first; i < last; ++i) {
-                            items[i].high = keyOf(items[i].row);
-                            items[i].low = 0;
-                        }
-                    });
-        // A counting sort on as many bits as the largest key has: its time
-        // grows with the rows alone. Descending, the keys are turned over,
-        // so that equal ones still keep their order.
-        std::uint64_t largest = 0;
-        for (const SortItem& item : items)
-            largest = std::max(largest, item.high);
-        if (descending) {
-            for (SortItem& item : items)
-                item.high = largest - item.high;
-        }
-        StableRadixSort(items, unsigned(std::bit_width(largest)),
-                        [](const SortItem& item) { return item.high; });
-    };
-
     switch (ExtractionColumns[std::size_t(column)].text) {
     case ColumnText::Category: {
-        // The few categories ranked by their display texts once.
-        std::vector<int> byText(std::size_t(rows.categoryCount()));
-        std::iota(byText.begin(), byText.end(), 0);
-        std::vector<QString> names(byText.size());
-        for (int index = 0; index < rows.categoryCount(); ++index)
-            names[std::size_t(index)] = rows.categoryText(index);
-        std::stable_sort(byText.begin(), byText.end(), [&names](int a, int b) {
-            return names[std::size_t(a)] < names[std::size_t(b)];
-        });
-        std::vector<std::uint64_t> rank(byText.size());
-        for (std::size_t i = 0; i < byText.size(); ++i) {
-            // Equal texts share a rank.
-            rank[std::size_t(byText[i])] =
-                i > 0 && names[std::size_t(byText[i])] == names[std::size_t(byText[i - 1])]
-                    ? rank[std::size_t(byText[i - 1])]
-                    : i;
-        }
-        sortByNumber([&](quint32 row) { return rank[std::size_t(rows.categoryIndex(row))]; });
-        break;
+        const std::vector<quint32> rank = categoryRanks(rows);
+        return sortByKey(present, descending,
+                         [&](quint32 row) { return rank[std::size_t(rows.categoryIndex(row))]; });
     }
     case ColumnText::FixedNumber: {
-        // Fixed-width texts of numbers from 0 to 9,999,999,999 sort as the
-        // numbers do, an empty text first; any other number by its text.
-        constexpr qint64 Widest = 9999999999;
-        std::atomic<bool> plain = true;
-        RunInPieces(rows.size(), rows.size() < ParallelRows ? 1 : PieceWorkers(),
-                    [&](std::size_t first, std::size_t last) {
-                        for (std::size_t row = first; row < last && plain; ++row) {
-                            const std::optional<qint64> value = rows.value(row, column);
-                            if (value && (*value < 0 || *value > Widest))
-                                plain = false;
-                        }
-                    });
-        if (plain) {
-            sortByNumber([&](quint32 row) {
+        if (const std::optional<std::uint64_t> least = leastNumberKey(rows, column)) {
+            return sortByKey(present, descending, [&, least = *least](quint32 row) {
                 const std::optional<qint64> value = rows.value(row, column);
-                return value ? std::uint64_t(*value) + 1 : 0;
+                return quint32((value ? std::uint64_t(*value) + 1 : 0) - least);
             });
-        } else {
-            std::vector<std::string> texts(rows.size());
-            for (std::size_t row = 0; row < rows.size(); ++row)
-                texts[row] = rows.text(row, column).toStdString();
-            sortByText(
-                items.begin(), items.end(),
-                [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
         }
-        break;
+        std::vector<std::string> texts(rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            texts[row] = rows.text(row, column).toStdString();
+        return sortByTexts(present, descending,
+                           [&texts](quint32 row) { return std::string_view(texts[row]); });
     }
     case ColumnText::Text:
-        if (column == DateColumn && rows.datesPacked()) {
-            // Packed dates order as their texts do.
-            sortByNumber([&rows](quint32 row) { return std::uint64_t(rows.packedDate(row)); });
-        } else if (column == DateColumn) {
-            std::vector<std::string> texts(rows.size());
-            ExtractionRows::DateText date;
-            for (std::size_t row = 0; row < rows.size(); ++row)
-                texts[row] = std::string(rows.date(row, date));
-            sortByText(
-                items.begin(), items.end(),
-                [&texts](quint32 row) { return std::string_view(texts[row]); }, 0, descending);
-        } else if (rows.sharedTextCount(column) <= items.size() / 2) {
-            sortBySharedText(rows, column, items, descending);
-        } else {
-            // Neither title nor user needs the buffer.
-            sortByText(
-                items.begin(), items.end(),
-                [&rows, column](quint32 row) {
-                    ExtractionRows::DateText unused;
-                    return rows.utf8(row, column, unused);
-                },
-                0, descending);
-        }
         break;
     }
-
-    std::vector<quint32> sorted(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        sorted[i] = items[i].row;
-    return sorted;
+    if (column == DateColumn && rows.datesPacked()) {
+        // Packed dates order as their texts do.
+        return sortByKey(present, descending,
+                         [&rows](quint32 row) { return rows.packedDate(row); });
+    }
+    if (column == DateColumn) {
+        std::vector<std::string> texts(rows.size());
+        ExtractionRows::DateText date;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            texts[row] = std::string(rows.date(row, date));
+        return sortByTexts(present, descending,
+                           [&texts](quint32 row) { return std::string_view(texts[row]); });
+    }
+    if (rows.sharedTextCount(column) <= present.size() / 2) {
+        // Few texts beside the rows: the rows by the ranks of their texts.
+        const SharedTextRanks ranks(rows, column, present.size());
+        return sortByKey(present, descending,
+                         [&](quint32 row) { return ranks.at(rows.sharedTextPlace(row, column)); });
+    }
+    // Neither title nor user needs the buffer.
+    return sortByTexts(present, descending, [&rows, column](quint32 row) {
+        ExtractionRows::DateText unused;
+        return rows.utf8(row, column, unused);
+    });
 }
 
 } // namespace hmr

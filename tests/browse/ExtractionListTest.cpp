@@ -231,27 +231,49 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
     // Enough rows to be sorted on several threads, their texts sharing long
     // beginnings, with characters on either side of the surrogates' place
     // in UTF-16, empty texts and many equal ones; dates in the list's form
-    // (kept packed), once with a few in other forms among them.
+    // (kept packed), the least of them among them. The shapes: titles
+    // mostly of their own or a few repeated (ranked once), numbers that
+    // sort as numbers or that need their texts (beyond the fixed width,
+    // below zero, or too far apart for one key), dates in other forms and
+    // Null dates among the packed ones.
     const char* const stems[] = {"",  "ａ", "\xF0\x9F\x98\x80", "Re: 同じ始まりの長い題名その",
                                  "b", "Ｂ"};
-    for (const bool otherDates : {false, true}) {
+    const struct
+    {
+        bool otherDates;
+        bool fewTitles;
+        bool numbersAsTexts;
+    } shapes[] = {{false, false, false}, {true, false, false}, {false, true, true}};
+    for (const auto& shape : shapes) {
         ExtractionRows rows;
         std::uint32_t seed = 12345;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
         for (int i = 0; i < 120000; ++i) {
-            const std::string title =
-                std::string(stems[next() % 6]) + std::to_string(next() % 5000) + stems[next() % 6];
+            const std::string title = std::string(stems[next() % 6]) +
+                                      std::to_string(next() % (shape.fewTitles ? 40 : 5000)) +
+                                      stems[next() % 6];
             const std::string user = std::string(stems[next() % 6]) + std::to_string(next() % 7);
-            const std::optional<qint64> res =
+            std::optional<qint64> res =
                 next() % 4 ? std::optional<qint64>(next() % 1000) : std::nullopt;
+            qint32 number = qint32(next() % 70000);
+            // RES beyond the fixed width, or too far from the least for one
+            // key; numbers below zero.
+            if (shape.otherDates && i % 1000 == 5)
+                res = 12345678901;
+            if (shape.numbersAsTexts && i % 1000 == 5) {
+                res = i % 2000 == 5 ? 9999999999 : 4294967296 + i % 7;
+                number = -qint32(next() % 100);
+            }
             char date[17];
             std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u", 1900 + next() % 512,
                           next() % 16, next() % 32, next() % 32, next() % 64);
-            const std::string other = "2001/01/0" + std::to_string(next() % 9);
-            rows.append({next() % 3 ? "b" : "a", qint32(next() % 70000), title, user,
-                         otherDates && (next() >> 16) % 100 == 0 ? other : std::string(date), res});
+            std::string dated = i % 5000 == 7 ? "1900/00/00 00:00" : std::string(date);
+            if (shape.otherDates && (next() >> 16) % 100 == 0)
+                dated = next() % 2 ? "2001/01/0" + std::to_string(next() % 9) : "";
+            rows.append({next() % 3 ? "b" : "a", number, title, user, dated, res});
         }
-        EXPECT_EQ(rows.datesPacked(), !otherDates);
+        EXPECT_EQ(rows.datesPacked(), !shape.otherDates);
+        EXPECT_EQ(rows.sharedTextCount(TitleColumn) <= rows.size() / 2, shape.fewTitles);
         rows.setCategoryText(0, u8("後"));
         // The rows in an order of their own, as after an earlier click.
         std::vector<quint32> present(rows.size());
@@ -266,7 +288,8 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
                 for (const int at : SortedRowOrder(texts, order))
                     expected.push_back(present[std::size_t(at)]);
                 EXPECT_EQ(SortedRows(rows, present, column, order), expected)
-                    << column << " " << order;
+                    << column << " " << order << " " << shape.otherDates << shape.fewTitles
+                    << shape.numbersAsTexts;
             }
         }
     }
