@@ -3,16 +3,15 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/TrigramPostings.h"
-#include "text/RadixSort.h"
 #include "text/TextFolding.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <queue>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -28,34 +27,40 @@ constexpr std::size_t BlockBytes = 16384;
 constexpr std::uint64_t CoarseShare = 64;
 constexpr int MaxWorkers = 16;
 // Parts small enough that a time limit is kept to within one part, and
-// that every worker has several; large enough that each part's lists are
-// longer than their keys.
+// that every worker has several; at most as many rows as a part's offsets
+// (Pair) can tell apart.
 constexpr qint64 MinPartRows = 256;
 constexpr qint64 MaxPartRows = 2048;
-constexpr int PartsPerWorker = 4;
+constexpr int PartsPerWorker = 8;
 // The messages whose sequences tell how the keys are spread, for cutting
-// them into ranges of about as many pairs for the workers.
-constexpr int SampleMessages = 64;
-constexpr int ShardsPerWorker = 2;
+// them into ranges of about as many pairs; many more ranges than workers,
+// so that the workers' shares even out and each range's table of keys
+// stays in a core's cache.
+constexpr int SampleMessages = 256;
+constexpr int ShardsPerWorker = 12;
+static_assert(MaxWorkers * ShardsPerWorker < 256); // a shard's number is a byte
 // Worker connections read each page once.
 constexpr const char* WorkerCacheSize = "PRAGMA cache_size = 16";
 
-// A sequence and the offset of its message from the first rowid of a part
-// (or of the stale messages read together), packed: a part holds millions.
+// A sequence and the offset of its message from the first rowid of its
+// part, packed: a step holds tens of millions.
 struct __attribute__((packed)) Pair
 {
     std::uint64_t key;
-    std::uint32_t offset;
+    std::uint16_t offset;
 };
-static_assert(sizeof(Pair) == 12);
+static_assert(sizeof(Pair) == 10);
+constexpr qint64 MaxPartOffset = std::numeric_limits<std::uint16_t>::max();
+static_assert(MaxPartRows <= MaxPartOffset + 1);
 
-// One part's lists, positions from its own first rowid, cut into the key
-// ranges (shards) the merge takes one by one.
-struct Run
+// One part's pairs, shard by shard (a shard is a range of keys the merge
+// takes as one), each shard's in the order of its messages, each message's
+// sequences once.
+struct Part
 {
     std::uint64_t first = 0;
-    std::vector<TrigramBlock> shards;
-    std::size_t bytes = 0;
+    std::vector<Pair> pairs;
+    std::vector<std::uint32_t> shardEnds; // the end of each shard's pairs
 };
 
 int workerCount(int asked)
@@ -63,15 +68,6 @@ int workerCount(int asked)
     if (asked > 0)
         return std::min(asked, MaxWorkers);
     return std::clamp(int(std::thread::hardware_concurrency()), 1, MaxWorkers);
-}
-
-// The pairs of one message's content, at offset.
-void addContent(std::string_view content, std::uint32_t offset, std::string& buffer,
-                std::vector<std::uint64_t>& keys, std::vector<Pair>& pairs)
-{
-    TrigramKeysOf(FoldForLike(content, buffer), keys);
-    for (const std::uint64_t key : keys)
-        pairs.push_back({key, offset});
 }
 
 std::string_view contentOf(Statement& rows, int column)
@@ -82,48 +78,243 @@ std::string_view contentOf(Statement& rows, int column)
     return {text, std::size_t(sqlite3_column_bytes(rows.handle(), column))};
 }
 
-// Sorts the pairs by key (offsets rising within a key, as they were added)
-// and encodes them, each shard's keys apart: shard i holds the keys below
-// bounds[i] and at or above bounds[i - 1].
-Run encodeRun(std::uint64_t first, std::vector<Pair>& pairs,
-              const std::vector<std::uint64_t>& bounds)
+// The shard of a key, without branches (the keys of a message come in no
+// order): the shard bounds padded with keys above every key to one less
+// than a power of two.
+class ShardOf
 {
-    // Stably by key: the offsets of a key stay in the rising order they
-    // were added in. A radix sort takes a second array but a third of the
-    // time of a comparison sort of millions of pairs.
-    StableRadixSort(pairs, 63, [](const Pair& pair) { return pair.key; });
-    Run run;
-    run.first = first;
-    run.shards.resize(bounds.size() + 1);
-    std::vector<TrigramBlockWriter> writers(run.shards.size());
-    std::vector<std::uint64_t> positions;
-    std::size_t shard = 0;
-    for (std::size_t i = 0; i < pairs.size();) {
-        const std::uint64_t key = pairs[i].key;
-        positions.clear();
-        for (; i < pairs.size() && pairs[i].key == key; ++i)
-            positions.push_back(pairs[i].offset);
-        while (shard < bounds.size() && key >= bounds[shard])
-            ++shard;
-        if (writers[shard].empty())
-            writers[shard].start(key);
-        writers[shard].add(key, positions.data(), positions.size());
+public:
+    explicit ShardOf(const std::vector<std::uint64_t>& bounds)
+    {
+        std::size_t size = 1;
+        while (size < bounds.size() + 1)
+            size *= 2;
+        m_padded.assign(size - 1, ~std::uint64_t(0));
+        std::copy(bounds.begin(), bounds.end(), m_padded.begin());
+        m_size = size;
     }
-    for (std::size_t s = 0; s < writers.size(); ++s) {
-        run.shards[s].firstKey = writers[s].firstKey();
-        run.shards[s].lists = writers[s].take();
-        run.bytes += run.shards[s].lists.size();
+    std::size_t operator()(std::uint64_t key) const
+    {
+        std::size_t shard = 0;
+        for (std::size_t half = m_size / 2; half > 0; half /= 2)
+            shard += m_padded[shard + half - 1] <= key ? half : 0;
+        return shard;
     }
-    return run;
-}
 
-// Where a merge reads one source's lists: one run's shard, or the blocks of
-// an earlier chunk from the first key of the shard on.
+private:
+    std::vector<std::uint64_t> m_padded;
+    std::size_t m_size = 1;
+};
+
+// The keys one message gave so far: most messages repeat many of their
+// sequences, and a pair each time would take the room and the merge's time
+// of several. Open addressing; a slot whose mark is not the message's is
+// empty, so that a message begins without clearing the table.
+class SeenKeys
+{
+public:
+    // For a message of at most bytes bytes (and as many sequences).
+    void start(std::size_t bytes)
+    {
+        std::size_t size = 256;
+        while (size < bytes * 2)
+            size *= 2;
+        if (size > m_keys.size()) {
+            m_keys.assign(size, 0);
+            m_marks.assign(size, 0);
+            m_mark = 0;
+        }
+        m_mask = size - 1;
+        if (++m_mark == 0) { // the marks went round: every slot emptied
+            std::fill(m_marks.begin(), m_marks.end(), 0);
+            m_mark = 1;
+        }
+    }
+    // Whether key is new in this message.
+    bool insert(std::uint64_t key)
+    {
+        for (std::size_t at = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask;;
+             at = (at + 1) & m_mask) {
+            if (m_marks[at] != m_mark) {
+                m_marks[at] = m_mark;
+                m_keys[at] = key;
+                return true;
+            }
+            if (m_keys[at] == key)
+                return false;
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint32_t> m_marks;
+    std::uint32_t m_mark = 0;
+    std::size_t m_mask = 0;
+};
+
+// Cuts messages into a part's pairs: add each message, then take the part.
+class PartCutter
+{
+public:
+    PartCutter(const ShardOf& shardOf, std::size_t shards) : m_shardOf(shardOf), m_shards(shards) {}
+
+    void add(std::string_view content, std::uint16_t offset)
+    {
+        const std::string_view folded = FoldForLike(content, m_buffer);
+        m_seen.start(folded.size());
+        char32_t a = 0;
+        char32_t b = 0;
+        int read = 0;
+        for (std::size_t at = 0; at < folded.size();) {
+            const char32_t c = utf8::Next(folded, at);
+            if (++read >= 3) {
+                const std::uint64_t key = TrigramKey(a, b, c);
+                if (m_seen.insert(key)) {
+                    m_pairs.push_back({key, offset});
+                    m_shardOfPair.push_back(std::uint8_t(m_shardOf(key)));
+                }
+            }
+            a = b;
+            b = c;
+        }
+    }
+
+    // The pairs added since the last take, put in their shards (a
+    // counting sort: the order of each shard's pairs stays as added).
+    Part take(std::uint64_t first)
+    {
+        Part part;
+        part.first = first;
+        part.shardEnds.assign(m_shards, 0);
+        for (const std::uint8_t shard : m_shardOfPair)
+            ++part.shardEnds[shard];
+        std::vector<std::uint32_t> at(m_shards, 0);
+        std::uint32_t sum = 0;
+        for (std::size_t s = 0; s < m_shards; ++s) {
+            at[s] = sum;
+            sum += part.shardEnds[s];
+            part.shardEnds[s] = sum;
+        }
+        part.pairs.resize(m_pairs.size());
+        for (std::size_t i = 0; i < m_pairs.size(); ++i)
+            part.pairs[at[m_shardOfPair[i]]++] = m_pairs[i];
+        m_pairs.clear();
+        m_shardOfPair.clear();
+        return part;
+    }
+
+private:
+    const ShardOf& m_shardOf;
+    std::size_t m_shards;
+    std::string m_buffer;
+    SeenKeys m_seen;
+    std::vector<Pair> m_pairs;
+    std::vector<std::uint8_t> m_shardOfPair;
+};
+
+// The distinct keys of a shard's pairs, each numbered in the order first
+// seen, with the number of its messages and the last one counted; open
+// addressing, grown at half full. A slot holds all a pair needs, so that
+// counting a pair reads one place.
+class KeyTable
+{
+public:
+    explicit KeyTable(std::size_t expected)
+    {
+        std::size_t size = 1024;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+
+    // The number of key, and whether position (a message) is new for it:
+    // positions come rising, so a repeat is the last one counted.
+    std::uint32_t count(std::uint64_t key, std::uint64_t position, bool& added)
+    {
+        std::size_t at = slotOf(key);
+        for (;;) {
+            Slot& slot = m_slots[at];
+            if (slot.id == Empty) {
+                const auto id = std::uint32_t(m_used++);
+                slot = {key, position, id, 1};
+                added = true;
+                if (m_used * 2 > m_slots.size())
+                    grow();
+                return id;
+            }
+            if (slot.key == key) {
+                added = slot.last != position;
+                if (added) {
+                    slot.last = position;
+                    ++slot.messages;
+                }
+                return slot.id;
+            }
+            at = (at + 1) & m_mask;
+        }
+    }
+    std::size_t size() const { return m_used; }
+
+    struct Key
+    {
+        std::uint64_t key;
+        std::uint32_t id;
+        std::uint32_t messages;
+        bool operator<(const Key& other) const { return key < other.key; }
+    };
+    // Every key, in rising order.
+    std::vector<Key> inOrder() const
+    {
+        std::vector<Key> keys;
+        keys.reserve(m_used);
+        for (const Slot& slot : m_slots) {
+            if (slot.id != Empty)
+                keys.push_back({slot.key, slot.id, slot.messages});
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = ~std::uint32_t(0);
+    struct Slot
+    {
+        std::uint64_t key = 0;
+        std::uint64_t last = 0;
+        std::uint32_t id = Empty;
+        std::uint32_t messages = 0;
+    };
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{});
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id == Empty)
+                continue;
+            std::size_t at = slotOf(slot.key);
+            while (m_slots[at].id != Empty)
+                at = (at + 1) & m_mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
+};
+
+// Where a merge reads the lists of an earlier chunk: its blocks from the
+// first key of the shard on.
 struct Cursor
 {
     TrigramBlockReader reader;
-    std::uint64_t base = 0;
-    const std::vector<TrigramBlock>* blocks = nullptr; // an earlier chunk's
+    const std::vector<TrigramBlock>* blocks = nullptr;
     std::size_t block = 0;
     std::uint64_t end = ~std::uint64_t(0); // the shard's keys end before it
 
@@ -145,115 +336,184 @@ struct Cursor
     }
 };
 
-// Merges shard of every run, the runs in rowid order, into the chunk's
-// blocks for that key range; positions become offsets from chunkFirst, and
-// each list at a coarser grain where it is sparse in the chunk's rowids.
-// An earlier chunk's lists (from chunkFirst, before every run) come first;
-// one kept at a grain keeps at least that grain.
-std::vector<TrigramBlock> mergeShard(std::vector<Run>& runs, std::size_t shard,
+// Writes one key's lists into a shard's blocks, each list at a coarser
+// grain where it is sparse in the chunk's rowids; one kept at a grain by an
+// earlier chunk keeps at least that grain.
+class ShardWriter
+{
+public:
+    explicit ShardWriter(std::uint64_t span) : m_span(span) {}
+
+    // positions (single rowids, rising) after the grouped ones of an
+    // earlier chunk at grain least (none when grouped is empty).
+    void add(std::uint64_t key, std::uint64_t* positions, std::size_t count,
+             std::vector<std::uint64_t>& grouped, unsigned least)
+    {
+        const std::uint64_t listed = count + grouped.size();
+        // The largest grain whose groups, one a position, cover at most
+        // 1/CoarseShare of the span.
+        const std::uint64_t room = m_span / (listed * CoarseShare);
+        unsigned grain = room > 0 ? std::min(unsigned(std::bit_width(room)) - 1, MaxGrain) : 0;
+        grain = std::max(grain, least);
+        const std::uint64_t* list = positions;
+        std::size_t length = count;
+        if (!grouped.empty()) {
+            for (std::uint64_t& position : grouped)
+                position >>= grain - least;
+            for (std::size_t i = 0; i < count; ++i)
+                grouped.push_back(positions[i] >> grain);
+            list = grouped.data();
+            length = grouped.size();
+            if (grain > 0)
+                length = std::size_t(std::unique(grouped.begin(), grouped.end()) - grouped.begin());
+        } else if (grain > 0) {
+            for (std::size_t i = 0; i < count; ++i)
+                positions[i] >>= grain;
+            length = std::size_t(std::unique(positions, positions + count) - positions);
+        }
+        if (m_writer.empty())
+            m_writer.start(key);
+        m_writer.add(key, list, length, grain);
+        ++m_lists;
+        if (m_writer.size() >= BlockBytes)
+            cut();
+    }
+    std::uint64_t lists() const { return m_lists; }
+    std::vector<TrigramBlock> take()
+    {
+        if (!m_writer.empty())
+            cut();
+        return std::move(m_blocks);
+    }
+
+private:
+    void cut()
+    {
+        const std::uint64_t firstKey = m_writer.firstKey();
+        m_blocks.push_back({firstKey, m_writer.take()});
+    }
+
+    std::uint64_t m_span;
+    std::uint64_t m_lists = 0;
+    TrigramBlockWriter m_writer;
+    std::vector<TrigramBlock> m_blocks;
+};
+
+// The chunk's blocks for one shard: the pairs of that shard of every part
+// (the parts in rowid order) gathered by key, each message once, positions
+// as offsets from chunkFirst; an earlier chunk's lists (from chunkFirst,
+// before every part) come first in each key's list.
+std::vector<TrigramBlock> mergeShard(std::vector<Part>& parts, std::size_t shard,
                                      const std::vector<std::uint64_t>& bounds,
                                      const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
                                      std::uint64_t span, std::uint64_t& lists)
 {
-    const std::uint64_t from = shard > 0 ? bounds[shard - 1] : 0;
-    const std::uint64_t end = shard < bounds.size() ? bounds[shard] : ~std::uint64_t(0);
-    std::vector<Cursor> cursors;
-    using Head = std::pair<std::uint64_t, std::size_t>; // key, cursor
-    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-    const auto enter = [&](Cursor cursor, bool atKey) {
-        if (!atKey && !cursor.next())
-            return;
-        heads.push({cursor.reader.key(), cursors.size()});
-        cursors.push_back(cursor);
+    const auto pairsOf = [shard](const Part& part) {
+        const std::uint32_t from = shard > 0 ? part.shardEnds[shard - 1] : 0;
+        return std::pair{part.pairs.data() + from, part.pairs.data() + part.shardEnds[shard]};
     };
+    std::size_t total = 0;
+    for (const Part& part : parts) {
+        const auto [from, to] = pairsOf(part);
+        total += std::size_t(to - from);
+    }
+
+    // Each pair's key numbered (a repeat within its message marked), then
+    // the keys put in order and each key's positions gathered in the order
+    // of their messages: a counting sort over the keys' numbers.
+    constexpr std::uint32_t Repeat = ~std::uint32_t(0);
+    KeyTable table(total / 4);
+    std::vector<std::uint32_t> ids(total);
+    std::size_t unique = 0;
+    {
+        std::size_t i = 0;
+        for (const Part& part : parts) {
+            const std::uint64_t base = part.first - chunkFirst;
+            const auto [from, to] = pairsOf(part);
+            for (const Pair* pair = from; pair != to; ++pair) {
+                bool added = false;
+                const std::uint32_t id = table.count(pair->key, base + pair->offset, added);
+                ids[i++] = added ? id : Repeat;
+                unique += added ? 1 : 0;
+            }
+        }
+    }
+    const std::vector<KeyTable::Key> order = table.inOrder();
+    std::vector<std::uint32_t> starts(table.size());
+    {
+        std::uint32_t sum = 0;
+        for (const KeyTable::Key& key : order) {
+            starts[key.id] = sum;
+            sum += key.messages;
+        }
+    }
+    std::vector<std::uint64_t> positions(unique);
+    {
+        std::size_t i = 0;
+        for (Part& part : parts) {
+            const std::uint64_t base = part.first - chunkFirst;
+            const auto [from, to] = pairsOf(part);
+            for (const Pair* pair = from; pair != to; ++pair) {
+                const std::uint32_t id = ids[i++];
+                if (id != Repeat)
+                    positions[starts[id]++] = base + pair->offset;
+            }
+        }
+    }
+    std::vector<std::uint32_t>().swap(ids);
+
+    // The earlier chunk's lists of the shard's keys, merged in by key.
+    const std::uint64_t shardFrom = shard > 0 ? bounds[shard - 1] : 0;
+    const std::uint64_t shardEnd = shard < bounds.size() ? bounds[shard] : ~std::uint64_t(0);
+    Cursor cursor;
+    bool atEarlier = false;
     if (earlier && !earlier->blocks.empty()) {
         const auto& blocks = earlier->blocks;
         const auto after = std::upper_bound(
-            blocks.begin(), blocks.end(), from,
+            blocks.begin(), blocks.end(), shardFrom,
             [](std::uint64_t key, const TrigramBlock& block) { return key < block.firstKey; });
-        Cursor cursor;
         cursor.blocks = &blocks;
         cursor.block = after == blocks.begin() ? 0 : std::size_t(after - blocks.begin()) - 1;
         cursor.reader = Cursor::readerOf(blocks[cursor.block]);
-        cursor.end = end;
-        bool atKey = false;
-        while ((atKey = cursor.next()) && cursor.reader.key() < from) {
+        cursor.end = shardEnd;
+        while ((atEarlier = cursor.next()) && cursor.reader.key() < shardFrom) {
         }
-        if (atKey)
-            enter(cursor, true);
-    }
-    for (const Run& run : runs) {
-        const TrigramBlock& part = run.shards[shard];
-        if (part.lists.empty())
-            continue;
-        Cursor cursor;
-        cursor.reader = Cursor::readerOf(part);
-        cursor.base = run.first - chunkFirst;
-        enter(cursor, false);
     }
 
-    std::vector<TrigramBlock> blocks;
-    TrigramBlockWriter writer;
-    std::vector<std::size_t> holders;
-    std::vector<std::uint64_t> positions;
-    std::vector<std::uint64_t> grouped; // an earlier chunk's, at its grain
-    while (!heads.empty()) {
-        const std::uint64_t key = heads.top().first;
-        holders.clear();
-        while (!heads.empty() && heads.top().first == key) {
-            holders.push_back(heads.top().second);
-            heads.pop();
-        }
-        // The cursors are numbered in rowid order.
-        std::sort(holders.begin(), holders.end());
-        positions.clear();
+    ShardWriter writer(span);
+    std::vector<std::uint64_t> grouped; // an earlier chunk's list, at its grain
+    std::vector<std::uint64_t> single;  // the same at grain 0
+    std::size_t next = 0;
+    while (next < order.size() || atEarlier) {
+        const bool fromEarlier =
+            atEarlier && (next == order.size() || cursor.reader.key() <= order[next].key);
+        const bool fromParts =
+            next < order.size() && (!atEarlier || order[next].key <= cursor.reader.key());
+        const std::uint64_t key = fromParts ? order[next].key : cursor.reader.key();
         grouped.clear();
+        single.clear();
         unsigned least = 0;
-        for (const std::size_t holder : holders) {
-            Cursor& cursor = cursors[holder];
-            if (cursor.reader.grain() > 0) {
-                least = cursor.reader.grain();
-                cursor.reader.positions(grouped, cursor.base);
+        if (fromEarlier) {
+            least = cursor.reader.grain();
+            cursor.reader.positions(least > 0 ? grouped : single);
+            atEarlier = cursor.next();
+        }
+        if (fromParts) {
+            const KeyTable::Key& own = order[next++];
+            std::uint64_t* ownPositions = positions.data() + (starts[own.id] - own.messages);
+            const std::uint32_t count = own.messages;
+            if (!single.empty()) {
+                single.insert(single.end(), ownPositions, ownPositions + count);
+                writer.add(key, single.data(), single.size(), grouped, 0);
             } else {
-                cursor.reader.positions(positions, cursor.base);
+                writer.add(key, ownPositions, count, grouped, least);
             }
-            if (cursor.next())
-                heads.push({cursor.reader.key(), holder});
-        }
-        const std::uint64_t count = positions.size() + grouped.size();
-        unsigned grain = 0;
-        while (grain < MaxGrain && (count << (grain + 1)) * CoarseShare <= span)
-            ++grain;
-        grain = std::max(grain, least);
-        if (!grouped.empty()) {
-            for (std::uint64_t& position : grouped)
-                position >>= grain - least;
-            for (const std::uint64_t position : positions)
-                grouped.push_back(position >> grain);
-            positions.swap(grouped);
-        } else if (grain > 0) {
-            for (std::uint64_t& position : positions)
-                position >>= grain;
-        }
-        if (grain > 0)
-            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        if (writer.empty())
-            writer.start(key);
-        writer.add(key, positions.data(), positions.size(), grain);
-        ++lists;
-        if (writer.size() >= BlockBytes) {
-            const std::uint64_t firstKey = writer.firstKey();
-            blocks.push_back({firstKey, writer.take()});
+        } else {
+            writer.add(key, single.data(), single.size(), grouped, least);
         }
     }
-    if (!writer.empty()) {
-        const std::uint64_t firstKey = writer.firstKey();
-        blocks.push_back({firstKey, writer.take()});
-    }
-    // Given back as soon as merged, so that the blocks take their room.
-    for (Run& run : runs)
-        std::string().swap(run.shards[shard].lists);
-    return blocks;
+    lists = writer.lists();
+    return writer.take();
 }
 
 // The keys below which each shard but the last ends, from the sequences of
@@ -346,12 +606,12 @@ template <typename Work> void onWorkers(int count, const Work& work, FirstFailur
         thread.join();
 }
 
-// The blocks of every shard of runs, in key order, the shards merged on
-// the workers; lists counts the lists.
-std::vector<TrigramBlock> mergeRuns(std::vector<Run>& runs,
-                                    const std::vector<std::uint64_t>& bounds,
-                                    const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
-                                    std::uint64_t span, int workers, std::uint64_t& lists)
+// The blocks of every shard of parts, in key order, the shards merged on
+// the workers; lists counts the lists. The parts are given back.
+std::vector<TrigramBlock> mergeParts(std::vector<Part>& parts,
+                                     const std::vector<std::uint64_t>& bounds,
+                                     const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
+                                     std::uint64_t span, int workers, std::uint64_t& lists)
 {
     const std::size_t shards = bounds.size() + 1;
     std::vector<std::vector<TrigramBlock>> merged(shards);
@@ -364,10 +624,11 @@ std::vector<TrigramBlock> mergeRuns(std::vector<Run>& runs,
             for (std::size_t shard = nextShard++; shard < shards && !failure.failed();
                  shard = nextShard++)
                 merged[shard] =
-                    mergeShard(runs, shard, bounds, earlier, chunkFirst, span, counts[shard]);
+                    mergeShard(parts, shard, bounds, earlier, chunkFirst, span, counts[shard]);
         },
         failure);
     failure.rethrow();
+    std::vector<Part>().swap(parts);
     std::vector<TrigramBlock> blocks;
     lists = 0;
     for (std::size_t shard = 0; shard < shards; ++shard) {
@@ -417,13 +678,23 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
     const std::size_t parts = std::size_t(std::min<long double>(partCount, 1 << 30));
     workers = int(std::min<std::size_t>(std::size_t(workers), parts));
     const std::vector<std::uint64_t> bounds =
-        shardBounds(database, first, last, workers * ShardsPerWorker);
+        shardBounds(database, first, last, workerCount(limits.workers) * ShardsPerWorker);
+    const ShardOf shardOf(bounds);
 
-    std::vector<Run> runs(parts);
+    std::vector<Part> cut(parts);
     std::vector<char> done(parts, 0);
     std::atomic<std::size_t> nextPart{0};
     std::atomic<std::size_t> bytes{0};
+    std::atomic<std::size_t> partsDone{0};
     std::atomic<bool> closed{false};
+    // Whether the parts done and those being cut, taken as long as the
+    // parts done on average, reach the limit of bytes: each worker holds a
+    // part being cut, so that the step would pass the limit by as many.
+    const auto full = [&](std::size_t claimed) {
+        const std::size_t finished = partsDone.load();
+        const std::size_t held = bytes.load();
+        return finished > 0 && held + (claimed - finished) * (held / finished) >= limits.maxBytes;
+    };
     FirstFailure failure;
     const QString path = QString::fromUtf8(sqlite3_db_filename(database.handle(), "main"));
     onWorkers(
@@ -438,28 +709,29 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
             }
             Statement rows = connection->prepare(QStringLiteral(
                 "SELECT rowid, CONTENT FROM LOG WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"));
-            std::vector<Pair> pairs;
-            std::vector<std::uint64_t> keys;
-            std::string buffer;
+            PartCutter cutter(shardOf, bounds.size() + 1);
             while (!failure.failed()) {
                 if (closed.load(std::memory_order_relaxed))
                     break;
                 const std::size_t part = nextPart++;
                 if (part >= parts)
                     break;
+                if (part > 0 && full(part + 1)) {
+                    // Not begun: the parts before it are the chunk's.
+                    closed = true;
+                    break;
+                }
                 const qint64 from = first + qint64(part) * partRows;
                 const qint64 to = part + 1 == parts ? last : from + partRows - 1;
                 rows.reset();
                 rows.bind(1, std::int64_t{from}).bind(2, std::int64_t{to});
-                pairs.clear();
-                while (rows.step()) {
-                    const auto offset = std::uint32_t(rows.int64(0) - from);
-                    addContent(contentOf(rows, 1), offset, buffer, keys, pairs);
-                }
-                runs[part] = encodeRun(std::uint64_t(from), pairs, bounds);
+                while (rows.step())
+                    cutter.add(contentOf(rows, 1), std::uint16_t(rows.int64(0) - from));
+                cut[part] = cutter.take(std::uint64_t(from));
                 done[part] = 1;
-                if ((bytes += runs[part].bytes) >= limits.maxBytes ||
-                    (limits.deadline && std::chrono::steady_clock::now() >= *limits.deadline))
+                bytes += cut[part].pairs.size() * sizeof(Pair);
+                ++partsDone;
+                if (limits.deadline && std::chrono::steady_clock::now() >= *limits.deadline)
                     closed = true;
             }
         },
@@ -468,44 +740,51 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
 
     // Every part handed out was read through: the parts done are the first.
     const std::size_t through = std::size_t(std::find(done.begin(), done.end(), 0) - done.begin());
-    runs.resize(std::max<std::size_t>(through, 1));
+    cut.resize(std::max<std::size_t>(through, 1));
     TrigramChunk chunk;
     chunk.first = earlier ? earlier->first : first;
     chunk.last = through >= parts ? last : first + qint64(through) * partRows - 1;
     const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(chunk.first) + 1;
-    chunk.blocks = mergeRuns(runs, bounds, earlier, std::uint64_t(chunk.first), chunkSpan,
-                             workerCount(limits.workers), chunk.lists);
+    chunk.blocks = mergeParts(cut, bounds, earlier, std::uint64_t(chunk.first), chunkSpan,
+                              workerCount(limits.workers), chunk.lists);
     return chunk;
 }
 
 std::optional<TrigramChunk> BuildTrigramChunkOf(Statement& rows, qint64 maxRows)
 {
-    std::vector<Pair> pairs;
-    std::vector<std::uint64_t> keys;
-    std::string buffer;
+    const std::vector<std::uint64_t> bounds;
+    const ShardOf shardOf(bounds);
+    PartCutter cutter(shardOf, 1);
+    std::vector<Part> parts;
     std::optional<TrigramChunk> chunk;
     qint64 read = 0;
+    std::uint64_t partFirst = 0;
     while (read < maxRows && rows.step()) {
         const qint64 rowid = rows.int64(0);
         if (!chunk) {
             chunk.emplace();
             chunk->first = rowid;
+            partFirst = std::uint64_t(rowid);
         }
         const std::uint64_t offset = std::uint64_t(rowid) - std::uint64_t(chunk->first);
         if (offset > std::numeric_limits<std::uint32_t>::max())
             break; // left for a chunk of its own
+        // The stale messages lie anywhere: a part ends where its offsets do.
+        if (std::uint64_t(rowid) - partFirst > std::uint64_t(MaxPartOffset)) {
+            parts.push_back(cutter.take(partFirst));
+            partFirst = std::uint64_t(rowid);
+        }
         chunk->last = rowid;
-        addContent(contentOf(rows, 1), std::uint32_t(offset), buffer, keys, pairs);
+        cutter.add(contentOf(rows, 1), std::uint16_t(std::uint64_t(rowid) - partFirst));
         ++read;
     }
     if (!chunk)
         return chunk;
+    parts.push_back(cutter.take(partFirst));
     chunk->messages = read;
-    std::vector<Run> runs;
-    runs.push_back(encodeRun(std::uint64_t(chunk->first), pairs, {}));
     const std::uint64_t span = std::uint64_t(chunk->last) - std::uint64_t(chunk->first) + 1;
     chunk->blocks =
-        mergeRuns(runs, {}, nullptr, std::uint64_t(chunk->first), span, 1, chunk->lists);
+        mergeParts(parts, bounds, nullptr, std::uint64_t(chunk->first), span, 1, chunk->lists);
     return chunk;
 }
 

@@ -17,11 +17,15 @@ class Statement;
 // messages of a run of rowids, in blocks of rising keys (TrigramPostings.h).
 //
 // Workers, each on a connection of its own, read the messages part by part,
-// fold their contents and cut them into (sequence, message) pairs, sort
-// them and encode each part's lists; then they merge the parts' lists,
-// each worker a range of keys, into the chunk's blocks. The caller stores
-// them on its own connection. It holds the store's write lock throughout,
-// so no other connection changes a message while the workers read.
+// fold their contents and cut them into (sequence, message) pairs, each
+// part's pairs put in ranges of keys (shards); then they gather each
+// shard's pairs of every part by key, a worker a shard at a time, and
+// encode the chunk's blocks of that range. Lists are encoded once, from
+// all of the chunk's pairs: encoding each part's lists and merging them
+// cost more than all the rest where most sequences are rare. The caller
+// stores the blocks on its own connection. It holds the store's write lock
+// throughout, so no other connection changes a message while the workers
+// read.
 
 // The keys (TrigramKey) of the distinct three-character sequences of a
 // folded text, in rising order, in keys.
@@ -56,8 +60,10 @@ struct TrigramBuildLimits
     int workers = 0; // 0: one per processor
     // No part is begun after this (the first always is).
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    // Nor once the parts done hold this many bytes of lists.
-    std::size_t maxBytes = std::size_t(192) << 20;
+    // Nor once the parts done and those being cut would hold this many
+    // bytes of (sequence, message) pairs, about 10 a pair: what a step
+    // holds at once before it merges them.
+    std::size_t maxBytes = std::size_t(256) << 20;
 };
 
 // The chunk of the messages with rowids from first to at most last (both

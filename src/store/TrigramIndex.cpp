@@ -241,14 +241,27 @@ std::optional<qint64> chunkToMerge(Database& database, qint64 upTo, qint64 span,
     return id;
 }
 
+// Removes a chunk whose lists a chunk stored in the same transaction holds.
+// Its pages are not overwritten as they are freed, even where the store
+// overwrites what it deletes (secure_delete): every list in them is kept in
+// the new chunk, so nothing is left in them that the store does not hold,
+// and overwriting a large chunk writes and journals every page of it.
 void dropChunk(Database& database, qint64 id)
 {
-    for (const char* sql : {"DELETE FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1",
-                            "DELETE FROM LOGTRIGRAMCHUNK WHERE ID = ?1"}) {
-        Statement& drop = database.cached(sql);
-        ResetOnExit done(drop);
-        drop.bind(1, std::int64_t{id}).run();
+    const qint64 secureDelete = single(database, "PRAGMA secure_delete");
+    database.exec("PRAGMA secure_delete = FAST");
+    try {
+        for (const char* sql : {"DELETE FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1",
+                                "DELETE FROM LOGTRIGRAMCHUNK WHERE ID = ?1"}) {
+            Statement& drop = database.cached(sql);
+            ResetOnExit done(drop);
+            drop.bind(1, std::int64_t{id}).run();
+        }
+    } catch (...) {
+        database.exec(secureDelete == 1 ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = 0");
+        throw;
     }
+    database.exec(secureDelete == 1 ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = 0");
 }
 
 // Indexes the current contents of up to maxMessages stale messages of the
@@ -350,9 +363,17 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
                              earlier);
         const TrigramChunk chunk =
             BuildTrigramChunk(database, next, last, limits, earlierId ? &earlier : nullptr);
-        if (earlierId)
+        // The chunk taken in is dropped after the new one is stored: a page
+        // freed in a transaction is journaled when it is used again in it,
+        // one free when it begins is not, so the next step fills them
+        // cheaply. The step that reaches the last message drops it first,
+        // leaving no free pages behind.
+        const bool reachesEnd = chunk.last >= progress.lastRowid;
+        if (earlierId && reachesEnd)
             dropChunk(database, *earlierId);
         storeChunk(database, chunk);
+        if (earlierId && !reachesEnd)
+            dropChunk(database, *earlierId);
         upTo = chunk.last;
     }
 

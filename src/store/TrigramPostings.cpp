@@ -156,16 +156,21 @@ private:
     bool m_failed = false;
 };
 
-// The bits the gaps take with parameter k.
-std::uint64_t riceBits(const std::uint64_t* positions, std::size_t count, unsigned k)
+// The bits the gaps take with each of the parameters ks, in one pass over
+// the gaps.
+template <std::size_t N>
+void riceBits(const std::uint64_t* positions, std::size_t count, const unsigned (&ks)[N],
+              std::size_t used, std::uint64_t (&bits)[N])
 {
-    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < used; ++j)
+        bits[j] = 0;
     for (std::size_t i = 1; i < count; ++i) {
         const std::uint64_t gap = positions[i] - positions[i - 1] - 1;
-        const std::uint64_t quotient = gap >> k;
-        bits += quotient >= EscapeOnes ? EscapeOnes + 64 : quotient + 1 + k;
+        for (std::size_t j = 0; j < used; ++j) {
+            const std::uint64_t quotient = gap >> ks[j];
+            bits[j] += quotient >= EscapeOnes ? EscapeOnes + 64 : quotient + 1 + ks[j];
+        }
     }
-    return bits;
 }
 
 } // namespace
@@ -195,34 +200,32 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
         return gap > 0 ? std::min(unsigned(std::bit_width(gap)) - 1, MaxK) : 0u;
     };
     const std::uint64_t spread = positions[count - 1] - positions[0] - (count - 1);
-    std::uint64_t sample[SampledGaps] = {};
-    const std::size_t sampled =
-        count <= ShortList ? 1 : std::min<std::size_t>(SampledGaps, count - 1);
+    unsigned ks[6] = {log2Of(spread / (count - 1))};
+    std::size_t tried = 1;
+    // A short list is written as the mean says: trying others costs more
+    // than the few bits they could save.
     if (count > ShortList) {
+        std::uint64_t sample[SampledGaps];
+        const std::size_t sampled = std::min<std::size_t>(SampledGaps, count - 1);
         for (std::size_t i = 0; i < sampled; ++i) {
             const std::size_t at = 1 + i * (count - 1) / sampled;
             sample[i] = positions[at] - positions[at - 1] - 1;
         }
         std::nth_element(sample, sample + sampled / 2, sample + sampled);
-    }
-    unsigned k = log2Of(spread / (count - 1));
-    std::uint64_t best = riceBits(positions, count, k);
-    // A short list is written as the mean says: trying others costs more
-    // than the few bits they could save.
-    for (const unsigned guess : {k, log2Of(sample[sampled / 2])}) {
-        if (count <= ShortList)
-            break;
-        for (const unsigned other :
-             {guess > 0 ? guess - 1 : guess, guess, std::min(guess + 1, MaxK)}) {
-            if (other == k)
-                continue;
-            const std::uint64_t bits = riceBits(positions, count, other);
-            if (bits < best) {
-                best = bits;
-                k = other;
+        for (const unsigned guess : {ks[0], log2Of(sample[sampled / 2])}) {
+            for (const unsigned other :
+                 {guess > 0 ? guess - 1 : guess, guess, std::min(guess + 1, MaxK)}) {
+                if (std::find(ks, ks + tried, other) == ks + tried)
+                    ks[tried++] = other;
             }
         }
     }
+    std::uint64_t sizes[6];
+    riceBits(positions, count, ks, tried, sizes);
+    // The first of the fewest: the mean's parameter wins a tie.
+    const std::size_t chosen = std::size_t(std::min_element(sizes, sizes + tried) - sizes);
+    const unsigned k = ks[chosen];
+    const std::uint64_t best = sizes[chosen];
     m_bytes.push_back(char(k));
     putVarint(m_bytes, (best + 7) / 8);
     BitWriter bits(m_bytes);
