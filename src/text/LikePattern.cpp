@@ -227,6 +227,9 @@ bool LikePattern::holdsPhrase(std::string_view text) const
 // (FoldTriggerScan::foldAround), each literal stands in it exactly where it
 // stands in the folded text, in the same order, at the same ends. The literals, which folding made,
 // never hold U+FFFD, so a bad sequence of the text (U+FFFD once folded) is never part of one.
+// A half-width sound mark joins only a character before it that composes with its mark: where no
+// literal's character takes the marks (TakesSoundMarks), neither the mark folded alone nor the
+// character it makes with the one before is one of the literals', and none of theirs is changed.
 void LikePattern::chooseUnfoldedMatch()
 {
     if (std::any_of(m_elements.begin(), m_elements.end(), [](const Element& element) {
@@ -234,12 +237,18 @@ void LikePattern::chooseUnfoldedMatch()
         }))
         return;
     // What every pattern's scan holds: the characters that fold to nothing
-    // and those that may join what precedes them. Made once.
+    // and those that may join what precedes them, but for the half-width
+    // sound marks, common in Japanese text, which only literals of some
+    // kana need. Made once.
     static const std::optional<FoldTriggerScan> common = []() -> std::optional<FoldTriggerScan> {
         std::optional<std::vector<char32_t>> vanishing = VanishingChars();
         std::optional<std::vector<char32_t>> joining = JoiningChars();
         if (!vanishing || !joining)
             return std::nullopt;
+        std::erase_if(*joining, [](char32_t c) {
+            return std::find(std::begin(HalfWidthSoundMarks), std::end(HalfWidthSoundMarks), c) !=
+                   std::end(HalfWidthSoundMarks);
+        });
         FoldTriggerScan scan;
         scan.add(*vanishing);
         scan.add(*joining);
@@ -248,15 +257,21 @@ void LikePattern::chooseUnfoldedMatch()
     if (!common)
         return;
     FoldTriggerScan scan = *common;
+    bool soundMarks = false;
     for (const std::string_view literal : literals()) {
         std::size_t at = 0;
         while (at < literal.size()) {
-            std::optional<std::vector<char32_t>> forms = ChangingFormsOf(utf8::Next(literal, at));
+            const char32_t c = utf8::Next(literal, at);
+            std::optional<std::vector<char32_t>> forms = ChangingFormsOf(c);
             if (!forms)
                 return;
             scan.add(*forms);
+            soundMarks = soundMarks || TakesSoundMarks(c);
         }
     }
+    if (soundMarks)
+        scan.add(
+            std::vector<char32_t>(std::begin(HalfWidthSoundMarks), std::end(HalfWidthSoundMarks)));
     scan.prepare();
     m_unfolded.emplace(std::move(scan));
 }

@@ -550,6 +550,23 @@ std::optional<std::vector<char32_t>> JoiningChars()
     return joining;
 }
 
+bool TakesSoundMarks(char32_t c)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (!nfc || U_FAILURE(status))
+        return true;
+    if (nfc->getCombiningClass(UChar32(c)) != 0)
+        return true;
+    icu::UnicodeString parts;
+    nfc->getDecomposition(UChar32(c), parts);
+    for (const UChar32 mark : {0x3099, 0x309A}) {
+        if (nfc->composePair(UChar32(c), mark) >= 0 || parts.indexOf(mark) >= 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::vector<char32_t>> VanishingChars()
 {
     const FoldSources* sources = foldSources();

@@ -63,6 +63,15 @@ std::optional<std::vector<char32_t>> ChangingFormsOf(char32_t c);
 // Nothing when ICU's data is missing.
 std::optional<std::vector<char32_t>> JoiningChars();
 
+// The half-width voiced and semi-voiced sound marks ﾞ and ﾟ, which folding
+// makes the combining marks U+3099 and U+309A, and whether folding may join
+// them with c or make c out of them: c composes with one of those marks, is
+// a combining mark itself, or decomposes into one of them (true as well
+// when ICU's data is missing). Next to any other character they fold apart
+// from it.
+constexpr char32_t HalfWidthSoundMarks[] = {0xFF9E, 0xFF9F};
+bool TakesSoundMarks(char32_t c);
+
 // The raw characters that fold to nothing at all (the soft hyphen, joiners,
 // variation selectors), in code point order; they may stand between two
 // characters of a raw text that are neighbours in its folded text. Nothing

@@ -1,5 +1,7 @@
 #include "text/TextFolding.h"
 
+#include "text/Utf8.h"
+
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -185,4 +187,42 @@ TEST(TextFolding, RawFormsOfASignHoldEveryVariant)
     EXPECT_TRUE(holds(0x2225, 0x2016));
     EXPECT_TRUE(holds(0x2015, 0x2014));
     EXPECT_TRUE(holds(0x00A2, 0xFFE0));
+}
+
+// A half-width sound mark folds apart from every character before it whose
+// folded form does not end in one that takes the marks: the two fold to
+// what each folds to alone. Those that take them are the kana with voiced
+// or semi-voiced forms and the combining marks.
+TEST(TextFolding, SoundMarksJoinOnlyTheCharactersThatTakeThem)
+{
+    for (const char32_t c : {U'か', U'カ', U'は', U'ホ', U'ウ', U'ゝ', U'\u3099', U'\u0301'})
+        EXPECT_TRUE(TakesSoundMarks(c)) << std::hex << unsigned(c);
+    for (const char32_t c : {U'日', U'ア', U'ん', U'a', U'ｶ', U'ー', U'ﾞ'})
+        EXPECT_FALSE(TakesSoundMarks(c)) << std::hex << unsigned(c);
+    int joined = 0;
+    int tried = 0;
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        std::string alone;
+        utf8::Append(alone, c);
+        std::string buffer;
+        const std::string folded(FoldForLike(alone, buffer));
+        char32_t last = 0;
+        for (std::size_t at = 0; at < folded.size();)
+            last = utf8::Next(folded, at);
+        if (folded.empty() || TakesSoundMarks(last))
+            continue;
+        ++tried;
+        for (const char32_t mark : HalfWidthSoundMarks) {
+            std::string markText;
+            utf8::Append(markText, mark);
+            std::string markBuffer;
+            const std::string apart = folded + std::string(FoldForLike(markText, markBuffer));
+            if (FoldForLike(alone + markText, buffer) != apart && ++joined < 10)
+                ADD_FAILURE() << "U+" << std::hex << unsigned(c) << " joins its mark";
+        }
+    }
+    EXPECT_EQ(joined, 0);
+    EXPECT_GT(tried, 60000);
 }
