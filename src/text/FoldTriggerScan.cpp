@@ -16,6 +16,12 @@ void FoldTriggerScan::add(const std::vector<char32_t>& chars)
     }
 }
 
+void FoldTriggerScan::add(const FoldTriggerScan& other)
+{
+    for (std::size_t block = 0; block < m_plane.size(); ++block)
+        m_plane[block] |= other.m_plane[block];
+}
+
 void FoldTriggerScan::prepare()
 {
     WideTables& t = m_wide;

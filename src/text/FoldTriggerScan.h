@@ -19,6 +19,8 @@ class FoldTriggerScan
 public:
     // Characters are added, then the tables made for the scan.
     void add(const std::vector<char32_t>& chars);
+    // Every character of another scan's set.
+    void add(const FoldTriggerScan& other);
     void prepare();
 
     bool foundIn(std::string_view text) const { return find(text, 0) != std::string_view::npos; }

@@ -52,6 +52,18 @@ public:
     // Matches text that FoldForLike has already folded.
     bool matchesFolded(std::string_view folded) const;
 
+    // The characters around which the pattern folds a text before matching
+    // it (FoldTriggerScan::foldAround), when it folds only around some; a
+    // text folded around these and any others matches it as the text
+    // folded whole does. Nothing when the pattern folds the whole text.
+    const FoldTriggerScan* foldTriggers() const { return m_unfolded ? &*m_unfolded : nullptr; }
+    // The folded literal of a pattern *literal*: a text matches it when its
+    // folded form holds the literal. Empty for every other pattern.
+    std::string_view soleLiteral() const
+    {
+        return isStarLiteralStar() ? std::string_view(m_elements[1].literal) : std::string_view();
+    }
+
     // The literal parts of the pattern, folded, in order: every match holds
     // each of them in its folded text.
     std::vector<std::string_view> literals() const;

@@ -135,3 +135,34 @@ TEST_F(LikeSql, TheStoresOwnSqlCannotCallTheMatcher)
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM T"), 1);
 }
+
+// like_any gives what the OR of its comparisons gives, Null included, with
+// patterns the same in every row or changing from row to row.
+TEST_F(LikeSql, LikeAnyGivesTheOrOfItsComparisons)
+{
+    db->exec("CREATE TABLE T (N INTEGER, S TEXT, P TEXT, Q TEXT);"
+             "INSERT INTO T VALUES (1, 'ﾊﾟｿｺﾝを買った', '*パソコン*', '*車*'),"
+             " (2, '車', '*パソコン*', '*車*'), (3, 'xyz', '*パソコン*', '*車*'),"
+             " (4, NULL, '*a*', '*b*'), (5, 'abc', NULL, '*b*'), (6, 'xyz', NULL, '*b*'),"
+             " (7, 'xyz', 'x*', NULL), (8, 'abc', '[!a]*', '*');");
+    const auto results = [&](const char* expression) {
+        Statement query = db->prepare(
+            QStringLiteral("SELECT %1, (%2) FROM T ORDER BY N")
+                .arg(QString::fromUtf8(expression), QStringLiteral("S LIKE P OR S LIKE Q")));
+        std::string got, expected;
+        while (query.step()) {
+            got += query.isNull(0) ? 'N' : char('0' + query.int64(0));
+            expected += query.isNull(1) ? 'N' : char('0' + query.int64(1));
+        }
+        EXPECT_EQ(got, expected) << expression;
+        return got;
+    };
+    EXPECT_EQ(results("like_any(S, P, Q)"), "110N1N11");
+    EXPECT_EQ(results("like_any(S, Q, P)"), "110N1N11");
+    EXPECT_EQ(scalar("SELECT like_any('ﾖﾛｼｸ', '*今日*', '*ヨロシク*', '*携帯*')"), 1);
+    EXPECT_EQ(scalar("SELECT like_any('ﾖﾛｼｸ', '*今日*', '*よろしく*')"), 0);
+    EXPECT_EQ(scalar("SELECT like_any('今日は', '*よろしく*', '今日*')"), 1);
+    EXPECT_EQ(scalar("SELECT like_any('明日', '*よろしく*', '*今日*')"), 0);
+    EXPECT_EQ(scalar("SELECT like_any('明日', '*明日*')"), 1);
+    EXPECT_THROW(scalar("SELECT like_any('a')"), StoreFailure);
+}
