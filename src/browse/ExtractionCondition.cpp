@@ -52,6 +52,8 @@ public:
         text.replace(QStringLiteral("''"), QStringLiteral("'"));
         return text;
     }
+    // The literal taken last as it is written, in its quotes.
+    QString literalSql() const { return m_text.mid(m_literalStart, m_at - m_literalStart); }
     bool takeLiteral()
     {
         m_literalStart = skipSpace();
@@ -70,6 +72,7 @@ public:
         return false; // not closed
     }
     qsizetype position() const { return m_at; }
+    const QString& text() const { return m_text; }
     void rewind(qsizetype at) { m_at = at; }
 
 private:
@@ -181,7 +184,147 @@ private:
     int m_depth = 0;
 };
 
+// The condition read as a tree and written again, each OR's comparisons of
+// one field as one like_any call in the place of the first of them. OR and
+// AND give the same result in any order of their operands, Null included,
+// and like_any gives what an OR of its comparisons does.
+class GroupingParser
+{
+public:
+    explicit GroupingParser(const QString& condition) : m_tokens(condition) {}
+
+    std::optional<QString> parse()
+    {
+        const Node node = orExpression();
+        if (m_failed || !m_tokens.atEnd() || !m_grouped)
+            return std::nullopt;
+        return node.sql;
+    }
+
+private:
+    static constexpr int MaxConditionDepth = 1000;
+
+    struct Node
+    {
+        QString sql;
+        bool comparison = false; // FIELD LIKE 'pattern'
+        QString field;           // a comparison's, as written
+        QString literal;         // a comparison's, as written
+    };
+
+    // An operand of AND or OR, in parentheses unless it is a comparison.
+    static QString operand(const Node& node)
+    {
+        return node.comparison ? node.sql : u'(' + node.sql + u')';
+    }
+
+    Node orExpression()
+    {
+        std::vector<Node> operands{andExpression()};
+        while (!m_failed && m_tokens.takeWord(u"OR"))
+            operands.push_back(andExpression());
+        if (operands.size() == 1)
+            return operands.front();
+        // Each field's comparisons, at the place of its first.
+        struct Group
+        {
+            QString field;
+            QStringList literals;
+        };
+        std::vector<Group> groups;
+        std::vector<int> order; // a group (>= 0) or an operand (-1 - index)
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            const Node& node = operands[i];
+            if (!node.comparison) {
+                order.push_back(-1 - int(i));
+                continue;
+            }
+            const auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.field.compare(node.field, Qt::CaseInsensitive) == 0;
+            });
+            if (same != groups.end()) {
+                same->literals.append(node.literal);
+                continue;
+            }
+            order.push_back(int(groups.size()));
+            groups.push_back({node.field, {node.literal}});
+        }
+        QStringList parts;
+        for (const int item : order) {
+            if (item < 0) {
+                parts.append(operand(operands[std::size_t(-1 - item)]));
+                continue;
+            }
+            const Group& group = groups[std::size_t(item)];
+            if (group.literals.size() == 1) {
+                parts.append(group.field + QStringLiteral(" LIKE ") + group.literals.front());
+                continue;
+            }
+            m_grouped = true;
+            parts.append(QStringLiteral("like_any(") + group.field + QStringLiteral(", ") +
+                         group.literals.join(QStringLiteral(", ")) + u')');
+        }
+        Node node;
+        node.sql = parts.join(QStringLiteral(" OR "));
+        return node;
+    }
+    Node andExpression()
+    {
+        std::vector<Node> operands{primary()};
+        while (!m_failed && m_tokens.takeWord(u"AND"))
+            operands.push_back(primary());
+        if (operands.size() == 1)
+            return operands.front();
+        QStringList parts;
+        for (const Node& node : operands)
+            parts.append(operand(node));
+        Node node;
+        node.sql = parts.join(QStringLiteral(" AND "));
+        return node;
+    }
+    Node primary()
+    {
+        if (m_tokens.takeChar(u'(')) {
+            if (++m_depth > MaxConditionDepth) {
+                m_failed = true;
+                return {};
+            }
+            Node node = orExpression();
+            --m_depth;
+            if (!m_tokens.takeChar(u')'))
+                m_failed = true;
+            return node;
+        }
+        Node node;
+        for (const char16_t* field : {u"TITLE", u"CONTENT", u"USER"}) {
+            const qsizetype start = m_tokens.skipSpace();
+            if (m_tokens.takeWord(field)) {
+                node.field = m_tokens.text().mid(start, m_tokens.position() - start);
+                break;
+            }
+        }
+        if (node.field.isEmpty() || !m_tokens.takeWord(u"LIKE") || !m_tokens.takeLiteral()) {
+            m_failed = true;
+            return {};
+        }
+        node.comparison = true;
+        node.literal = m_tokens.literalSql();
+        node.sql = node.field + QStringLiteral(" LIKE ") + node.literal;
+        return node;
+    }
+
+    Tokens m_tokens;
+    bool m_failed = false;
+    bool m_grouped = false;
+    int m_depth = 0;
+};
+
 } // namespace
+
+std::optional<QString> GroupedLikeCondition(const QString& condition)
+{
+    return GroupingParser(condition).parse();
+}
 
 std::optional<QString> ContentTrigramQuery(const QString& condition)
 {

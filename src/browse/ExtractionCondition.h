@@ -29,6 +29,13 @@ std::optional<QString> RowwiseCondition(const QString& statement);
 // stand for every message.
 std::optional<QString> ContentTrigramQuery(const QString& condition);
 
+// A rowwise condition that gives the same result for every row, with the
+// comparisons of one field that an OR joins made one call
+// like_any(FIELD, 'pattern', ...) (LikeFunction.h), which folds the field's
+// text once for all of them. Nothing when no OR joins two comparisons of
+// one field, or when the condition does not read as a whole.
+std::optional<QString> GroupedLikeCondition(const QString& condition);
+
 // The phrases an extraction looked for, apart for the two fields: the
 // pattern of each TITLE and CONTENT comparison of a rowwise condition with
 // the * put on each side of it taken off, in the order of the condition (a

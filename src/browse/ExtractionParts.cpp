@@ -346,7 +346,10 @@ std::optional<StoreError> ReadExtractionInParts(Database& database, ParallelScan
         partsOfNumbers(database, spans, rowsPerPart, scan.rowidSpan());
     const QHash<QString, Alias> aliases = aliasesOf(database, spans);
 
-    const QString matching = QStringLiteral(" AND (") + condition + u')';
+    // The workers test each row with the condition's comparisons of one
+    // field joined by OR as one call, which folds the field's text once.
+    const QString matching =
+        QStringLiteral(" AND (") + GroupedLikeCondition(condition).value_or(condition) + u')';
     QStringList sql;
     if (candidates) {
         sql << QStringLiteral("SELECT rowid FROM LOG WHERE ") + OfCategory + InNumbers

@@ -140,6 +140,7 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
         {"よろしく", ExtractionField::Content},
         {"window", ExtractionField::Content},
         {"abc OR 今日", ExtractionField::Content},
+        {"ﾖﾛｼｸ OR window OR 質問 OR it's", ExtractionField::Content},
         {"Re: AND (質問 OR 教えて)", ExtractionField::Title},
         {"it's", ExtractionField::Title},
         {"x", ExtractionField::Title},
@@ -163,7 +164,7 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 24);
+    EXPECT_EQ(compared, 27);
     // The conditions find rows, in folded forms too.
     EXPECT_GT(RunExtraction(db(), BuildExtractionStatement(u8("window"), ExtractionField::Content),
                             inParts(4, 9))

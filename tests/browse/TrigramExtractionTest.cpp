@@ -115,6 +115,32 @@ TEST(TrigramQuery, ConditionsJoinTheirComparisons)
                                      QString(5000, u')')));
 }
 
+// Each OR's comparisons of one field become one call, in the place of the
+// first; everything else is written as it was, with its operands in
+// parentheses where they are not comparisons.
+TEST(GroupedLikeCondition, OrsOfOneFieldBecomeOneCall)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CONTENT LIKE '*a*' OR CONTENT LIKE '*b*' OR CONTENT LIKE '*c*'",
+         "like_any(CONTENT, '*a*', '*b*', '*c*')"},
+        {"CONTENT LIKE '*a*' OR title like '*b*' OR content LIKE '*it''s*'",
+         "like_any(CONTENT, '*a*', '*it''s*') OR title LIKE '*b*'"},
+        {"( CONTENT LIKE '*a*' OR CONTENT LIKE '*b*' ) and CONTENT LIKE '*c*'",
+         "(like_any(CONTENT, '*a*', '*b*')) AND CONTENT LIKE '*c*'"},
+        {"CONTENT LIKE '*a*' AND CONTENT LIKE '*b*' OR CONTENT LIKE '*c*' OR CONTENT LIKE '*d*'",
+         "(CONTENT LIKE '*a*' AND CONTENT LIKE '*b*') OR like_any(CONTENT, '*c*', '*d*')"},
+        {"USER LIKE 'x' AND (TITLE LIKE '*a*' OR TITLE LIKE '*b*')",
+         "USER LIKE 'x' AND (like_any(TITLE, '*a*', '*b*'))"},
+        {"(CONTENT LIKE '*a*') OR (CONTENT LIKE '*b*')", "like_any(CONTENT, '*a*', '*b*')"},
+        // Nothing to group.
+        {"CONTENT LIKE '*a*'", nullptr},
+        {"CONTENT LIKE '*a*' OR TITLE LIKE '*b*'", nullptr},
+        {"CONTENT LIKE '*a*' AND CONTENT LIKE '*b*'", nullptr},
+        {"( CONTENT LIKE '*a*' OR CONTENT LIKE '*b*'", nullptr}, // not whole
+    };
+    expectQueries(cases, GroupedLikeCondition);
+}
+
 // Extractions with the index, whole or in part, after the changes the store
 // sees, against the same extractions without it.
 class TrigramExtraction : public test::BrowseStore
