@@ -57,12 +57,14 @@ std::uint32_t differingBits(const std::uint64_t* items, const ItemPieces& pieces
     return differing.load();
 }
 
-// One counting sort of source into target by the digit of digitBits bits
-// at shift in the keys (turned over when descending), each piece's items
-// after those of the pieces before it in every bucket, so that the sort is
-// stable. False, and nothing moved, when every item has the same digit.
-bool sortByDigit(const std::uint64_t* source, std::uint64_t* target, const ItemPieces& pieces,
-                 unsigned shift, unsigned digitBits, bool descending)
+// One counting sort of source by the digit of digitBits bits at shift in
+// the keys (turned over when descending), each piece's items after those of
+// the pieces before it in every bucket, so that the sort is stable: each
+// item with its new place to write(place, item). False, and nothing
+// written, when every item has the same digit.
+template <class Write>
+bool sortByDigit(const std::uint64_t* source, const ItemPieces& pieces, unsigned shift,
+                 unsigned digitBits, bool descending, const Write& write)
 {
     const std::size_t buckets = std::size_t(1) << digitBits;
     const std::uint64_t mask = buckets - 1;
@@ -92,41 +94,51 @@ bool sortByDigit(const std::uint64_t* source, std::uint64_t* target, const ItemP
     pieces.run([&](std::size_t piece) {
         std::size_t* places = &next[piece * buckets];
         for (std::size_t i = pieces.begin(piece); i < pieces.end(piece); ++i)
-            target[places[digitOf(source[i])]++] = source[i];
+            write(places[digitOf(source[i])]++, source[i]);
     });
     return true;
 }
 
 } // namespace
 
-void SortKeyedRows(std::uint64_t* items, std::size_t count, bool descending)
+std::vector<std::uint32_t> SortKeyedRows(std::unique_ptr<std::uint64_t[]> items, std::size_t count,
+                                         bool descending)
 {
-    if (count < 2)
-        return;
     const ItemPieces pieces(count);
-    const std::uint32_t differing = differingBits(items, pieces);
-    if (differing == 0)
-        return; // every key equal: the order stays
+    const std::uint32_t differing = count == 0 ? 0 : differingBits(items.get(), pieces);
+    if (differing == 0) {
+        // Every key equal: the order stays.
+        std::vector<std::uint32_t> rows(count);
+        pieces.run([&](std::size_t piece) {
+            for (std::size_t i = pieces.begin(piece); i < pieces.end(piece); ++i)
+                rows[i] = std::uint32_t(items[i]);
+        });
+        return rows;
+    }
     // The bits from the lowest that differs to the highest, in digits of
-    // about equal widths.
+    // about equal widths. The last digit holds the highest bit that
+    // differs, so its pass is never passed over: it writes the rows.
     const unsigned low = unsigned(std::countr_zero(differing));
     const unsigned span = unsigned(std::bit_width(differing)) - low;
     const unsigned passes = (span + MostDigitBits - 1) / MostDigitBits;
     const unsigned digitBits = (span + passes - 1) / passes;
     // Not cleared: every pass writes each item before it is read.
-    const auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(count);
-    std::uint64_t* source = items;
-    std::uint64_t* target = scratch.get();
-    for (unsigned shift = low; shift < low + span; shift += digitBits) {
-        if (sortByDigit(source, target, pieces, shift, digitBits, descending))
-            std::swap(source, target);
+    std::unique_ptr<std::uint64_t[]> other;
+    if (passes > 1)
+        other = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+    for (unsigned pass = 0; pass + 1 < passes; ++pass) {
+        std::uint64_t* target = other.get();
+        if (sortByDigit(items.get(), pieces, low + pass * digitBits, digitBits, descending,
+                        [target](std::size_t place, std::uint64_t item) { target[place] = item; }))
+            std::swap(items, other);
     }
-    if (source != items) {
-        pieces.run([&](std::size_t piece) {
-            std::copy(source + pieces.begin(piece), source + pieces.end(piece),
-                      items + pieces.begin(piece));
-        });
-    }
+    // The rows take the room of the items no pass reads any more.
+    other.reset();
+    std::vector<std::uint32_t> rows(count);
+    sortByDigit(
+        items.get(), pieces, low + (passes - 1) * digitBits, digitBits, descending,
+        [&rows](std::size_t place, std::uint64_t item) { rows[place] = std::uint32_t(item); });
+    return rows;
 }
 
 } // namespace hmr

@@ -165,18 +165,12 @@ std::vector<quint32> sortByKey(const std::vector<quint32>& present, bool descend
 {
     const std::size_t count = present.size();
     const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
-    const auto items = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+    auto items = std::make_unique_for_overwrite<std::uint64_t[]>(count);
     RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i)
             items[i] = KeyedRow(keyOf(present[i]), present[i]);
     });
-    SortKeyedRows(items.get(), count, descending);
-    std::vector<quint32> sorted(count);
-    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i)
-            sorted[i] = quint32(items[i]);
-    });
-    return sorted;
+    return SortKeyedRows(std::move(items), count, descending);
 }
 
 // The rows of present sorted by their texts, textOf(row).

@@ -20,12 +20,16 @@ std::vector<std::uint64_t> keyed(std::size_t count,
     return items;
 }
 
-std::vector<std::uint64_t> stablySorted(std::vector<std::uint64_t> items, bool descending)
+// The rows of items as a stable sort by their keys orders them.
+std::vector<std::uint32_t> stablySorted(std::vector<std::uint64_t> items, bool descending)
 {
     std::stable_sort(items.begin(), items.end(), [descending](std::uint64_t a, std::uint64_t b) {
         return descending ? a >> 32 > b >> 32 : a >> 32 < b >> 32;
     });
-    return items;
+    std::vector<std::uint32_t> rows;
+    for (const std::uint64_t item : items)
+        rows.push_back(std::uint32_t(item));
+    return rows;
 }
 
 } // namespace
@@ -56,9 +60,10 @@ TEST(KeyedRowSort, SortsStablyInBothOrdersWhateverBitsTheKeysSpan)
         for (const auto& shape : shapes) {
             const std::vector<std::uint64_t> items = keyed(count, shape.keyOf);
             for (const bool descending : {false, true}) {
-                std::vector<std::uint64_t> sorted = items;
-                SortKeyedRows(sorted.data(), sorted.size(), descending);
-                EXPECT_EQ(sorted, stablySorted(items, descending))
+                auto given = std::make_unique<std::uint64_t[]>(count);
+                std::copy(items.begin(), items.end(), given.get());
+                EXPECT_EQ(SortKeyedRows(std::move(given), count, descending),
+                          stablySorted(items, descending))
                     << shape.what << ", " << count << " items, descending " << descending;
             }
         }
