@@ -1,6 +1,7 @@
 #include "ui/ExtractionListModel.h"
 
 #include "browse/ExtractionList.h"
+#include "browse/Pieces.h"
 #include "browse/PostingSpan.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace {
 // The rows a view is told of at a time: many pages, and few enough that
 // laying them out costs nothing to see.
 constexpr int ListRange = 10000;
+// Fewer rows are placed on the caller's thread alone.
+constexpr std::size_t ParallelRows = 50000;
 
 // Set while the views are told of a change.
 struct Changing
@@ -146,13 +149,20 @@ void ExtractionListModel::sort(int column, Qt::SortOrder order)
     const Changing changing(m_changing);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Where each row goes, for the indexes the views keep (the current row,
-    // the selection).
-    std::vector<quint32> position(m_rows.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        position[sorted[i]] = quint32(i);
+    // the selection), on several threads for many rows: each row's place is
+    // written once.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<quint32> position;
+    if (!before.isEmpty()) {
+        position.resize(m_rows.size());
+        RunInPieces(sorted.size(), sorted.size() < ParallelRows ? 1 : PieceWorkers(),
+                    [&](std::size_t first, std::size_t last) {
+                        for (std::size_t i = first; i < last; ++i)
+                            position[sorted[i]] = quint32(i);
+                    });
+    }
     // A row the views keep that moves past the rows listed brings the
     // listed rows up to it.
-    const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before) {
