@@ -444,6 +444,52 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
         database.cached("SELECT KEYFROM, LISTS FROM LOGTRIGRAMBLOCK WHERE CHUNK = ?1"
                         " AND KEYFROM <= ?2 ORDER BY KEYFROM DESC LIMIT 1");
     ResetOnExit blockDone(blockOf);
+    // Reads the entry of key in chunk into reader: false when the chunk has
+    // none; a damaged block is noted.
+    const auto seek = [&](const Chunk& chunk, std::uint64_t key, TrigramBlockReader& reader) {
+        blockOf.reset();
+        blockOf.bind(1, std::int64_t{chunk.id}).bind(2, std::int64_t(key));
+        if (!blockOf.step())
+            return false;
+        sqlite3_stmt* const row = blockOf.handle();
+        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(row, 1));
+        reader = TrigramBlockReader(data, std::size_t(sqlite3_column_bytes(row, 1)),
+                                    std::uint64_t(sqlite3_column_int64(row, 0)));
+        while (reader.next() && reader.key() < key) {
+        }
+        if (reader.failed()) {
+            damaged = true;
+            return false;
+        }
+        return reader.key() == key;
+    };
+
+    // Before the lists are read, the most messages the query may name, from
+    // their sizes alone. Past maxRowids the index is not used: the messages
+    // that hold every sequence of a phrase may be fewer than its shortest
+    // list names, but are mostly about as many (the sequences of a phrase
+    // stand together), and reading the lists would cost more than they
+    // spare.
+    if (maxRowids < std::numeric_limits<qint64>::max()) {
+        const auto countOf = [&](std::uint64_t key) {
+            qint64 count = 0;
+            TrigramBlockReader reader;
+            for (const Chunk& chunk : chunks) {
+                if (!seek(chunk, key, reader))
+                    continue;
+                const qint64 rows = std::min<qint64>(
+                    qint64(std::min<std::uint64_t>(reader.count(), std::uint64_t(1) << 40))
+                        << reader.grain(),
+                    chunk.last - chunk.first + 1);
+                count += std::max<qint64>(rows, 0);
+            }
+            return count;
+        };
+        const std::optional<qint64> most = TrigramQueryBound(ftsQuery, countOf);
+        if (damaged || !most || *most > maxRowids)
+            return std::nullopt;
+    }
+
     std::map<std::uint64_t, std::vector<qint64>> lists;
     std::vector<std::uint64_t> positions;
     const auto listOf = [&](std::uint64_t key) -> std::vector<qint64> {
@@ -451,22 +497,9 @@ std::optional<TrigramCandidates> FindTrigramCandidates(Database& database, const
             return known->second;
         std::vector<qint64> rowids;
         bool sorted = true;
+        TrigramBlockReader reader;
         for (const Chunk& chunk : chunks) {
-            blockOf.reset();
-            blockOf.bind(1, std::int64_t{chunk.id}).bind(2, std::int64_t(key));
-            if (!blockOf.step())
-                continue;
-            sqlite3_stmt* const row = blockOf.handle();
-            const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(row, 1));
-            TrigramBlockReader reader(data, std::size_t(sqlite3_column_bytes(row, 1)),
-                                      std::uint64_t(sqlite3_column_int64(row, 0)));
-            while (reader.next() && reader.key() < key) {
-            }
-            if (reader.failed()) {
-                damaged = true;
-                continue;
-            }
-            if (reader.key() != key)
+            if (!seek(chunk, key, reader))
                 continue;
             positions.clear();
             if (!reader.positions(positions)) {

@@ -76,7 +76,9 @@ void DropTrigramIndex(Database& database);
 // include neighbours of those that hold it, and rowids no message has.
 // Nothing when the store has no index or one that cannot be trusted
 // (RepairTrigramIndex), or a damaged one, and nothing once the messages the
-// index names and the stale ones come to more than maxRowids.
+// index names and the stale ones come to more than maxRowids, or once the
+// sizes of the query's lists alone may (an AND counted as its shortest
+// list, an OR as the sum of its sides), before the lists are read.
 // To be read in the transaction that reads the messages. Throws StoreFailure.
 struct TrigramCandidates
 {

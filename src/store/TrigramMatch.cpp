@@ -5,6 +5,7 @@
 #include <QList>
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace hmr {
 namespace {
@@ -12,11 +13,48 @@ namespace {
 // A set of messages; nothing: every message.
 using Rows = std::optional<std::vector<qint64>>;
 
-class Parser
+// The messages named, as their rowids.
+struct RowSets
+{
+    using Leaf = std::vector<qint64>;
+    static void unite(std::vector<qint64>& rows, const std::vector<qint64>& other)
+    {
+        std::vector<qint64> both;
+        both.reserve(rows.size() + other.size());
+        std::set_union(rows.begin(), rows.end(), other.begin(), other.end(),
+                       std::back_inserter(both));
+        rows = std::move(both);
+    }
+    static void intersect(std::vector<qint64>& rows, const std::vector<qint64>& other)
+    {
+        std::vector<qint64> both;
+        std::set_intersection(rows.begin(), rows.end(), other.begin(), other.end(),
+                              std::back_inserter(both));
+        rows = std::move(both);
+    }
+};
+
+// At most how many messages are named: an OR names at most the sum of its
+// sides, an AND at most the fewer.
+struct RowCounts
+{
+    using Leaf = qint64;
+    static void unite(qint64& rows, qint64 other)
+    {
+        rows = other > std::numeric_limits<qint64>::max() - rows
+                   ? std::numeric_limits<qint64>::max()
+                   : rows + other;
+    }
+    static void intersect(qint64& rows, qint64 other) { rows = std::min(rows, other); }
+};
+
+template <class Sets> class Parser
 {
 public:
-    Parser(const QString& query,
-           const std::function<std::vector<qint64>(std::uint64_t key)>& listOf)
+    using Leaf = typename Sets::Leaf;
+    using Rows = std::optional<Leaf>;
+
+    Parser(const QString& query, const std::function<Leaf(std::uint64_t key)>& listOf)
         : m_text(query), m_listOf(listOf)
     {}
 
@@ -69,11 +107,7 @@ private:
                 rows.reset();
                 continue;
             }
-            std::vector<qint64> both;
-            both.reserve(rows->size() + other->size());
-            std::set_union(rows->begin(), rows->end(), other->begin(), other->end(),
-                           std::back_inserter(both));
-            rows = std::move(both);
+            Sets::unite(*rows, *other);
         }
         return rows;
     }
@@ -88,10 +122,7 @@ private:
                 rows = std::move(other);
                 continue;
             }
-            std::vector<qint64> both;
-            std::set_intersection(rows->begin(), rows->end(), other->begin(), other->end(),
-                                  std::back_inserter(both));
-            rows = std::move(both);
+            Sets::intersect(*rows, *other);
         }
         return rows;
     }
@@ -136,7 +167,7 @@ private:
     }
 
     const QString& m_text;
-    const std::function<std::vector<qint64>(std::uint64_t key)>& m_listOf;
+    const std::function<Leaf(std::uint64_t key)>& m_listOf;
     qsizetype m_at = 0;
     int m_depth = 0;
     bool m_failed = false;
@@ -148,10 +179,19 @@ std::optional<std::vector<qint64>>
 MatchTrigramQuery(const QString& query,
                   const std::function<std::vector<qint64>(std::uint64_t key)>& listOf)
 {
-    std::optional<Rows> rows = Parser(query, listOf).parse();
+    std::optional<Rows> rows = Parser<RowSets>(query, listOf).parse();
     if (!rows || !*rows)
         return std::nullopt;
     return std::move(**rows);
+}
+
+std::optional<qint64> TrigramQueryBound(const QString& query,
+                                        const std::function<qint64(std::uint64_t key)>& countOf)
+{
+    std::optional<std::optional<qint64>> rows = Parser<RowCounts>(query, countOf).parse();
+    if (!rows || !*rows)
+        return std::nullopt;
+    return **rows;
 }
 
 } // namespace hmr

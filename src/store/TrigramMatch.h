@@ -21,4 +21,10 @@ std::optional<std::vector<qint64>>
 MatchTrigramQuery(const QString& query,
                   const std::function<std::vector<qint64>(std::uint64_t key)>& listOf);
 
+// The most messages the same query may name, with countOf giving how many
+// messages a sequence's list names: an OR at most the sum of its sides, an
+// AND at most its fewer. Nothing when it may name every message.
+std::optional<qint64> TrigramQueryBound(const QString& query,
+                                        const std::function<qint64(std::uint64_t key)>& countOf);
+
 } // namespace hmr

@@ -153,4 +153,20 @@ TEST_F(TrigramReimport, AnIndexThatWentThroughAVacuumIsNotTrusted)
     EXPECT_EQ(FindTrigramCandidates(db(), query)->rowids.size(), 100u);
 }
 
+// More candidates than wanted are told by the sizes of the query's lists,
+// an AND by its shortest; as many as wanted are read.
+TEST_F(TrigramReimport, TooManyCandidatesAreToldBeforeTheListsAreRead)
+{
+    import(u8("甲"), 0, 100, "甲乙丙丁");
+    import(u8("乙"), 0, 30, "甲乙丙");
+    while (!IndexMoreMessages(db(), 1000).complete()) {
+    }
+    const QString both = u8("\"甲乙丙\" AND \"乙丙丁\"");
+    ASSERT_TRUE(FindTrigramCandidates(db(), both, 100));
+    EXPECT_EQ(FindTrigramCandidates(db(), both, 100)->rowids.size(), 100u);
+    EXPECT_FALSE(FindTrigramCandidates(db(), both, 99));
+    EXPECT_FALSE(FindTrigramCandidates(db(), u8("\"甲乙丙\""), 129));
+    EXPECT_TRUE(FindTrigramCandidates(db(), u8("\"甲乙丙\" OR \"乙丙丁\""), 230));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -146,6 +147,34 @@ TEST(TrigramMatch, QueriesJoinTheListsOfTheirSequences)
         EXPECT_EQ(MatchTrigramQuery(QString::fromUtf8(query), listOf), expected) << query;
     EXPECT_FALSE(MatchTrigramQuery(
         QString(5000, u'(') + QStringLiteral("\"abc\"") + QString(5000, u')'), listOf));
+}
+
+// The most messages a query may name, from the sizes of its lists: an AND
+// its fewer, an OR the sum of its sides; never fewer than it names.
+TEST(TrigramMatch, BoundsCountTheListsOfTheirSequences)
+{
+    const std::map<std::uint64_t, qint64> counts = {
+        {TrigramKey(U'a', U'b', U'c'), 4},
+        {TrigramKey(U'x', U'y', U'z'), 3},
+        {TrigramKey(U'p', U'q', U'r'), 1},
+        {TrigramKey(U'b', U'i', U'g'), std::numeric_limits<qint64>::max()},
+    };
+    const auto countOf = [&](std::uint64_t key) {
+        const auto found = counts.find(key);
+        return found == counts.end() ? qint64(0) : found->second;
+    };
+    const std::pair<const char*, std::optional<qint64>> cases[] = {
+        {R"("abc")", 4},
+        {R"("abc" AND "xyz")", 3},
+        {R"("abc" AND "xyz" OR "pqr")", 4},
+        {R"(("pqr" OR "abc") AND "xyz")", 3},
+        {R"("big" OR "abc")", std::numeric_limits<qint64>::max()}, // no overflow
+        {R"("abc" AND "ab")", 4},
+        {R"("ab" OR "abc")", std::nullopt},
+        {R"("abc" AND)", std::nullopt},
+    };
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(TrigramQueryBound(QString::fromUtf8(query), countOf), expected) << query;
 }
 
 } // namespace
