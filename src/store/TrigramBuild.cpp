@@ -342,7 +342,8 @@ struct Cursor
 class ShardWriter
 {
 public:
-    explicit ShardWriter(std::uint64_t span) : m_span(span) {}
+    // exact: every list at grain 0 (a run a later merge reads again).
+    ShardWriter(std::uint64_t span, bool exact) : m_span(span), m_exact(exact) {}
 
     // positions (single rowids, rising) after the grouped ones of an
     // earlier chunk at grain least (none when grouped is empty).
@@ -352,7 +353,7 @@ public:
         const std::uint64_t listed = count + grouped.size();
         // The largest grain whose groups, one a position, cover at most
         // 1/CoarseShare of the span.
-        const std::uint64_t room = m_span / (listed * CoarseShare);
+        const std::uint64_t room = m_exact ? 0 : m_span / (listed * CoarseShare);
         unsigned grain = room > 0 ? std::min(unsigned(std::bit_width(room)) - 1, MaxGrain) : 0;
         grain = std::max(grain, least);
         const std::uint64_t* list = positions;
@@ -394,6 +395,7 @@ private:
     }
 
     std::uint64_t m_span;
+    bool m_exact;
     std::uint64_t m_lists = 0;
     TrigramBlockWriter m_writer;
     std::vector<TrigramBlock> m_blocks;
@@ -401,12 +403,15 @@ private:
 
 // The chunk's blocks for one shard: the pairs of that shard of every part
 // (the parts in rowid order) gathered by key, each message once, positions
-// as offsets from chunkFirst; an earlier chunk's lists (from chunkFirst,
-// before every part) come first in each key's list.
+// as offsets from chunkFirst, after the lists of the block lists before
+// (in rowid order, all before every part, each from chunkFirst): an earlier
+// chunk's, which alone may keep lists at a grain, and the runs of the
+// step's earlier rounds.
 std::vector<TrigramBlock> mergeShard(std::vector<Part>& parts, std::size_t shard,
                                      const std::vector<std::uint64_t>& bounds,
-                                     const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
-                                     std::uint64_t span, std::uint64_t& lists)
+                                     const std::vector<const std::vector<TrigramBlock>*>& before,
+                                     std::uint64_t chunkFirst, std::uint64_t span, bool exact,
+                                     std::uint64_t& lists)
 {
     const auto pairsOf = [shard](const Part& part) {
         const std::uint32_t from = shard > 0 ? part.shardEnds[shard - 1] : 0;
@@ -462,55 +467,73 @@ std::vector<TrigramBlock> mergeShard(std::vector<Part>& parts, std::size_t shard
     }
     std::vector<std::uint32_t>().swap(ids);
 
-    // The earlier chunk's lists of the shard's keys, merged in by key.
+    // The lists before, merged in by key.
     const std::uint64_t shardFrom = shard > 0 ? bounds[shard - 1] : 0;
     const std::uint64_t shardEnd = shard < bounds.size() ? bounds[shard] : ~std::uint64_t(0);
-    Cursor cursor;
-    bool atEarlier = false;
-    if (earlier && !earlier->blocks.empty()) {
-        const auto& blocks = earlier->blocks;
+    std::vector<Cursor> cursors;
+    for (const std::vector<TrigramBlock>* blocks : before) {
+        if (blocks->empty())
+            continue;
         const auto after = std::upper_bound(
-            blocks.begin(), blocks.end(), shardFrom,
+            blocks->begin(), blocks->end(), shardFrom,
             [](std::uint64_t key, const TrigramBlock& block) { return key < block.firstKey; });
-        cursor.blocks = &blocks;
-        cursor.block = after == blocks.begin() ? 0 : std::size_t(after - blocks.begin()) - 1;
-        cursor.reader = Cursor::readerOf(blocks[cursor.block]);
+        Cursor cursor;
+        cursor.blocks = blocks;
+        cursor.block = after == blocks->begin() ? 0 : std::size_t(after - blocks->begin()) - 1;
+        cursor.reader = Cursor::readerOf((*blocks)[cursor.block]);
         cursor.end = shardEnd;
-        while ((atEarlier = cursor.next()) && cursor.reader.key() < shardFrom) {
+        bool atKey = false;
+        while ((atKey = cursor.next()) && cursor.reader.key() < shardFrom) {
         }
+        if (atKey)
+            cursors.push_back(cursor);
     }
 
-    ShardWriter writer(span);
+    ShardWriter writer(span, exact);
     std::vector<std::uint64_t> grouped; // an earlier chunk's list, at its grain
-    std::vector<std::uint64_t> single;  // the same at grain 0
+    std::vector<std::uint64_t> single;  // the lists at grain 0
     std::size_t next = 0;
-    while (next < order.size() || atEarlier) {
-        const bool fromEarlier =
-            atEarlier && (next == order.size() || cursor.reader.key() <= order[next].key);
-        const bool fromParts =
-            next < order.size() && (!atEarlier || order[next].key <= cursor.reader.key());
-        const std::uint64_t key = fromParts ? order[next].key : cursor.reader.key();
+    for (;;) {
+        std::uint64_t key = next < order.size() ? order[next].key : ~std::uint64_t(0);
+        bool any = next < order.size();
+        for (const Cursor& cursor : cursors) {
+            if (!any || cursor.reader.key() < key)
+                key = cursor.reader.key();
+            any = true;
+        }
+        if (!any)
+            break;
         grouped.clear();
         single.clear();
         unsigned least = 0;
-        if (fromEarlier) {
-            least = cursor.reader.grain();
-            cursor.reader.positions(least > 0 ? grouped : single);
-            atEarlier = cursor.next();
+        // In rowid order: the earlier chunk's list first.
+        for (std::size_t i = 0; i < cursors.size();) {
+            Cursor& cursor = cursors[i];
+            if (cursor.reader.key() != key) {
+                ++i;
+                continue;
+            }
+            if (cursor.reader.grain() > 0 && grouped.empty() && single.empty()) {
+                least = cursor.reader.grain();
+                cursor.reader.positions(grouped);
+            } else {
+                cursor.reader.positions(single);
+            }
+            if (cursor.next())
+                ++i;
+            else
+                cursors.erase(cursors.begin() + std::ptrdiff_t(i));
         }
-        if (fromParts) {
+        if (next < order.size() && order[next].key == key) {
             const KeyTable::Key& own = order[next++];
             std::uint64_t* ownPositions = positions.data() + (starts[own.id] - own.messages);
-            const std::uint32_t count = own.messages;
-            if (!single.empty()) {
-                single.insert(single.end(), ownPositions, ownPositions + count);
-                writer.add(key, single.data(), single.size(), grouped, 0);
-            } else {
-                writer.add(key, ownPositions, count, grouped, least);
+            if (single.empty() && grouped.empty()) {
+                writer.add(key, ownPositions, own.messages, grouped, 0);
+                continue;
             }
-        } else {
-            writer.add(key, single.data(), single.size(), grouped, least);
+            single.insert(single.end(), ownPositions, ownPositions + own.messages);
         }
+        writer.add(key, single.data(), single.size(), grouped, least);
     }
     lists = writer.lists();
     return writer.take();
@@ -606,34 +629,60 @@ template <typename Work> void onWorkers(int count, const Work& work, FirstFailur
         thread.join();
 }
 
-// The blocks of every shard of parts, in key order, the shards merged on
-// the workers; lists counts the lists. The parts are given back.
-std::vector<TrigramBlock> mergeParts(std::vector<Part>& parts,
-                                     const std::vector<std::uint64_t>& bounds,
-                                     const EarlierTrigramChunk* earlier, std::uint64_t chunkFirst,
-                                     std::uint64_t span, int workers, std::uint64_t& lists)
+// The lists of parts (and of those before them), each shard's blocks
+// apart; bytes counts the bytes of the blocks, lists their lists.
+struct Merged
+{
+    std::vector<std::vector<TrigramBlock>> shards;
+    std::size_t bytes = 0;
+    std::uint64_t lists = 0;
+};
+
+// The blocks of every shard of parts after those of the runs before, an
+// earlier chunk's first, the shards merged on the workers. The parts are
+// given back.
+Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bounds,
+                  const EarlierTrigramChunk* earlier, const std::vector<Merged>& runs,
+                  std::uint64_t chunkFirst, std::uint64_t span, int workers, bool exact)
 {
     const std::size_t shards = bounds.size() + 1;
-    std::vector<std::vector<TrigramBlock>> merged(shards);
+    Merged merged;
+    merged.shards.resize(shards);
     std::vector<std::uint64_t> counts(shards, 0);
     std::atomic<std::size_t> nextShard{0};
     FirstFailure failure;
     onWorkers(
         std::min<int>(workers, int(shards)),
         [&](int) {
+            std::vector<const std::vector<TrigramBlock>*> before;
             for (std::size_t shard = nextShard++; shard < shards && !failure.failed();
-                 shard = nextShard++)
-                merged[shard] =
-                    mergeShard(parts, shard, bounds, earlier, chunkFirst, span, counts[shard]);
+                 shard = nextShard++) {
+                before.clear();
+                if (earlier)
+                    before.push_back(&earlier->blocks);
+                for (const Merged& run : runs)
+                    before.push_back(&run.shards[shard]);
+                merged.shards[shard] = mergeShard(parts, shard, bounds, before, chunkFirst, span,
+                                                  exact, counts[shard]);
+            }
         },
         failure);
     failure.rethrow();
     std::vector<Part>().swap(parts);
-    std::vector<TrigramBlock> blocks;
-    lists = 0;
     for (std::size_t shard = 0; shard < shards; ++shard) {
-        lists += counts[shard];
-        for (TrigramBlock& block : merged[shard])
+        merged.lists += counts[shard];
+        for (const TrigramBlock& block : merged.shards[shard])
+            merged.bytes += block.lists.size();
+    }
+    return merged;
+}
+
+// The blocks of every shard in key order.
+std::vector<TrigramBlock> blocksOf(Merged& merged)
+{
+    std::vector<TrigramBlock> blocks;
+    for (std::vector<TrigramBlock>& shard : merged.shards) {
+        for (TrigramBlock& block : shard)
             blocks.push_back(std::move(block));
     }
     return blocks;
@@ -681,73 +730,93 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
         shardBounds(database, first, last, workerCount(limits.workers) * ShardsPerWorker);
     const ShardOf shardOf(bounds);
 
+    // In rounds of parts of about roundBytes of pairs: each round but the
+    // last is merged into a run of exact lists (grain 0), which the last
+    // round's merge takes in with the earlier chunk's to make the chunk's
+    // blocks. A step thus holds one round's pairs at most whatever its
+    // messages, and its chunk is stored once.
     std::vector<Part> cut(parts);
-    std::vector<char> done(parts, 0);
+    std::vector<Merged> runs;
+    std::size_t runBytes = 0;
     std::atomic<std::size_t> nextPart{0};
-    std::atomic<std::size_t> bytes{0};
-    std::atomic<std::size_t> partsDone{0};
     std::atomic<bool> closed{false};
-    // Whether the parts done and those being cut, taken as long as the
-    // parts done on average, reach the limit of bytes: each worker holds a
-    // part being cut, so that the step would pass the limit by as many.
-    const auto full = [&](std::size_t claimed) {
-        const std::size_t finished = partsDone.load();
-        const std::size_t held = bytes.load();
-        return finished > 0 && held + (claimed - finished) * (held / finished) >= limits.maxBytes;
-    };
     FirstFailure failure;
     const QString path = QString::fromUtf8(sqlite3_db_filename(database.handle(), "main"));
-    onWorkers(
-        workers,
-        [&](int) {
-            std::unique_ptr<Database> own;
-            Database* connection = &database;
-            if (workers > 1) {
-                own = Database::open(path, Database::OpenMode::ReadOnly);
-                own->exec(WorkerCacheSize);
-                connection = own.get();
-            }
-            Statement rows = connection->prepare(QStringLiteral(
-                "SELECT rowid, CONTENT FROM LOG WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"));
-            PartCutter cutter(shardOf, bounds.size() + 1);
-            while (!failure.failed()) {
-                if (closed.load(std::memory_order_relaxed))
-                    break;
-                const std::size_t part = nextPart++;
-                if (part >= parts)
-                    break;
-                if (part > 0 && full(part + 1)) {
-                    // Not begun: the parts before it are the chunk's.
-                    closed = true;
-                    break;
-                }
-                const qint64 from = first + qint64(part) * partRows;
-                const qint64 to = part + 1 == parts ? last : from + partRows - 1;
-                rows.reset();
-                rows.bind(1, std::int64_t{from}).bind(2, std::int64_t{to});
-                while (rows.step())
-                    cutter.add(contentOf(rows, 1), std::uint16_t(rows.int64(0) - from));
-                cut[part] = cutter.take(std::uint64_t(from));
-                done[part] = 1;
-                bytes += cut[part].pairs.size() * sizeof(Pair);
-                ++partsDone;
-                if (limits.deadline && std::chrono::steady_clock::now() >= *limits.deadline)
-                    closed = true;
-            }
-        },
-        failure);
-    failure.rethrow();
-
-    // Every part handed out was read through: the parts done are the first.
-    const std::size_t through = std::size_t(std::find(done.begin(), done.end(), 0) - done.begin());
-    cut.resize(std::max<std::size_t>(through, 1));
     TrigramChunk chunk;
     chunk.first = earlier ? earlier->first : first;
-    chunk.last = through >= parts ? last : first + qint64(through) * partRows - 1;
-    const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(chunk.first) + 1;
-    chunk.blocks = mergeParts(cut, bounds, earlier, std::uint64_t(chunk.first), chunkSpan,
-                              workerCount(limits.workers), chunk.lists);
-    return chunk;
+    for (std::size_t roundFirst = 0;;) {
+        const std::size_t roundLimit =
+            std::min(limits.roundBytes, limits.maxBytes - std::min(limits.maxBytes, runBytes));
+        std::atomic<std::size_t> bytes{0};
+        std::atomic<std::size_t> partsDone{0};
+        // Whether the round's parts done and those being cut, taken as long
+        // as the parts done on average, reach its limit: each worker holds
+        // a part being cut, so that the round would pass it by as many.
+        const auto full = [&] {
+            const std::size_t claimed = nextPart.load() - roundFirst;
+            const std::size_t finished = partsDone.load();
+            const std::size_t held = bytes.load();
+            return finished > 0 &&
+                   held + (claimed + 1 - finished) * (held / finished) >= roundLimit;
+        };
+        onWorkers(
+            workers,
+            [&](int) {
+                std::unique_ptr<Database> own;
+                Database* connection = &database;
+                if (workers > 1) {
+                    own = Database::open(path, Database::OpenMode::ReadOnly);
+                    own->exec(WorkerCacheSize);
+                    connection = own.get();
+                }
+                Statement rows = connection->prepare(QStringLiteral(
+                    "SELECT rowid, CONTENT FROM LOG WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid"));
+                PartCutter cutter(shardOf, bounds.size() + 1);
+                // Every part taken is cut whole: the round's parts are those
+                // taken, one at least.
+                while (!failure.failed() && !closed.load(std::memory_order_relaxed)) {
+                    if (nextPart.load() > roundFirst && full())
+                        break;
+                    const std::size_t part = nextPart++;
+                    if (part >= parts)
+                        break;
+                    const qint64 from = first + qint64(part) * partRows;
+                    const qint64 to = part + 1 == parts ? last : from + partRows - 1;
+                    rows.reset();
+                    rows.bind(1, std::int64_t{from}).bind(2, std::int64_t{to});
+                    while (rows.step())
+                        cutter.add(contentOf(rows, 1), std::uint16_t(rows.int64(0) - from));
+                    cut[part] = cutter.take(std::uint64_t(from));
+                    bytes += cut[part].pairs.size() * sizeof(Pair);
+                    ++partsDone;
+                    if (limits.deadline && std::chrono::steady_clock::now() >= *limits.deadline)
+                        closed = true;
+                }
+            },
+            failure);
+        failure.rethrow();
+
+        const std::size_t through = std::min(nextPart.load(), parts);
+        std::vector<Part> round(std::make_move_iterator(cut.begin() + std::ptrdiff_t(roundFirst)),
+                                std::make_move_iterator(cut.begin() + std::ptrdiff_t(through)));
+        // The last round: all parts cut, the time up, or no room for a
+        // round more.
+        const bool lastRound =
+            closed || through >= parts || runBytes + limits.roundBytes / 4 >= limits.maxBytes;
+        chunk.last = through >= parts ? last : first + qint64(through) * partRows - 1;
+        const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(chunk.first) + 1;
+        if (lastRound) {
+            Merged merged = mergeParts(round, bounds, earlier, runs, std::uint64_t(chunk.first),
+                                       chunkSpan, workerCount(limits.workers), false);
+            chunk.lists = merged.lists;
+            chunk.blocks = blocksOf(merged);
+            return chunk;
+        }
+        runs.push_back(mergeParts(round, bounds, nullptr, {}, std::uint64_t(chunk.first), chunkSpan,
+                                  workerCount(limits.workers), true));
+        runBytes += runs.back().bytes;
+        roundFirst = through;
+    }
 }
 
 std::optional<TrigramChunk> BuildTrigramChunkOf(Statement& rows, qint64 maxRows)
@@ -783,8 +852,10 @@ std::optional<TrigramChunk> BuildTrigramChunkOf(Statement& rows, qint64 maxRows)
     parts.push_back(cutter.take(partFirst));
     chunk->messages = read;
     const std::uint64_t span = std::uint64_t(chunk->last) - std::uint64_t(chunk->first) + 1;
-    chunk->blocks =
-        mergeParts(parts, bounds, nullptr, std::uint64_t(chunk->first), span, 1, chunk->lists);
+    Merged merged =
+        mergeParts(parts, bounds, nullptr, {}, std::uint64_t(chunk->first), span, 1, false);
+    chunk->lists = merged.lists;
+    chunk->blocks = blocksOf(merged);
     return chunk;
 }
 

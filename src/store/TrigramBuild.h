@@ -60,10 +60,12 @@ struct TrigramBuildLimits
     int workers = 0; // 0: one per processor
     // No part is begun after this (the first always is).
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    // Nor once the parts done and those being cut would hold this many
-    // bytes of (sequence, message) pairs, about 10 a pair: what a step
-    // holds at once before it merges them.
-    std::size_t maxBytes = std::size_t(256) << 20;
+    // The bytes of (sequence, message) pairs, about 10 a pair, a step
+    // holds at once before it merges them into lists (a round).
+    std::size_t roundBytes = std::size_t(128) << 20;
+    // No round is begun once the lists of the rounds before come to this
+    // many bytes, less a quarter of a round; nor is one let reach it.
+    std::size_t maxBytes = std::size_t(320) << 20;
 };
 
 // The chunk of the messages with rowids from first to at most last (both

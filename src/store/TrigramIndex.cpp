@@ -365,14 +365,17 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
             BuildTrigramChunk(database, next, last, limits, earlierId ? &earlier : nullptr);
         // The chunk taken in is dropped after the new one is stored: a page
         // freed in a transaction is journaled when it is used again in it,
-        // one free when it begins is not, so the next step fills them
-        // cheaply. The step that reaches the last message drops it first,
-        // leaving no free pages behind.
-        const bool reachesEnd = chunk.last >= progress.lastRowid;
-        if (earlierId && reachesEnd)
+        // one free when it begins is not, so the next steps fill its pages
+        // cheaply. Near the last message, where too few messages are left
+        // for that (the new chunk holds the old one's lists: twice its span
+        // holds about as many), it is dropped first, so that the new one
+        // fills them and no free pages are left behind.
+        const long double left = static_cast<long double>(progress.lastRowid) - chunk.last;
+        const bool dropFirst = left < 2 * (static_cast<long double>(chunk.last) - chunk.first + 1);
+        if (earlierId && dropFirst)
             dropChunk(database, *earlierId);
         storeChunk(database, chunk);
-        if (earlierId && !reachesEnd)
+        if (earlierId && !dropFirst)
             dropChunk(database, *earlierId);
         upTo = chunk.last;
     }

@@ -142,4 +142,41 @@ TEST_F(TrigramBuildTest, EveryMessageHoldingASequenceIsNamedForIt)
     expectListsHoldEveryMessage("stale messages indexed again", false);
 }
 
+// A step held to a small amount of pairs at once, in many rounds, makes
+// the chunk one round makes, byte for byte, alone and taking in the chunk
+// before it.
+TEST_F(TrigramBuildTest, RoundsMakeTheSameChunkAsOne)
+{
+    std::mt19937 random(7);
+    db().exec("BEGIN");
+    for (qint64 rowid = 1; rowid <= 6000; ++rowid)
+        put(rowid, randomContent(random) + randomContent(random));
+    db().exec("COMMIT");
+
+    const auto expectSame = [](const TrigramChunk& one, const TrigramChunk& rounds) {
+        EXPECT_EQ(rounds.first, one.first);
+        EXPECT_EQ(rounds.last, one.last);
+        EXPECT_EQ(rounds.lists, one.lists);
+        ASSERT_EQ(rounds.blocks.size(), one.blocks.size());
+        for (std::size_t i = 0; i < one.blocks.size(); ++i) {
+            EXPECT_EQ(rounds.blocks[i].firstKey, one.blocks[i].firstKey) << i;
+            EXPECT_EQ(rounds.blocks[i].lists, one.blocks[i].lists) << i;
+        }
+    };
+    TrigramBuildLimits whole;
+    whole.workers = 3;
+    TrigramBuildLimits small = whole;
+    small.roundBytes = 20000; // a few parts a round
+    const TrigramChunk first = BuildTrigramChunk(db(), 1, 2500, whole);
+    ASSERT_EQ(first.last, 2500);
+    ASSERT_GT(first.blocks.size(), 3u);
+    expectSame(first, BuildTrigramChunk(db(), 1, 2500, small));
+
+    EarlierTrigramChunk earlier;
+    earlier.first = first.first;
+    earlier.blocks = first.blocks;
+    expectSame(BuildTrigramChunk(db(), 2501, 6000, whole, &earlier),
+               BuildTrigramChunk(db(), 2501, 6000, small, &earlier));
+}
+
 } // namespace
