@@ -102,6 +102,7 @@ LikePattern::LikePattern(std::string_view pattern)
     chooseAsciiRunFilter();
     choosePhrase();
     chooseUnfoldedMatch();
+    choosePhraseScan();
 }
 
 std::vector<std::string_view> LikePattern::literals() const
@@ -274,6 +275,15 @@ void LikePattern::chooseUnfoldedMatch()
             std::vector<char32_t>(std::begin(HalfWidthSoundMarks), std::end(HalfWidthSoundMarks)));
     scan.prepare();
     m_unfolded.emplace(std::move(scan));
+}
+
+void LikePattern::choosePhraseScan()
+{
+    const std::string_view literal = soleLiteral();
+    if (!m_unfolded || literal.size() < 2 ||
+        (!m_prefilter.empty() && m_prefilter.front().size() < 2))
+        return;
+    m_phraseScan.emplace(std::vector<std::string_view>{literal});
 }
 
 void LikePattern::addLiteral(std::string_view raw)
@@ -464,6 +474,10 @@ void LikePattern::maskOf(const Segment& segment, char32_t c, std::uint64_t* mask
 
 bool LikePattern::matches(std::string_view text, std::string& buffer) const
 {
+    // Without a trigger, the text holds the literal as it stands when its
+    // folded form does.
+    if (m_phraseScan && !m_unfolded->foundIn(text))
+        return m_phraseScan->foundIn(text);
     for (const RawFormSet& forms : m_prefilter) {
         if (!forms.heldBy(text))
             return false;

@@ -2,6 +2,7 @@
 
 #include "text/AsciiRunFilter.h"
 #include "text/FoldTriggerScan.h"
+#include "text/LiteralPairScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -146,6 +147,7 @@ private:
     public:
         explicit RawFormSet(const std::vector<char32_t>& forms);
         bool heldBy(std::string_view text) const;
+        std::size_t size() const { return m_forms.size(); }
 
     private:
         std::vector<std::string> m_forms; // each a character's UTF-8
@@ -174,6 +176,13 @@ private:
     // stand. A text without any of them matches as it stands, unfolded.
     void chooseUnfoldedMatch();
     std::optional<FoldTriggerScan> m_unfolded;
+
+    // For a pattern *literal* whose characters all have several raw forms
+    // (katakana: full and half width), for which the sets above search the
+    // text once for each form: a text without any of the triggers above is
+    // searched once for the literal itself.
+    void choosePhraseScan();
+    std::optional<LiteralPairScan> m_phraseScan;
 };
 
 } // namespace hmr

@@ -1,6 +1,7 @@
 #include "text/LikePattern.h"
 
 #include "LikeCases.h"
+#include "text/LiteralPairScan.h"
 #include "text/TextFolding.h"
 
 #include <chrono>
@@ -354,10 +355,12 @@ TEST(LikePattern, TextFoldedAroundItsTriggersMatchesAsFoldedWhole)
             const bool expected = pattern.matchesFolded(FoldForLike(text, folded));
             for (const bool wide : {true, false}) {
                 FoldTriggerScan::allowWideFlags(wide);
+                LiteralPairScan::allowWideFlags(wide);
                 if (pattern.matches(text) != expected && ++mismatches < 10)
                     ADD_FAILURE() << source << " on " << text << (wide ? " (wide)" : "");
             }
             FoldTriggerScan::allowWideFlags(true);
+            LiteralPairScan::allowWideFlags(true);
         }
     }
     EXPECT_EQ(mismatches, 0);
