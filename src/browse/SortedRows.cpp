@@ -157,20 +157,48 @@ void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from,
     sortRuns(first, last, textOf, from, descending);
 }
 
-// The rows of present sorted by a key of 32 bits each, keyOf(row): the
-// keys made on several threads, then sorted with their rows.
+// The rows of present with their keys of 32 bits each, keyOf(row), as
+// SortKeyedRows takes them, made on several threads.
 template <class KeyOf>
-std::vector<quint32> sortByKey(const std::vector<quint32>& present, bool descending,
-                               const KeyOf& keyOf)
+std::unique_ptr<std::uint64_t[]> keyedItems(const std::vector<quint32>& present, const KeyOf& keyOf)
 {
     const std::size_t count = present.size();
-    const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
     auto items = std::make_unique_for_overwrite<std::uint64_t[]>(count);
-    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i)
-            items[i] = KeyedRow(keyOf(present[i]), present[i]);
-    });
-    return SortKeyedRows(std::move(items), count, descending);
+    RunInPieces(count, count < ParallelRows ? 1 : PieceWorkers(),
+                [&](std::size_t first, std::size_t last) {
+                    for (std::size_t i = first; i < last; ++i)
+                        items[i] = KeyedRow(keyOf(present[i]), present[i]);
+                });
+    return items;
+}
+
+// The rows of present sorted by their keys, keys[row]; the keys are given
+// back before the sort takes its room.
+std::vector<quint32> sortByRowKeys(const std::vector<quint32>& present, bool descending,
+                                   std::vector<quint32> keys)
+{
+    auto items = keyedItems(present, [&keys](quint32 row) { return keys[row]; });
+    keys = {};
+    return SortKeyedRows(std::move(items), present.size(), descending);
+}
+
+// The rows of present sorted by a key of 32 bits each, keyOf(row). Where
+// present holds most rows, the keys are made in the rows' own order first:
+// reading the rows in the order of an earlier sort takes several times as
+// long, and their keys take a sixth of their room.
+template <class KeyOf>
+std::vector<quint32> sortByKey(const ExtractionRows& rows, const std::vector<quint32>& present,
+                               bool descending, const KeyOf& keyOf)
+{
+    if (present.size() < rows.size() / 2)
+        return SortKeyedRows(keyedItems(present, keyOf), present.size(), descending);
+    std::vector<quint32> keys(rows.size());
+    RunInPieces(rows.size(), rows.size() < ParallelRows ? 1 : PieceWorkers(),
+                [&](std::size_t first, std::size_t last) {
+                    for (std::size_t row = first; row < last; ++row)
+                        keys[row] = keyOf(quint32(row));
+                });
+    return sortByRowKeys(present, descending, std::move(keys));
 }
 
 // The rows of present sorted by their texts, textOf(row).
@@ -209,37 +237,55 @@ std::vector<quint32> categoryRanks(const ExtractionRows& rows)
     return rank;
 }
 
-// The least key of a number column's rows (the number plus one, 0 for
-// none), when every number lies from 0 to 9,999,999,999, whose fixed-width
-// texts sort as the numbers do, an empty text first, and the keys span
-// fewer than 2 to the power of 32: then each row's key less the least is
-// its key in a sort.
-std::optional<std::uint64_t> leastNumberKey(const ExtractionRows& rows, int column)
+// The keys of a number column's rows in a sort, by row: the number plus
+// one (0 for none), less the least of them where they go beyond 32 bits,
+// when every number lies from 0 to 9,999,999,999, whose fixed-width texts
+// sort as the numbers do, an empty text first, and the keys span fewer
+// than 2 to the power of 32.
+std::optional<std::vector<quint32>> numberKeys(const ExtractionRows& rows, int column)
 {
     constexpr qint64 Widest = 9999999999;
+    const auto keyOf = [&rows, column](std::size_t row) -> std::optional<std::uint64_t> {
+        const std::optional<qint64> value = rows.value(row, column);
+        if (!value)
+            return 0;
+        if (*value < 0 || *value > Widest)
+            return std::nullopt;
+        return std::uint64_t(*value) + 1;
+    };
+    std::vector<quint32> keys(rows.size());
     std::atomic<bool> plain = true;
     std::mutex mutex;
     std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t largest = 0;
-    RunInPieces(rows.size(), rows.size() < ParallelRows ? 1 : PieceWorkers(),
-                [&](std::size_t first, std::size_t last) {
-                    std::uint64_t low = std::numeric_limits<std::uint64_t>::max();
-                    std::uint64_t high = 0;
-                    for (std::size_t row = first; row < last && plain; ++row) {
-                        const std::optional<qint64> value = rows.value(row, column);
-                        if (value && (*value < 0 || *value > Widest))
-                            plain = false;
-                        const std::uint64_t key = value ? std::uint64_t(*value) + 1 : 0;
-                        low = std::min(low, key);
-                        high = std::max(high, key);
-                    }
-                    const std::lock_guard lock(mutex);
-                    least = std::min(least, low);
-                    largest = std::max(largest, high);
-                });
-    if (!plain || rows.empty() || largest - least > std::numeric_limits<std::uint32_t>::max())
+    const std::size_t pieces = rows.size() < ParallelRows ? 1 : PieceWorkers();
+    RunInPieces(rows.size(), pieces, [&](std::size_t first, std::size_t last) {
+        std::uint64_t low = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t high = 0;
+        for (std::size_t row = first; row < last && plain; ++row) {
+            const std::optional<std::uint64_t> key = keyOf(row);
+            if (!key) {
+                plain = false;
+                break;
+            }
+            keys[row] = quint32(*key);
+            low = std::min(low, *key);
+            high = std::max(high, *key);
+        }
+        const std::lock_guard lock(mutex);
+        least = std::min(least, low);
+        largest = std::max(largest, high);
+    });
+    if (!plain || (largest >= least && largest - least > std::numeric_limits<quint32>::max()))
         return std::nullopt;
-    return least;
+    // Keys beyond 32 bits, not too far apart: less the least.
+    if (largest > std::numeric_limits<quint32>::max()) {
+        RunInPieces(rows.size(), pieces, [&](std::size_t first, std::size_t last) {
+            for (std::size_t row = first; row < last; ++row)
+                keys[row] = quint32(*keyOf(row) - least);
+        });
+    }
+    return keys;
 }
 
 // Ranks of the texts a title or user column's rows share, by place: the
@@ -300,16 +346,12 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
     switch (ExtractionColumns[std::size_t(column)].text) {
     case ColumnText::Category: {
         const std::vector<quint32> rank = categoryRanks(rows);
-        return sortByKey(present, descending,
+        return sortByKey(rows, present, descending,
                          [&](quint32 row) { return rank[std::size_t(rows.categoryIndex(row))]; });
     }
     case ColumnText::FixedNumber: {
-        if (const std::optional<std::uint64_t> least = leastNumberKey(rows, column)) {
-            return sortByKey(present, descending, [&, least = *least](quint32 row) {
-                const std::optional<qint64> value = rows.value(row, column);
-                return quint32((value ? std::uint64_t(*value) + 1 : 0) - least);
-            });
-        }
+        if (std::optional<std::vector<quint32>> keys = numberKeys(rows, column))
+            return sortByRowKeys(present, descending, std::move(*keys));
         std::vector<std::string> texts(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row)
             texts[row] = rows.text(row, column).toStdString();
@@ -321,7 +363,7 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
     }
     if (column == DateColumn && rows.datesPacked()) {
         // Packed dates order as their texts do.
-        return sortByKey(present, descending,
+        return sortByKey(rows, present, descending,
                          [&rows](quint32 row) { return rows.packedDate(row); });
     }
     if (column == DateColumn) {
@@ -335,7 +377,7 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
     if (rows.sharedTextCount(column) <= present.size() / 2) {
         // Few texts beside the rows: the rows by the ranks of their texts.
         const SharedTextRanks ranks(rows, column, present.size());
-        return sortByKey(present, descending,
+        return sortByKey(rows, present, descending,
                          [&](quint32 row) { return ranks.at(rows.sharedTextPlace(row, column)); });
     }
     // Neither title nor user needs the buffer.

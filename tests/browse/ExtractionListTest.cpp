@@ -233,9 +233,9 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
     // in UTF-16, empty texts and many equal ones; dates in the list's form
     // (kept packed), the least of them among them. The shapes: titles
     // mostly of their own or a few repeated (ranked once), numbers that
-    // sort as numbers or that need their texts (beyond the fixed width,
-    // below zero, or too far apart for one key), dates in other forms and
-    // Null dates among the packed ones.
+    // sort as numbers (also all beyond 32 bits) or that need their texts
+    // (beyond the fixed width, below zero, or too far apart for one key),
+    // dates in other forms and Null dates among the packed ones.
     const char* const stems[] = {"",  "ａ", "\xF0\x9F\x98\x80", "Re: 同じ始まりの長い題名その",
                                  "b", "Ｂ"};
     const struct
@@ -243,7 +243,11 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
         bool otherDates;
         bool fewTitles;
         bool numbersAsTexts;
-    } shapes[] = {{false, false, false}, {true, false, false}, {false, true, true}};
+        bool farNumbers; // every RES beyond 32 bits, the least among them
+    } shapes[] = {{false, false, false, false},
+                  {true, false, false, false},
+                  {false, true, true, false},
+                  {false, false, false, true}};
     for (const auto& shape : shapes) {
         ExtractionRows rows;
         std::uint32_t seed = 12345;
@@ -264,6 +268,8 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
                 res = i % 2000 == 5 ? 9999999999 : 4294967296 + i % 7;
                 number = -qint32(next() % 100);
             }
+            if (shape.farNumbers)
+                res = 8589934092 + (i == 9 ? 0 : next() % 1000); // across 2^33
             char date[17];
             std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u", 1900 + next() % 512,
                           next() % 16, next() % 32, next() % 32, next() % 64);
@@ -275,21 +281,24 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
         EXPECT_EQ(rows.datesPacked(), !shape.otherDates);
         EXPECT_EQ(rows.sharedTextCount(TitleColumn) <= rows.size() / 2, shape.fewTitles);
         rows.setCategoryText(0, u8("後"));
-        // The rows in an order of their own, as after an earlier click.
-        std::vector<quint32> present(rows.size());
-        for (std::size_t i = 0; i < present.size(); ++i)
-            present[i] = quint32((i * 7919) % present.size());
-        for (int column = 0; column < ExtractionColumnCount; ++column) {
-            std::vector<std::optional<QString>> texts;
-            for (const quint32 row : present)
-                texts.emplace_back(rows.text(row, column));
-            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                std::vector<quint32> expected;
-                for (const int at : SortedRowOrder(texts, order))
-                    expected.push_back(present[std::size_t(at)]);
-                EXPECT_EQ(SortedRows(rows, present, column, order), expected)
-                    << column << " " << order << " " << shape.otherDates << shape.fewTitles
-                    << shape.numbersAsTexts;
+        // The rows in an order of their own, as after an earlier click; all
+        // of them, and a third.
+        for (const std::size_t share : {std::size_t(1), std::size_t(3)}) {
+            std::vector<quint32> present(rows.size() / share);
+            for (std::size_t i = 0; i < present.size(); ++i)
+                present[i] = quint32((i * 7919) % rows.size());
+            for (int column = 0; column < ExtractionColumnCount; ++column) {
+                std::vector<std::optional<QString>> texts;
+                for (const quint32 row : present)
+                    texts.emplace_back(rows.text(row, column));
+                for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    std::vector<quint32> expected;
+                    for (const int at : SortedRowOrder(texts, order))
+                        expected.push_back(present[std::size_t(at)]);
+                    EXPECT_EQ(SortedRows(rows, present, column, order), expected)
+                        << column << " " << order << " " << share << " " << shape.otherDates
+                        << shape.fewTitles << shape.numbersAsTexts << shape.farNumbers;
+                }
             }
         }
     }
