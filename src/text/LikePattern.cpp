@@ -474,10 +474,10 @@ void LikePattern::maskOf(const Segment& segment, char32_t c, std::uint64_t* mask
 
 bool LikePattern::matches(std::string_view text, std::string& buffer) const
 {
-    // Without a trigger, the text holds the literal as it stands when its
-    // folded form does.
-    if (m_phraseScan && !m_unfolded->foundIn(text))
-        return m_phraseScan->foundIn(text);
+    // Folded around its triggers alone (most texts hold none), the text
+    // holds the literal where its folded form does.
+    if (m_phraseScan)
+        return m_phraseScan->foundIn(m_unfolded->foldAround(text, buffer));
     for (const RawFormSet& forms : m_prefilter) {
         if (!forms.heldBy(text))
             return false;

@@ -178,9 +178,9 @@ private:
     std::optional<FoldTriggerScan> m_unfolded;
 
     // For a pattern *literal* whose characters all have several raw forms
-    // (katakana: full and half width), for which the sets above search the
-    // text once for each form: a text without any of the triggers above is
-    // searched once for the literal itself.
+    // (katakana: full and half width), for which the sets above would search
+    // the text once for each form: the text folded around the triggers above
+    // is searched once for the literal itself instead.
     void choosePhraseScan();
     std::optional<LiteralPairScan> m_phraseScan;
 };
