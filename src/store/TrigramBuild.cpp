@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -638,12 +640,18 @@ struct Merged
     std::uint64_t lists = 0;
 };
 
+// Takes each shard's blocks, in key order, as soon as they are merged.
+using DeliverBlocks = std::function<void(std::vector<TrigramBlock>&)>;
+
 // The blocks of every shard of parts after those of the runs before, an
-// earlier chunk's first, the shards merged on the workers. The parts are
-// given back.
+// earlier chunk's first, the shards merged on the workers. With deliver,
+// the caller's thread hands each shard's blocks to it, in key order, as
+// the workers go on with the shards after it, and merged keeps none. The
+// parts are given back.
 Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bounds,
                   const EarlierTrigramChunk* earlier, const std::vector<Merged>& runs,
-                  std::uint64_t chunkFirst, std::uint64_t span, int workers, bool exact)
+                  std::uint64_t chunkFirst, std::uint64_t span, int workers, bool exact,
+                  const DeliverBlocks* deliver = nullptr)
 {
     const std::size_t shards = bounds.size() + 1;
     Merged merged;
@@ -651,29 +659,73 @@ Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bo
     std::vector<std::uint64_t> counts(shards, 0);
     std::atomic<std::size_t> nextShard{0};
     FirstFailure failure;
-    onWorkers(
-        std::min<int>(workers, int(shards)),
-        [&](int) {
-            std::vector<const std::vector<TrigramBlock>*> before;
-            for (std::size_t shard = nextShard++; shard < shards && !failure.failed();
-                 shard = nextShard++) {
-                before.clear();
-                if (earlier)
-                    before.push_back(&earlier->blocks);
-                for (const Merged& run : runs)
-                    before.push_back(&run.shards[shard]);
-                merged.shards[shard] = mergeShard(parts, shard, bounds, before, chunkFirst, span,
-                                                  exact, counts[shard]);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<char> ready(shards, 0);
+    bool ended = false;
+    const auto work = [&](int) {
+        std::vector<const std::vector<TrigramBlock>*> before;
+        for (std::size_t shard = nextShard++; shard < shards && !failure.failed();
+             shard = nextShard++) {
+            before.clear();
+            if (earlier)
+                before.push_back(&earlier->blocks);
+            for (const Merged& run : runs)
+                before.push_back(&run.shards[shard]);
+            merged.shards[shard] =
+                mergeShard(parts, shard, bounds, before, chunkFirst, span, exact, counts[shard]);
+            {
+                const std::lock_guard lock(mutex);
+                ready[shard] = 1;
             }
-        },
-        failure);
+            changed.notify_all();
+        }
+    };
+    const int threads = std::min<int>(workers, int(shards));
+    const auto runAll = [&] {
+        onWorkers(threads, work, failure);
+        {
+            const std::lock_guard lock(mutex);
+            ended = true;
+        }
+        changed.notify_all();
+    };
+    std::optional<std::thread> pool;
+    if (deliver) {
+        try {
+            pool.emplace(runAll);
+        } catch (const std::system_error&) {
+            runAll(); // merged first, then handed over
+        }
+        try {
+            for (std::size_t shard = 0; shard < shards; ++shard) {
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ready[shard] || ended; });
+                    if (!ready[shard])
+                        break; // a worker failed
+                }
+                for (const TrigramBlock& block : merged.shards[shard])
+                    merged.bytes += block.lists.size();
+                (*deliver)(merged.shards[shard]);
+                std::vector<TrigramBlock>().swap(merged.shards[shard]);
+            }
+        } catch (...) {
+            failure.recordCurrent(); // the workers stop at their next shard
+        }
+        if (pool)
+            pool->join();
+    } else {
+        runAll();
+        for (std::size_t shard = 0; shard < shards; ++shard) {
+            for (const TrigramBlock& block : merged.shards[shard])
+                merged.bytes += block.lists.size();
+        }
+    }
     failure.rethrow();
     std::vector<Part>().swap(parts);
-    for (std::size_t shard = 0; shard < shards; ++shard) {
+    for (std::size_t shard = 0; shard < shards; ++shard)
         merged.lists += counts[shard];
-        for (const TrigramBlock& block : merged.shards[shard])
-            merged.bytes += block.lists.size();
-    }
     return merged;
 }
 
@@ -716,7 +768,8 @@ void TrigramKeysOf(std::string_view folded, std::vector<std::uint64_t>& keys)
 }
 
 TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
-                               const TrigramBuildLimits& limits, const EarlierTrigramChunk* earlier)
+                               const TrigramBuildLimits& limits, const EarlierTrigramChunk* earlier,
+                               TrigramChunkSink* sink)
 {
     int workers = othersCanRead(database) ? workerCount(limits.workers) : 1;
     // Rowids set by hand may lie far apart: the span is worked out wide.
@@ -806,10 +859,17 @@ TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
         chunk.last = through >= parts ? last : first + qint64(through) * partRows - 1;
         const std::uint64_t chunkSpan = std::uint64_t(chunk.last) - std::uint64_t(chunk.first) + 1;
         if (lastRound) {
-            Merged merged = mergeParts(round, bounds, earlier, runs, std::uint64_t(chunk.first),
-                                       chunkSpan, workerCount(limits.workers), false);
+            const DeliverBlocks deliver = [sink](std::vector<TrigramBlock>& blocks) {
+                sink->add(blocks);
+            };
+            if (sink)
+                sink->begin(chunk.first, chunk.last);
+            Merged merged =
+                mergeParts(round, bounds, earlier, runs, std::uint64_t(chunk.first), chunkSpan,
+                           workerCount(limits.workers), false, sink ? &deliver : nullptr);
             chunk.lists = merged.lists;
-            chunk.blocks = blocksOf(merged);
+            if (!sink)
+                chunk.blocks = blocksOf(merged);
             return chunk;
         }
         runs.push_back(mergeParts(round, bounds, nullptr, {}, std::uint64_t(chunk.first), chunkSpan,

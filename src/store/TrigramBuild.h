@@ -68,13 +68,29 @@ struct TrigramBuildLimits
     std::size_t maxBytes = std::size_t(320) << 20;
 };
 
+// Where BuildTrigramChunk hands a chunk's blocks over, on the caller's
+// thread, while its workers go on merging the blocks after them: begin
+// once the chunk's rowids are known, then every block in rising key order.
+// What it throws ends the build and is thrown on.
+class TrigramChunkSink
+{
+public:
+    virtual void begin(qint64 first, qint64 last) = 0;
+    virtual void add(const std::vector<TrigramBlock>& blocks) = 0;
+
+protected:
+    ~TrigramChunkSink() = default;
+};
+
 // The chunk of the messages with rowids from first to at most last (both
 // in LOG), cut short at the limits: its last is then the last rowid of
 // the parts done. With earlier, the chunk holds its lists too, and starts
-// at its first. Throws StoreFailure.
+// at its first. With sink, its blocks go there instead of into the chunk.
+// Throws StoreFailure.
 TrigramChunk BuildTrigramChunk(Database& database, qint64 first, qint64 last,
                                const TrigramBuildLimits& limits,
-                               const EarlierTrigramChunk* earlier = nullptr);
+                               const EarlierTrigramChunk* earlier = nullptr,
+                               TrigramChunkSink* sink = nullptr);
 
 // The chunk of the messages a statement gives as (rowid, content) rows in
 // rising rowid order, read on the caller's connection up to maxRows rows;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -177,35 +178,72 @@ void createIndex(Database& database)
     state.bind(1, std::int64_t{ListFormat}).bind(2, std::int64_t{FoldingVersion}).run();
 }
 
-void storeChunk(Database& database, const TrigramChunk& chunk)
+// Stores a chunk's blocks as they come, then the chunk's row; nothing for
+// a chunk without blocks (no sequence at all: nothing to find there).
+// onBegin runs first, once the chunk's rowids are known.
+class ChunkStore : public TrigramChunkSink
 {
-    if (chunk.blocks.empty())
-        return; // no sequence at all: nothing to find there
-    qint64 bytes = 0;
-    for (const TrigramBlock& block : chunk.blocks)
-        bytes += qint64(block.lists.size());
-    Statement& addChunk = database.cached(
-        "INSERT INTO LOGTRIGRAMCHUNK (FIRST, LAST, KEYS, BYTES) VALUES (?1, ?2, ?3, ?4)");
+public:
+    explicit ChunkStore(Database& database, std::function<void(qint64, qint64)> onBegin = {})
+        : m_database(database), m_onBegin(std::move(onBegin))
+    {}
+    void begin(qint64 first, qint64 last) override
     {
+        m_first = first;
+        m_last = last;
+        if (m_onBegin)
+            m_onBegin(first, last);
+    }
+    void add(const std::vector<TrigramBlock>& blocks) override
+    {
+        if (blocks.empty())
+            return;
+        if (m_id == 0)
+            m_id = single(m_database, "SELECT coalesce(max(ID), 0) + 1 FROM LOGTRIGRAMCHUNK");
+        Statement& addBlock = m_database.cached(
+            "INSERT INTO LOGTRIGRAMBLOCK (CHUNK, KEYFROM, LISTS) VALUES (?1, ?2, ?3)");
+        ResetOnExit done(addBlock);
+        for (const TrigramBlock& block : blocks) {
+            sqlite3_stmt* const add = addBlock.handle();
+            sqlite3_bind_int64(add, 1, m_id);
+            sqlite3_bind_int64(add, 2, sqlite3_int64(block.firstKey));
+            sqlite3_bind_blob64(add, 3, block.lists.data(), block.lists.size(), SQLITE_STATIC);
+            addBlock.run();
+            addBlock.reset();
+            m_bytes += qint64(block.lists.size());
+        }
+    }
+    // The chunk's row, after its blocks: lists is the number of its lists.
+    void finish(std::uint64_t lists)
+    {
+        if (m_id == 0)
+            return;
+        Statement& addChunk = m_database.cached("INSERT INTO LOGTRIGRAMCHUNK (ID, FIRST, LAST,"
+                                                " KEYS, BYTES) VALUES (?1, ?2, ?3, ?4, ?5)");
         ResetOnExit done(addChunk);
-        addChunk.bind(1, std::int64_t{chunk.first})
-            .bind(2, std::int64_t{chunk.last})
-            .bind(3, std::int64_t(chunk.lists))
-            .bind(4, std::int64_t{bytes})
+        addChunk.bind(1, std::int64_t{m_id})
+            .bind(2, std::int64_t{m_first})
+            .bind(3, std::int64_t{m_last})
+            .bind(4, std::int64_t(lists))
+            .bind(5, std::int64_t{m_bytes})
             .run();
     }
-    const std::int64_t id = sqlite3_last_insert_rowid(database.handle());
-    Statement& addBlock =
-        database.cached("INSERT INTO LOGTRIGRAMBLOCK (CHUNK, KEYFROM, LISTS) VALUES (?1, ?2, ?3)");
-    ResetOnExit done(addBlock);
-    for (const TrigramBlock& block : chunk.blocks) {
-        sqlite3_stmt* const add = addBlock.handle();
-        sqlite3_bind_int64(add, 1, id);
-        sqlite3_bind_int64(add, 2, sqlite3_int64(block.firstKey));
-        sqlite3_bind_blob64(add, 3, block.lists.data(), block.lists.size(), SQLITE_STATIC);
-        addBlock.run();
-        addBlock.reset();
-    }
+
+private:
+    Database& m_database;
+    std::function<void(qint64, qint64)> m_onBegin;
+    qint64 m_first = 0;
+    qint64 m_last = 0;
+    qint64 m_id = 0;
+    qint64 m_bytes = 0;
+};
+
+void storeChunk(Database& database, const TrigramChunk& chunk)
+{
+    ChunkStore store(database);
+    store.begin(chunk.first, chunk.last);
+    store.add(chunk.blocks);
+    store.finish(chunk.lists);
 }
 
 // The last chunk, when it ends at upTo and is one to take in (MergeBytes)
@@ -361,8 +399,6 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
                              qint64(std::min<long double>(static_cast<long double>(last) - next + 1,
                                                           std::numeric_limits<qint64>::max())),
                              earlier);
-        const TrigramChunk chunk =
-            BuildTrigramChunk(database, next, last, limits, earlierId ? &earlier : nullptr);
         // The chunk taken in is dropped after the new one is stored: a page
         // freed in a transaction is journaled when it is used again in it,
         // one free when it begins is not, so the next steps fill its pages
@@ -370,11 +406,17 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
         // for that (the new chunk holds the old one's lists: twice its span
         // holds about as many), it is dropped first, so that the new one
         // fills them and no free pages are left behind.
-        const long double left = static_cast<long double>(progress.lastRowid) - chunk.last;
-        const bool dropFirst = left < 2 * (static_cast<long double>(chunk.last) - chunk.first + 1);
-        if (earlierId && dropFirst)
-            dropChunk(database, *earlierId);
-        storeChunk(database, chunk);
+        bool dropFirst = false;
+        ChunkStore store(database, [&](qint64 chunkFirst, qint64 chunkLast) {
+            const long double left = static_cast<long double>(progress.lastRowid) - chunkLast;
+            dropFirst = left < 2 * (static_cast<long double>(chunkLast) - chunkFirst + 1);
+            if (earlierId && dropFirst)
+                dropChunk(database, *earlierId);
+        });
+        // The blocks are stored as the workers merge the ones after them.
+        const TrigramChunk chunk =
+            BuildTrigramChunk(database, next, last, limits, earlierId ? &earlier : nullptr, &store);
+        store.finish(chunk.lists);
         if (earlierId && !dropFirst)
             dropChunk(database, *earlierId);
         upTo = chunk.last;

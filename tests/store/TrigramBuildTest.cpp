@@ -1,6 +1,7 @@
 #include "store/TrigramBuild.h"
 
 #include "store/Database.h"
+#include "store/StoreError.h"
 #include "store/StoreHandles.h"
 #include "store/TrigramIndex.h"
 #include "store/TrigramPostings.h"
@@ -177,6 +178,55 @@ TEST_F(TrigramBuildTest, RoundsMakeTheSameChunkAsOne)
     earlier.blocks = first.blocks;
     expectSame(BuildTrigramChunk(db(), 2501, 6000, whole, &earlier),
                BuildTrigramChunk(db(), 2501, 6000, small, &earlier));
+}
+
+// A chunk's blocks handed over as they are merged come in key order, the
+// chunk's whole; a failure to take them ends the build with that failure.
+TEST_F(TrigramBuildTest, BlocksHandedOverAsMergedAndAFailureToTakeThemEndsTheBuild)
+{
+    std::mt19937 random(11);
+    db().exec("BEGIN");
+    for (qint64 rowid = 1; rowid <= 3000; ++rowid)
+        put(rowid, randomContent(random) + randomContent(random));
+    db().exec("COMMIT");
+    TrigramBuildLimits limits;
+    limits.workers = 4;
+    const TrigramChunk whole = BuildTrigramChunk(db(), 1, 3000, limits);
+    ASSERT_GT(whole.blocks.size(), 3u);
+
+    struct Taken : TrigramChunkSink
+    {
+        void begin(qint64 from, qint64 to) override
+        {
+            first = from;
+            last = to;
+        }
+        void add(const std::vector<TrigramBlock>& more) override
+        {
+            if (failAfter >= 0 && int(blocks.size()) >= failAfter)
+                throw StoreFailure(1, QStringLiteral("full"));
+            blocks.insert(blocks.end(), more.begin(), more.end());
+        }
+        qint64 first = 0;
+        qint64 last = 0;
+        int failAfter = -1;
+        std::vector<TrigramBlock> blocks;
+    };
+    Taken taken;
+    const TrigramChunk handedOver = BuildTrigramChunk(db(), 1, 3000, limits, nullptr, &taken);
+    EXPECT_TRUE(handedOver.blocks.empty());
+    EXPECT_EQ(handedOver.lists, whole.lists);
+    EXPECT_EQ(taken.first, 1);
+    EXPECT_EQ(taken.last, 3000);
+    ASSERT_EQ(taken.blocks.size(), whole.blocks.size());
+    for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+        EXPECT_EQ(taken.blocks[i].firstKey, whole.blocks[i].firstKey) << i;
+        EXPECT_EQ(taken.blocks[i].lists, whole.blocks[i].lists) << i;
+    }
+
+    Taken failing;
+    failing.failAfter = 1;
+    EXPECT_THROW(BuildTrigramChunk(db(), 1, 3000, limits, nullptr, &failing), StoreFailure);
 }
 
 } // namespace
