@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace hmr {
 namespace {
@@ -16,18 +17,18 @@ constexpr unsigned MaxK = 56;
 constexpr std::size_t SampledGaps = 63;
 constexpr std::size_t ShortList = 8;
 
-// Into a buffer first and appended at once: one check of the string's room
-// instead of one a byte (singleton lists are millions of a few bytes).
-void putVarint(std::string& out, std::uint64_t value)
+// Varints and bits are written straight into room made beforehand
+// (TrigramBlockWriter::room): one check of the room a list instead of one
+// a byte (most lists are a few bytes).
+constexpr std::size_t VarintBytes = 10;
+
+void putVarint(char*& at, std::uint64_t value)
 {
-    char bytes[10];
-    std::size_t length = 0;
     while (value >= 0x80) {
-        bytes[length++] = char((value & 0x7F) | 0x80);
+        *at++ = char((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    bytes[length++] = char(value);
-    out.append(bytes, length);
+    *at++ = char(value);
 }
 
 bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
@@ -44,21 +45,24 @@ bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t
     return false;
 }
 
-// Bits appended low bits first.
+// Bits appended low bits first, eight bytes stored at once: the room
+// written into holds eight bytes more than the bits take.
 class BitWriter
 {
 public:
-    explicit BitWriter(std::string& out) : m_out(out) {}
+    explicit BitWriter(char*& at) : m_at(at) {}
     // Up to 56 bits at once.
     void put(std::uint64_t value, unsigned bits)
     {
         m_buffer |= value << m_used;
         m_used += bits;
-        while (m_used >= 8) {
-            m_out.push_back(char(m_buffer & 0xFF));
-            m_buffer >>= 8;
-            m_used -= 8;
-        }
+        if (m_used < 8)
+            return;
+        std::memcpy(m_at, &m_buffer, sizeof m_buffer);
+        const unsigned whole = m_used / 8;
+        m_at += whole;
+        m_buffer = whole == 8 ? 0 : m_buffer >> (whole * 8);
+        m_used -= whole * 8;
     }
     void put64(std::uint64_t value)
     {
@@ -68,13 +72,13 @@ public:
     void flush()
     {
         if (m_used > 0)
-            m_out.push_back(char(m_buffer & 0xFF));
+            *m_at++ = char(m_buffer & 0xFF);
         m_buffer = 0;
         m_used = 0;
     }
 
 private:
-    std::string& m_out;
+    char*& m_at;
     std::uint64_t m_buffer = 0;
     unsigned m_used = 0;
 };
@@ -177,20 +181,29 @@ void riceBits(const std::uint64_t* positions, std::size_t count, const unsigned 
 
 void TrigramBlockWriter::start(std::uint64_t firstKey)
 {
-    m_bytes.clear();
+    m_size = 0;
     m_firstKey = firstKey;
     m_lastKey = firstKey;
+}
+
+char* TrigramBlockWriter::room(std::size_t bytes)
+{
+    if (m_bytes.size() < m_size + bytes)
+        m_bytes.resize(std::max(m_bytes.size() * 2, m_size + bytes));
+    return m_bytes.data() + m_size;
 }
 
 void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, std::size_t count,
                              unsigned grain)
 {
-    if (m_bytes.empty())
+    if (m_size == 0)
         m_lastKey = m_firstKey;
-    putVarint(m_bytes, key - m_lastKey);
+    char* at = room(3 * VarintBytes);
+    putVarint(at, key - m_lastKey);
     m_lastKey = key;
-    putVarint(m_bytes, std::uint64_t(count) << 4 | std::min(grain, MaxGrain));
-    putVarint(m_bytes, positions[0]);
+    putVarint(at, std::uint64_t(count) << 4 | std::min(grain, MaxGrain));
+    putVarint(at, positions[0]);
+    m_size = std::size_t(at - m_bytes.data());
     if (count < 2)
         return;
     // The parameter near log2 of the mean gap, or of the median gap of a
@@ -226,9 +239,11 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
     const std::size_t chosen = std::size_t(std::min_element(sizes, sizes + tried) - sizes);
     const unsigned k = ks[chosen];
     const std::uint64_t best = sizes[chosen];
-    m_bytes.push_back(char(k));
-    putVarint(m_bytes, (best + 7) / 8);
-    BitWriter bits(m_bytes);
+    const std::uint64_t bitBytes = (best + 7) / 8;
+    at = room(1 + VarintBytes + std::size_t(bitBytes) + sizeof(std::uint64_t));
+    *at++ = char(k);
+    putVarint(at, bitBytes);
+    BitWriter bits(at);
     const std::uint64_t low = k == 0 ? 0 : (std::uint64_t(1) << k) - 1;
     for (std::size_t i = 1; i < count; ++i) {
         const std::uint64_t gap = positions[i] - positions[i - 1] - 1;
@@ -243,12 +258,15 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
             bits.put(gap & low, k);
     }
     bits.flush();
+    m_size = std::size_t(at - m_bytes.data());
 }
 
 std::string TrigramBlockWriter::take()
 {
+    m_bytes.resize(m_size);
     std::string bytes;
     bytes.swap(m_bytes);
+    m_size = 0;
     return bytes;
 }
 

@@ -46,14 +46,18 @@ public:
     // positions strictly rising.
     void add(std::uint64_t key, const std::uint64_t* positions, std::size_t count,
              unsigned grain = 0);
-    std::size_t size() const { return m_bytes.size(); }
-    bool empty() const { return m_bytes.empty(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
     std::uint64_t firstKey() const { return m_firstKey; }
     // The bytes so far; the writer is empty afterwards.
     std::string take();
 
 private:
-    std::string m_bytes;
+    // Room for bytes more after the ones written, which it points at.
+    char* room(std::size_t bytes);
+
+    std::string m_bytes; // m_size bytes written, the rest room
+    std::size_t m_size = 0;
     std::uint64_t m_firstKey = 0;
     std::uint64_t m_lastKey = 0;
 };
