@@ -32,7 +32,7 @@ constexpr int MaxWorkers = 16;
 // that every worker has several; at most as many rows as a part's offsets
 // (Pair) can tell apart.
 constexpr qint64 MinPartRows = 256;
-constexpr qint64 MaxPartRows = 2048;
+constexpr qint64 MaxPartRows = 1024;
 constexpr int PartsPerWorker = 8;
 // The messages whose sequences tell how the keys are spread, for cutting
 // them into ranges of about as many pairs; many more ranges than workers,

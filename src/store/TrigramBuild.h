@@ -65,7 +65,7 @@ struct TrigramBuildLimits
     std::size_t roundBytes = std::size_t(128) << 20;
     // No round is begun once the lists of the rounds before come to this
     // many bytes, less a quarter of a round; nor is one let reach it.
-    std::size_t maxBytes = std::size_t(320) << 20;
+    std::size_t maxBytes = std::size_t(192) << 20;
 };
 
 // Where BuildTrigramChunk hands a chunk's blocks over, on the caller's

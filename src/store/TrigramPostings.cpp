@@ -263,9 +263,9 @@ void TrigramBlockWriter::add(std::uint64_t key, const std::uint64_t* positions, 
 
 std::string TrigramBlockWriter::take()
 {
-    m_bytes.resize(m_size);
-    std::string bytes;
-    bytes.swap(m_bytes);
+    // A copy of the bytes alone: the room made as the block grew may be
+    // nearly as large again, and stays for the next block.
+    std::string bytes(m_bytes.data(), m_size);
     m_size = 0;
     return bytes;
 }
