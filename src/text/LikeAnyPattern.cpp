@@ -9,13 +9,15 @@ LikeAnyPattern::LikeAnyPattern(const std::vector<std::string_view>& patterns)
     m_patterns.reserve(patterns.size());
     for (const std::string_view pattern : patterns)
         m_patterns.emplace_back(pattern);
-    // Phrases of one byte are found faster by the patterns' own tests.
+    // Phrases of one byte, and those with a run of ASCII characters, are
+    // found faster by the patterns' own tests.
     FoldTriggerScan triggers;
     std::vector<std::string_view> phrases;
     for (const LikePattern& pattern : m_patterns) {
         const FoldTriggerScan* own = pattern.foldTriggers();
         const std::string_view phrase = pattern.soleLiteral();
-        if (!own || phrase.size() < 2 || phrases.size() == LiteralPairScan::MostLiterals)
+        if (!own || phrase.size() < 2 || pattern.testsAsciiRun() ||
+            phrases.size() == LiteralPairScan::MostLiterals)
             return;
         triggers.add(*own);
         phrases.push_back(phrase);

@@ -280,7 +280,7 @@ void LikePattern::chooseUnfoldedMatch()
 void LikePattern::choosePhraseScan()
 {
     const std::string_view literal = soleLiteral();
-    if (!m_unfolded || literal.size() < 2 ||
+    if (!m_unfolded || m_asciiRun || literal.size() < 2 ||
         (!m_prefilter.empty() && m_prefilter.front().size() < 2))
         return;
     m_phraseScan.emplace(std::vector<std::string_view>{literal});

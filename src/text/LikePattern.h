@@ -58,6 +58,10 @@ public:
     // text folded around these and any others matches it as the text
     // folded whole does. Nothing when the pattern folds the whole text.
     const FoldTriggerScan* foldTriggers() const { return m_unfolded ? &*m_unfolded : nullptr; }
+    // Whether the pattern tests a text for a run of ASCII characters of its
+    // literals before folding it (AsciiRunFilter), which tells most texts
+    // apart faster than a search of the text folded around its triggers.
+    bool testsAsciiRun() const { return m_asciiRun.has_value(); }
     // The folded literal of a pattern *literal*: a text matches it when its
     // folded form holds the literal. Empty for every other pattern.
     std::string_view soleLiteral() const
