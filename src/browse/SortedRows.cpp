@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -20,9 +21,10 @@ struct SortItem
     std::uint64_t high;
     std::uint64_t low;
     quint32 row;
+    quint32 place; // the item's place before a sort that breaks ties by it
 };
 
-using Items = std::vector<SortItem>::iterator;
+using Items = SortItem*;
 
 // Fewer rows are sorted on the caller's thread alone.
 constexpr std::size_t ParallelRows = 50000;
@@ -87,14 +89,26 @@ inline unsigned char utf16Ordered(unsigned char byte)
 void loadKey(std::string_view text, std::size_t from, SortItem& item)
 {
     unsigned char bytes[16] = {};
-    for (std::size_t i = 0; i < 16 && from + i < text.size(); ++i)
-        bytes[i] = utf16Ordered(static_cast<unsigned char>(text[from + i]));
+    if (from < text.size())
+        std::memcpy(bytes, text.data() + from, std::min<std::size_t>(16, text.size() - from));
+    for (unsigned char& byte : bytes)
+        byte = utf16Ordered(byte);
     item.high = 0;
     item.low = 0;
     for (int i = 0; i < 8; ++i) {
         item.high = item.high << 8 | bytes[i];
         item.low = item.low << 8 | bytes[8 + i];
     }
+}
+
+// Items in the order of their keys, ascending or descending.
+inline auto keyOrder(bool descending)
+{
+    return [descending](const SortItem& a, const SortItem& b) {
+        if (descending)
+            return a.high != b.high ? a.high > b.high : a.low > b.low;
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
 }
 
 using TextOf = std::function<std::string_view(quint32 row)>;
@@ -148,12 +162,7 @@ void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from,
                          item != first + std::ptrdiff_t(end); ++item)
                         loadKey(textOf(item->row), from, *item);
                 });
-    const auto less = [descending](const SortItem& a, const SortItem& b) {
-        if (descending)
-            return a.high != b.high ? a.high > b.high : a.low > b.low;
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    };
-    stableSort(first, last, less);
+    stableSort(first, last, keyOrder(descending));
     sortRuns(first, last, textOf, from, descending);
 }
 
@@ -201,18 +210,118 @@ std::vector<quint32> sortByKey(const ExtractionRows& rows, const std::vector<qui
     return sortByRowKeys(present, descending, std::move(keys));
 }
 
+// Buckets of a parallel sort of texts, a few for each thread, so that
+// uneven ones still keep every thread busy.
+constexpr std::size_t BucketsPerWorker = 16;
+// Keys sampled for each bucket's bounds.
+constexpr std::size_t SamplesPerBucket = 32;
+
+// Sorts count items, their first keys made, by their texts on several
+// threads into target, which has room for them: a sample of the keys gives
+// the bounds of buckets, the items go to their buckets in target, each
+// piece's after those of the pieces before it, and each bucket is sorted on
+// a thread of its own, then its runs of equal keys as sortByText does.
+// Equal keys share a bucket, where they keep their order by their places,
+// so the sort is stable.
+void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, const TextOf& textOf,
+                   bool descending)
+{
+    const std::size_t workers = PieceWorkers();
+    const auto keyLess = keyOrder(descending);
+    // Bounds from evenly spread samples, equal ones kept once.
+    const std::size_t wanted = workers * BucketsPerWorker;
+    const std::size_t sampleCount = std::min(count, wanted * SamplesPerBucket);
+    std::vector<SortItem> samples(sampleCount);
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        samples[i] = items[i * count / sampleCount];
+    std::sort(samples.begin(), samples.end(), keyLess);
+    std::vector<SortItem> bounds;
+    for (std::size_t bucket = 1; bucket < wanted; ++bucket) {
+        const SortItem& bound = samples[bucket * sampleCount / wanted];
+        if (bounds.empty() || keyLess(bounds.back(), bound))
+            bounds.push_back(bound);
+    }
+    const std::size_t buckets = bounds.size() + 1;
+    // Each item's bucket (how many bounds lie at or before its key), each
+    // piece's count in each bucket, then where its first item there goes.
+    static_assert(BucketsPerWorker * 8 <= 256, "a bucket's number fits a byte");
+    const auto bucketOf = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    const std::size_t per = (count + workers - 1) / workers;
+    std::vector<std::size_t> next(workers * buckets, 0);
+    RunInPieces(count, workers, [&](std::size_t first, std::size_t last) {
+        std::size_t* counts = &next[first / per * buckets];
+        for (std::size_t i = first; i < last; ++i) {
+            const auto bucket = std::size_t(
+                std::upper_bound(bounds.begin(), bounds.end(), items[i], keyLess) - bounds.begin());
+            bucketOf[i] = std::uint8_t(bucket);
+            ++counts[bucket];
+        }
+    });
+    std::vector<std::size_t> starts(buckets + 1);
+    std::size_t at = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        starts[bucket] = at;
+        for (std::size_t piece = 0; piece < workers; ++piece) {
+            const std::size_t inPiece = next[piece * buckets + bucket];
+            next[piece * buckets + bucket] = at;
+            at += inPiece;
+        }
+    }
+    starts[buckets] = count;
+    RunInPieces(count, workers, [&](std::size_t first, std::size_t last) {
+        std::size_t* places = &next[first / per * buckets];
+        for (std::size_t i = first; i < last; ++i)
+            target[places[bucketOf[i]]++] = items[i];
+    });
+    // The largest buckets first, each to the first thread free.
+    std::vector<std::size_t> order(buckets);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&starts](std::size_t a, std::size_t b) {
+        return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
+    });
+    const auto less = [&keyLess](const SortItem& a, const SortItem& b) {
+        return keyLess(a, b) || (!keyLess(b, a) && a.place < b.place);
+    };
+    std::atomic<std::size_t> taken = 0;
+    RunInPieces(workers, workers, [&](std::size_t, std::size_t) {
+        for (std::size_t i; (i = taken.fetch_add(1)) < buckets;) {
+            SortItem* first = target + starts[order[i]];
+            SortItem* last = target + starts[order[i] + 1];
+            std::sort(first, last, less);
+            sortRuns(first, last, textOf, 0, descending);
+        }
+    });
+}
+
 // The rows of present sorted by their texts, textOf(row).
 std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool descending,
                                  const TextOf& textOf)
 {
-    std::vector<SortItem> items(present.size());
-    for (std::size_t i = 0; i < present.size(); ++i)
-        items[i].row = present[i];
-    sortByText(items.begin(), items.end(), textOf, 0, descending);
-    std::vector<quint32> sorted(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        sorted[i] = items[i].row;
-    return sorted;
+    const std::size_t count = present.size();
+    const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
+    // Not cleared: each item is written before it is read.
+    auto items = std::make_unique_for_overwrite<SortItem[]>(count);
+    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            items[i].row = present[i];
+            items[i].place = quint32(i);
+            loadKey(textOf(present[i]), 0, items[i]);
+        }
+    });
+    if (pieces > 1) {
+        auto sorted = std::make_unique_for_overwrite<SortItem[]>(count);
+        sortInBuckets(items.get(), count, sorted.get(), textOf, descending);
+        std::swap(items, sorted);
+    } else {
+        stableSort(items.get(), items.get() + count, keyOrder(descending));
+        sortRuns(items.get(), items.get() + count, textOf, 0, descending);
+    }
+    std::vector<quint32> rows(count);
+    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            rows[i] = items[i].row;
+    });
+    return rows;
 }
 
 // The categories' ranks by their display texts, by index; equal texts
@@ -306,7 +415,8 @@ public:
         for (std::size_t i = 0; i < ranked.size(); ++i)
             ranked[i].row = quint32(i);
         sortByText(
-            ranked.begin(), ranked.end(), [&texts](quint32 i) { return texts[i]; }, 0, false);
+            ranked.data(), ranked.data() + ranked.size(), [&texts](quint32 i) { return texts[i]; },
+            0, false);
         m_ranks.resize(texts.size());
         for (std::size_t i = 0; i < ranked.size(); ++i) {
             const quint32 text = ranked[i].row;
