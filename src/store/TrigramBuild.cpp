@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -393,7 +394,8 @@ private:
     void cut()
     {
         const std::uint64_t firstKey = m_writer.firstKey();
-        m_blocks.push_back({firstKey, m_writer.take()});
+        const std::uint64_t lastKey = m_writer.lastKey();
+        m_blocks.push_back({firstKey, m_writer.take(), lastKey});
     }
 
     std::uint64_t m_span;
@@ -643,6 +645,66 @@ struct Merged
 // Takes each shard's blocks, in key order, as soon as they are merged.
 using DeliverBlocks = std::function<void(std::vector<TrigramBlock>&)>;
 
+// Joins block b onto a, the block before it, where a is not full: every
+// shard's blocks end at its last key, and a short block a shard would take
+// part of a page each. b's first list, written at distance 0 from its own
+// first key, is written at its distance from a's last one instead.
+bool joinBlocks(TrigramBlock& a, TrigramBlock& b)
+{
+    if (a.lists.empty() || b.lists.empty() || a.lists.size() >= BlockBytes ||
+        a.lists.size() + b.lists.size() > BlockBytes + BlockBytes / 2 || b.lists[0] != 0 ||
+        b.firstKey <= a.lastKey)
+        return false;
+    std::uint64_t delta = b.firstKey - a.lastKey;
+    while (delta >= 0x80) {
+        a.lists.push_back(char((delta & 0x7F) | 0x80));
+        delta >>= 7;
+    }
+    a.lists.push_back(char(delta));
+    a.lists.append(b.lists, 1);
+    a.lastKey = b.lastKey;
+    return true;
+}
+
+// Hands the shards' blocks on in key order, each shard's last block held
+// until the next shard's first is known, to be joined to it.
+class JoinedBlocks
+{
+public:
+    explicit JoinedBlocks(const DeliverBlocks& out) : m_out(out) {}
+    void add(std::vector<TrigramBlock>& blocks)
+    {
+        if (blocks.empty())
+            return;
+        std::size_t from = 0;
+        if (m_held && joinBlocks(*m_held, blocks.front()))
+            from = 1;
+        if (from == blocks.size())
+            return;
+        std::vector<TrigramBlock> out;
+        if (m_held)
+            out.push_back(std::move(*m_held));
+        for (std::size_t i = from; i + 1 < blocks.size(); ++i)
+            out.push_back(std::move(blocks[i]));
+        m_held = std::move(blocks.back());
+        if (!out.empty())
+            m_out(out);
+    }
+    void finish()
+    {
+        if (!m_held)
+            return;
+        std::vector<TrigramBlock> out;
+        out.push_back(std::move(*m_held));
+        m_held.reset();
+        m_out(out);
+    }
+
+private:
+    const DeliverBlocks& m_out;
+    std::optional<TrigramBlock> m_held;
+};
+
 // The blocks of every shard of parts after those of the runs before, an
 // earlier chunk's first, the shards merged on the workers. With deliver,
 // the caller's thread hands each shard's blocks to it, in key order, as
@@ -698,7 +760,9 @@ Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bo
             runAll(); // merged first, then handed over
         }
         try {
-            for (std::size_t shard = 0; shard < shards; ++shard) {
+            JoinedBlocks joined(*deliver);
+            std::size_t shard = 0;
+            for (; shard < shards; ++shard) {
                 {
                     std::unique_lock lock(mutex);
                     changed.wait(lock, [&] { return ready[shard] || ended; });
@@ -707,9 +771,11 @@ Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bo
                 }
                 for (const TrigramBlock& block : merged.shards[shard])
                     merged.bytes += block.lists.size();
-                (*deliver)(merged.shards[shard]);
+                joined.add(merged.shards[shard]);
                 std::vector<TrigramBlock>().swap(merged.shards[shard]);
             }
+            if (shard == shards)
+                joined.finish();
         } catch (...) {
             failure.recordCurrent(); // the workers stop at their next shard
         }
@@ -729,14 +795,18 @@ Merged mergeParts(std::vector<Part>& parts, const std::vector<std::uint64_t>& bo
     return merged;
 }
 
-// The blocks of every shard in key order.
+// The blocks of every shard in key order, joined where a shard ends.
 std::vector<TrigramBlock> blocksOf(Merged& merged)
 {
     std::vector<TrigramBlock> blocks;
-    for (std::vector<TrigramBlock>& shard : merged.shards) {
-        for (TrigramBlock& block : shard)
+    const DeliverBlocks keep = [&blocks](std::vector<TrigramBlock>& more) {
+        for (TrigramBlock& block : more)
             blocks.push_back(std::move(block));
-    }
+    };
+    JoinedBlocks joined(keep);
+    for (std::vector<TrigramBlock>& shard : merged.shards)
+        joined.add(shard);
+    joined.finish();
     return blocks;
 }
 

@@ -20,12 +20,14 @@ class Statement;
 // fold their contents and cut them into (sequence, message) pairs, each
 // part's pairs put in ranges of keys (shards); then they gather each
 // shard's pairs of every part by key, a worker a shard at a time, and
-// encode the chunk's blocks of that range. Lists are encoded once, from
-// all of the chunk's pairs: encoding each part's lists and merging them
-// cost more than all the rest where most sequences are rare. The caller
-// stores the blocks on its own connection. It holds the store's write lock
-// throughout, so no other connection changes a message while the workers
-// read.
+// encode the chunk's blocks of that range. Lists are encoded from all of a
+// round's pairs at once: encoding each part's lists and merging them cost
+// more than all the rest where most sequences are rare. A step of more
+// pairs than a round holds merges each earlier round into exact lists
+// first (TrigramBuildLimits). The caller stores the blocks on its own
+// connection, as they come (TrigramChunkSink) or at the end. It holds the
+// store's write lock throughout, so no other connection changes a message
+// while the workers read.
 
 // The keys (TrigramKey) of the distinct three-character sequences of a
 // folded text, in rising order, in keys.
@@ -35,6 +37,7 @@ struct TrigramBlock
 {
     std::uint64_t firstKey = 0;
     std::string lists;
+    std::uint64_t lastKey = 0; // of its last list, where it is made
 };
 
 struct TrigramChunk

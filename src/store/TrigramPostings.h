@@ -49,6 +49,8 @@ public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     std::uint64_t firstKey() const { return m_firstKey; }
+    // The key of the last entry added (while not empty).
+    std::uint64_t lastKey() const { return m_lastKey; }
     // The bytes so far; the writer is empty afterwards.
     std::string take();
 
