@@ -38,10 +38,15 @@ template <class Less> void stableSort(Items first, Items last, const Less& less)
     const std::size_t count = std::size_t(last - first);
     if (count < 2)
         return;
-    std::vector<SortItem> scratchItems(count);
-    SortItem* items = &*first;
-    SortItem* scratch = scratchItems.data();
     const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
+    if (pieces == 1) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    // Not cleared: the first merge writes every item before it is read.
+    const auto scratchItems = std::make_unique_for_overwrite<SortItem[]>(count);
+    SortItem* items = first;
+    SortItem* scratch = scratchItems.get();
     std::vector<std::size_t> bounds;
     const std::size_t per = (count + pieces - 1) / pieces;
     for (std::size_t at = 0; at < count; at += per)
@@ -216,8 +221,9 @@ constexpr std::size_t BucketsPerWorker = 16;
 // Keys sampled for each bucket's bounds.
 constexpr std::size_t SamplesPerBucket = 32;
 
-// Sorts count items, their first keys made, by their texts on several
-// threads into target, which has room for them: a sample of the keys gives
+// Sorts count items, their first keys made (turned over when descending,
+// so that they ascend), by their texts on several threads into target,
+// which has room for them: a sample of the keys gives
 // the bounds of buckets, the items go to their buckets in target, each
 // piece's after those of the pieces before it, and each bucket is sorted on
 // a thread of its own, then its runs of equal keys as sortByText does.
@@ -227,7 +233,7 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
                    bool descending)
 {
     const std::size_t workers = PieceWorkers();
-    const auto keyLess = keyOrder(descending);
+    const auto keyLess = keyOrder(false);
     // Bounds from evenly spread samples, equal ones kept once.
     const std::size_t wanted = workers * BucketsPerWorker;
     const std::size_t sampleCount = std::min(count, wanted * SamplesPerBucket);
@@ -279,8 +285,10 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
     std::sort(order.begin(), order.end(), [&starts](std::size_t a, std::size_t b) {
         return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
     });
-    const auto less = [&keyLess](const SortItem& a, const SortItem& b) {
-        return keyLess(a, b) || (!keyLess(b, a) && a.place < b.place);
+    const auto less = [](const SortItem& a, const SortItem& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        return a.low != b.low ? a.low < b.low : a.place < b.place;
     };
     std::atomic<std::size_t> taken = 0;
     RunInPieces(workers, workers, [&](std::size_t, std::size_t) {
@@ -294,23 +302,31 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
 }
 
 // The rows of present sorted by their texts, textOf(row).
+template <class Text>
 std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool descending,
-                                 const TextOf& textOf)
+                                 const Text& textOf)
 {
     const std::size_t count = present.size();
     const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
-    // Not cleared: each item is written before it is read.
+    // Not cleared: each item is written before it is read. Many items have
+    // their keys turned over when descending, as sortInBuckets takes them.
+    const bool turned = pieces > 1 && descending;
     auto items = std::make_unique_for_overwrite<SortItem[]>(count);
     RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
-            items[i].row = present[i];
-            items[i].place = quint32(i);
-            loadKey(textOf(present[i]), 0, items[i]);
+            SortItem& item = items[i];
+            item.row = present[i];
+            item.place = quint32(i);
+            loadKey(textOf(present[i]), 0, item);
+            if (turned) {
+                item.high = ~item.high;
+                item.low = ~item.low;
+            }
         }
     });
     if (pieces > 1) {
         auto sorted = std::make_unique_for_overwrite<SortItem[]>(count);
-        sortInBuckets(items.get(), count, sorted.get(), textOf, descending);
+        sortInBuckets(items.get(), count, sorted.get(), TextOf(textOf), descending);
         std::swap(items, sorted);
     } else {
         stableSort(items.get(), items.get() + count, keyOrder(descending));
