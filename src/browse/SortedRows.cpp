@@ -116,6 +116,8 @@ inline auto keyOrder(bool descending)
     };
 }
 
+// A row's text. The sorts read each text before they ask for another on
+// the same thread, so a text may be made in a buffer of the thread's own.
 using TextOf = std::function<std::string_view(quint32 row)>;
 
 void sortByText(Items first, Items last, const TextOf& textOf, std::size_t from, bool descending);
@@ -228,7 +230,7 @@ constexpr std::size_t SamplesPerBucket = 32;
 // piece's after those of the pieces before it, and each bucket is sorted on
 // a thread of its own, then its runs of equal keys as sortByText does.
 // Equal keys share a bucket, where they keep their order by their places,
-// so the sort is stable.
+// so the sort is stable. Without textOf the keys are the whole texts.
 void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, const TextOf& textOf,
                    bool descending)
 {
@@ -296,7 +298,8 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
             SortItem* first = target + starts[order[i]];
             SortItem* last = target + starts[order[i] + 1];
             std::sort(first, last, less);
-            sortRuns(first, last, textOf, 0, descending);
+            if (textOf)
+                sortRuns(first, last, textOf, 0, descending);
         }
     });
 }
@@ -312,25 +315,34 @@ std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool desce
     // their keys turned over when descending, as sortInBuckets takes them.
     const bool turned = pieces > 1 && descending;
     auto items = std::make_unique_for_overwrite<SortItem[]>(count);
+    // Whether some text goes on past its key: else the keys alone decide.
+    std::atomic<bool> longer = false;
     RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+        bool longerHere = false;
         for (std::size_t i = first; i < last; ++i) {
             SortItem& item = items[i];
             item.row = present[i];
             item.place = quint32(i);
-            loadKey(textOf(present[i]), 0, item);
+            const std::string_view text = textOf(present[i]);
+            longerHere |= text.size() > 16;
+            loadKey(text, 0, item);
             if (turned) {
                 item.high = ~item.high;
                 item.low = ~item.low;
             }
         }
+        if (longerHere)
+            longer = true;
     });
     if (pieces > 1) {
         auto sorted = std::make_unique_for_overwrite<SortItem[]>(count);
-        sortInBuckets(items.get(), count, sorted.get(), TextOf(textOf), descending);
+        sortInBuckets(items.get(), count, sorted.get(), longer ? TextOf(textOf) : TextOf(),
+                      descending);
         std::swap(items, sorted);
     } else {
         stableSort(items.get(), items.get() + count, keyOrder(descending));
-        sortRuns(items.get(), items.get() + count, textOf, 0, descending);
+        if (longer)
+            sortRuns(items.get(), items.get() + count, textOf, 0, descending);
     }
     std::vector<quint32> rows(count);
     RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
@@ -493,12 +505,12 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
                          [&rows](quint32 row) { return rows.packedDate(row); });
     }
     if (column == DateColumn) {
-        std::vector<std::string> texts(rows.size());
-        ExtractionRows::DateText date;
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            texts[row] = std::string(rows.date(row, date));
-        return sortByTexts(present, descending,
-                           [&texts](quint32 row) { return std::string_view(texts[row]); });
+        // A packed date's text is made in a buffer of the thread's own: the
+        // sort reads each text it is given before it asks for another.
+        return sortByTexts(present, descending, [&rows](quint32 row) {
+            thread_local ExtractionRows::DateText buffer;
+            return rows.date(row, buffer);
+        });
     }
     if (rows.sharedTextCount(column) <= present.size() / 2) {
         // Few texts beside the rows: the rows by the ranks of their texts.
