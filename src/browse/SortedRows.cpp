@@ -439,18 +439,14 @@ public:
             m_places.push_back(place);
             texts.push_back(text);
         });
-        std::vector<SortItem> ranked(texts.size());
-        for (std::size_t i = 0; i < ranked.size(); ++i)
-            ranked[i].row = quint32(i);
-        sortByText(
-            ranked.data(), ranked.data() + ranked.size(), [&texts](quint32 i) { return texts[i]; },
-            0, false);
+        std::vector<quint32> ranked(texts.size());
+        std::iota(ranked.begin(), ranked.end(), 0);
+        ranked = sortByTexts(ranked, false, [&texts](quint32 i) { return texts[i]; });
         m_ranks.resize(texts.size());
         for (std::size_t i = 0; i < ranked.size(); ++i) {
-            const quint32 text = ranked[i].row;
-            m_ranks[text] = i > 0 && texts[text] == texts[ranked[i - 1].row]
-                                ? m_ranks[ranked[i - 1].row]
-                                : quint32(i);
+            const quint32 text = ranked[i];
+            m_ranks[text] =
+                i > 0 && texts[text] == texts[ranked[i - 1]] ? m_ranks[ranked[i - 1]] : quint32(i);
         }
         // Each place's rank at once, when the places are few beside the rows.
         if (rows.sharedTextPlaces(column) <= count) {

@@ -244,17 +244,20 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
         bool fewTitles;
         bool numbersAsTexts;
         bool farNumbers; // every RES beyond 32 bits, the least among them
-    } shapes[] = {{false, false, false, false},
-                  {true, false, false, false},
-                  {false, true, true, false},
-                  {false, false, false, true}};
+        int titleNumbers;
+    } shapes[] = {{false, false, false, false, 5000},
+                  {true, false, false, false, 5000},
+                  {false, true, true, false, 40},
+                  {false, false, false, true, 5000},
+                  // Texts ranked on several threads, just under half the rows.
+                  {true, true, false, false, 2600}};
     for (const auto& shape : shapes) {
         ExtractionRows rows;
         std::uint32_t seed = 12345;
         const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
         for (int i = 0; i < 120000; ++i) {
             const std::string title = std::string(stems[next() % 6]) +
-                                      std::to_string(next() % (shape.fewTitles ? 40 : 5000)) +
+                                      std::to_string(next() % unsigned(shape.titleNumbers)) +
                                       stems[next() % 6];
             const std::string user = std::string(stems[next() % 6]) + std::to_string(next() % 7);
             std::optional<qint64> res =
