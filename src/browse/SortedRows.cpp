@@ -304,10 +304,11 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
     });
 }
 
-// The rows of present sorted by their texts, textOf(row).
+// The rows of present, each below rowCount and none twice, sorted by their
+// texts, textOf(row).
 template <class Text>
-std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool descending,
-                                 const Text& textOf)
+std::vector<quint32> sortByTexts(const std::vector<quint32>& present, std::size_t rowCount,
+                                 bool descending, const Text& textOf)
 {
     const std::size_t count = present.size();
     const std::size_t pieces = count < ParallelRows ? 1 : PieceWorkers();
@@ -317,23 +318,45 @@ std::vector<quint32> sortByTexts(const std::vector<quint32>& present, bool desce
     auto items = std::make_unique_for_overwrite<SortItem[]>(count);
     // Whether some text goes on past its key: else the keys alone decide.
     std::atomic<bool> longer = false;
-    RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
-        bool longerHere = false;
-        for (std::size_t i = first; i < last; ++i) {
-            SortItem& item = items[i];
-            item.row = present[i];
-            item.place = quint32(i);
-            const std::string_view text = textOf(present[i]);
-            longerHere |= text.size() > 16;
-            loadKey(text, 0, item);
-            if (turned) {
-                item.high = ~item.high;
-                item.low = ~item.low;
-            }
+    const auto load = [&](quint32 row, std::size_t place, bool& longerHere) {
+        SortItem& item = items[place];
+        item.row = row;
+        item.place = quint32(place);
+        const std::string_view text = textOf(row);
+        longerHere |= text.size() > 16;
+        loadKey(text, 0, item);
+        if (turned) {
+            item.high = ~item.high;
+            item.low = ~item.low;
         }
-        if (longerHere)
-            longer = true;
-    });
+    };
+    if (pieces > 1 && count >= rowCount / 2) {
+        // Most rows: their keys made in the rows' own order, where their
+        // texts lie one after another, each written to its item's place.
+        constexpr quint32 Absent = std::numeric_limits<quint32>::max();
+        std::vector<quint32> placeOf(rowCount, Absent);
+        RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i)
+                placeOf[present[i]] = quint32(i);
+        });
+        RunInPieces(rowCount, pieces, [&](std::size_t first, std::size_t last) {
+            bool longerHere = false;
+            for (std::size_t row = first; row < last; ++row) {
+                if (placeOf[row] != Absent)
+                    load(quint32(row), placeOf[row], longerHere);
+            }
+            if (longerHere)
+                longer = true;
+        });
+    } else {
+        RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
+            bool longerHere = false;
+            for (std::size_t i = first; i < last; ++i)
+                load(present[i], i, longerHere);
+            if (longerHere)
+                longer = true;
+        });
+    }
     if (pieces > 1) {
         auto sorted = std::make_unique_for_overwrite<SortItem[]>(count);
         sortInBuckets(items.get(), count, sorted.get(), longer ? TextOf(textOf) : TextOf(),
@@ -441,7 +464,7 @@ public:
         });
         std::vector<quint32> ranked(texts.size());
         std::iota(ranked.begin(), ranked.end(), 0);
-        ranked = sortByTexts(ranked, false, [&texts](quint32 i) { return texts[i]; });
+        ranked = sortByTexts(ranked, texts.size(), false, [&texts](quint32 i) { return texts[i]; });
         m_ranks.resize(texts.size());
         for (std::size_t i = 0; i < ranked.size(); ++i) {
             const quint32 text = ranked[i];
@@ -489,7 +512,7 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
         std::vector<std::string> texts(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row)
             texts[row] = rows.text(row, column).toStdString();
-        return sortByTexts(present, descending,
+        return sortByTexts(present, rows.size(), descending,
                            [&texts](quint32 row) { return std::string_view(texts[row]); });
     }
     case ColumnText::Text:
@@ -503,7 +526,7 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
     if (column == DateColumn) {
         // A packed date's text is made in a buffer of the thread's own: the
         // sort reads each text it is given before it asks for another.
-        return sortByTexts(present, descending, [&rows](quint32 row) {
+        return sortByTexts(present, rows.size(), descending, [&rows](quint32 row) {
             thread_local ExtractionRows::DateText buffer;
             return rows.date(row, buffer);
         });
@@ -515,7 +538,7 @@ std::vector<quint32> SortedRows(const ExtractionRows& rows, const std::vector<qu
                          [&](quint32 row) { return ranks.at(rows.sharedTextPlace(row, column)); });
     }
     // Neither title nor user needs the buffer.
-    return sortByTexts(present, descending, [&rows, column](quint32 row) {
+    return sortByTexts(present, rows.size(), descending, [&rows, column](quint32 row) {
         ExtractionRows::DateText unused;
         return rows.utf8(row, column, unused);
     });
