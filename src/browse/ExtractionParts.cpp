@@ -36,6 +36,12 @@ const QString SelectFields =
 // index.
 const QString OfCategory = QStringLiteral("CAT = (SELECT CAT FROM LOG WHERE rowid = ?1)");
 const QString InNumbers = QStringLiteral(" AND LNO BETWEEN ?2 AND ?3");
+// How many rows of one category lie in the numbers and the rowids they
+// span, read from the key's index alone.
+const QString RowidsInNumbers =
+    QStringLiteral("SELECT count(*), min(rowid), max(rowid) FROM LOG WHERE ") + OfCategory +
+    InNumbers;
+const QString InRowids = QStringLiteral("rowid BETWEEN ?1 AND ?2");
 
 // A category of LOG and the numbers its messages span.
 struct CategorySpan
@@ -243,12 +249,41 @@ void readRows(Statement& query, Slot& slot)
     query.reset();
 }
 
+// Whether the rows of a category in the numbers are every row of a run of
+// rowids, and if so reads its matching rows by that run: the table is then
+// read in its own order, where the key's index would have it seek each row.
+// countInNumbers counts them (RowidsInNumbers), inRowids reads a run's
+// matching rows.
+bool readRowidRun(const CategorySpan& span, const NumberRange& numbers, Statement& countInNumbers,
+                  Statement& inRowids, Slot& slot)
+{
+    countInNumbers.bind(1, std::int64_t{span.rowid})
+        .bind(2, std::int64_t{numbers.first})
+        .bind(3, std::int64_t{numbers.last});
+    if (!countInNumbers.step() || countInNumbers.isNull(1)) {
+        countInNumbers.reset();
+        return true; // no row in the numbers
+    }
+    const qint64 count = countInNumbers.int64(0);
+    const qint64 first = countInNumbers.int64(1);
+    const qint64 last = countInNumbers.int64(2);
+    countInNumbers.reset();
+    // Distinct rowids from first to last, as many as the run holds: every
+    // rowid of the run is one of them. The difference is taken unsigned, as
+    // the run may span the whole 64-bit range.
+    if (quint64(last) - quint64(first) != quint64(count) - 1)
+        return false;
+    inRowids.bind(1, std::int64_t{first}).bind(2, std::int64_t{last});
+    readRows(inRowids, slot);
+    return true;
+}
+
 // Reads one part: the rows of each category whose span meets the numbers.
 // Without candidates, queries holds the statement of a category's matching
-// rows in the numbers; with them, the statement of a category's rowids in
-// the numbers, read from the key's index alone, and the statement of the
-// row of a rowid if it matches, which reads only the messages after the
-// indexed part and those the index names.
+// rows in the numbers, then those of readRowidRun; with them, the statement
+// of a category's rowids in the numbers, read from the key's index alone,
+// and the statement of the row of a rowid if it matches, which reads only
+// the messages after the indexed part and those the index names.
 void readPart(const std::vector<CategorySpan>& spans, const NumberRange& numbers,
               const TrigramCandidates* candidates, std::vector<Statement>& queries, Slot& slot)
 {
@@ -261,7 +296,8 @@ void readPart(const std::vector<CategorySpan>& spans, const NumberRange& numbers
             .bind(2, std::int64_t{numbers.first})
             .bind(3, std::int64_t{numbers.last});
         if (!candidates) {
-            readRows(inNumbers, slot);
+            if (!readRowidRun(span, numbers, queries[1], queries[2], slot))
+                readRows(inNumbers, slot);
             continue;
         }
         wanted.clear();
@@ -355,7 +391,8 @@ std::optional<StoreError> ReadExtractionInParts(Database& database, ParallelScan
         sql << QStringLiteral("SELECT rowid FROM LOG WHERE ") + OfCategory + InNumbers
             << SelectFields + QStringLiteral("rowid = ?1") + matching;
     } else {
-        sql << SelectFields + OfCategory + InNumbers + matching;
+        sql << SelectFields + OfCategory + InNumbers + matching << RowidsInNumbers
+            << SelectFields + InRowids + matching;
     }
     const qint64 ahead =
         std::max<qint64>(options.rowsAhead / rowsPerPart, scan.workers() * PartsAheadPerWorker);

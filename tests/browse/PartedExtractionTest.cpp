@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <numeric>
 #include <random>
 
 using namespace hmr;
@@ -170,6 +171,58 @@ TEST_F(PartedExtraction, PartsGiveTheRowsAndTheOrderOfTheStatementItself)
                             inParts(4, 9))
                   .rows.size(),
               50u);
+}
+
+// Rows stored category by category, as an import leaves them, read by runs
+// of rowids: the numbers out of rowid order, a run broken by a deleted row
+// and by another category's rows, rowids at both ends of their range.
+TEST_F(PartedExtraction, CategoriesStoredInRunsGiveTheRowsOfTheStatement)
+{
+    db().exec("BEGIN");
+    db().exec("DELETE FROM LOG");
+    std::mt19937 random(11);
+    const auto insert = [&](const QString& category, int number, qint64 rowid) {
+        const QString content = (number % 3 == 0 ? u8("よろしく ") : u8("x ")) +
+                                (number % 5 == 0 ? u8("ＡＢＣ") : u8("今日"));
+        db().cached("INSERT INTO LOG (rowid, CAT, LNO, RES, TITLE, USER, DATE, CONTENT) VALUES "
+                    "(?1, ?2, ?3, 0, 't', 'u', '2001-02-03 04:05:06', ?4)")
+            .bind(1, std::int64_t{rowid})
+            .bind(2, category)
+            .bind(3, number)
+            .bind(4, content)
+            .run();
+    };
+    qint64 rowid = 1;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<int> numbers(150);
+        std::iota(numbers.begin(), numbers.end(), 1);
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        for (const int number : numbers) {
+            insert(QStringLiteral("cat%1").arg(c), number, rowid++);
+            if (c == 1 && number % 40 == 0) // another category inside the run
+                insert(QStringLiteral("cat3"), 1000 + number, rowid++);
+        }
+    }
+    insert(QStringLiteral("cat0"), 500, std::numeric_limits<qint64>::max());
+    insert(QStringLiteral("cat0"), 501, std::numeric_limits<qint64>::min());
+    db().exec("DELETE FROM LOG WHERE rowid IN (20, 333)");
+    db().exec("COMMIT");
+
+    for (const char* typed : {"よろしく", "今日 OR abc", "x"}) {
+        const QString statement = BuildExtractionStatement(u8(typed), ExtractionField::Content);
+        const ExtractionResult whole = RunExtraction(db(), statement, inOnePass());
+        ASSERT_FALSE(whole.error) << typed;
+        ASSERT_GT(whole.rows.size(), 100u) << typed;
+        for (const ExtractionScanOptions& options : {inParts(4, 16), inParts(3, 1000)}) {
+            const ExtractionResult parted = RunExtraction(db(), statement, options);
+            ASSERT_FALSE(parted.error) << typed;
+            ASSERT_EQ(parted.rows.size(), whole.rows.size()) << typed;
+            for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+                EXPECT_EQ(parted.rows[i].key, whole.rows[i].key) << typed << " row " << i;
+                EXPECT_EQ(parted.rows[i].texts, whole.rows[i].texts) << typed << " row " << i;
+            }
+        }
+    }
 }
 
 TEST_F(PartedExtraction, RefusedStatementGivesTheStoresErrorAndNoRows)
