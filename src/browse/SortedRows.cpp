@@ -318,10 +318,11 @@ std::vector<quint32> sortByTexts(const std::vector<quint32>& present, std::size_
     auto items = std::make_unique_for_overwrite<SortItem[]>(count);
     // Whether some text goes on past its key: else the keys alone decide.
     std::atomic<bool> longer = false;
-    const auto load = [&](quint32 row, std::size_t place, bool& longerHere) {
-        SortItem& item = items[place];
+    // Row's item, its place before the sort and where it is put.
+    const auto load = [&](quint32 row, quint32 place, std::size_t at, bool& longerHere) {
+        SortItem& item = items[at];
         item.row = row;
-        item.place = quint32(place);
+        item.place = place;
         const std::string_view text = textOf(row);
         longerHere |= text.size() > 16;
         loadKey(text, 0, item);
@@ -330,21 +331,19 @@ std::vector<quint32> sortByTexts(const std::vector<quint32>& present, std::size_
             item.low = ~item.low;
         }
     };
-    if (pieces > 1 && count >= rowCount / 2) {
-        // Most rows: their keys made in the rows' own order, where their
-        // texts lie one after another, each written to its item's place.
-        constexpr quint32 Absent = std::numeric_limits<quint32>::max();
-        std::vector<quint32> placeOf(rowCount, Absent);
+    if (pieces > 1 && count == rowCount) {
+        // Every row: the items in the rows' own order, where their texts lie
+        // one after another, their keys made in that order. The buckets'
+        // sort goes by the keys and the places alone, not by where the
+        // items lie.
         RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i)
-                placeOf[present[i]] = quint32(i);
+                items[present[i]].place = quint32(i);
         });
-        RunInPieces(rowCount, pieces, [&](std::size_t first, std::size_t last) {
+        RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
             bool longerHere = false;
-            for (std::size_t row = first; row < last; ++row) {
-                if (placeOf[row] != Absent)
-                    load(quint32(row), placeOf[row], longerHere);
-            }
+            for (std::size_t row = first; row < last; ++row)
+                load(quint32(row), items[row].place, row, longerHere);
             if (longerHere)
                 longer = true;
         });
@@ -352,7 +351,7 @@ std::vector<quint32> sortByTexts(const std::vector<quint32>& present, std::size_
         RunInPieces(count, pieces, [&](std::size_t first, std::size_t last) {
             bool longerHere = false;
             for (std::size_t i = first; i < last; ++i)
-                load(present[i], i, longerHere);
+                load(present[i], quint32(i), i, longerHere);
             if (longerHere)
                 longer = true;
         });

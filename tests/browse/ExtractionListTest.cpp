@@ -285,8 +285,8 @@ TEST(ExtractionSortOrder, ManyRowsSortInEveryColumnAsTheirTextsDo)
         EXPECT_EQ(rows.sharedTextCount(TitleColumn) <= rows.size() / 2, shape.fewTitles);
         rows.setCategoryText(0, u8("後"));
         // The rows in an order of their own, as after an earlier click; all
-        // of them, and a third.
-        for (const std::size_t share : {std::size_t(1), std::size_t(3)}) {
+        // of them, a half (still sorted on several threads) and a third.
+        for (const std::size_t share : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
             std::vector<quint32> present(rows.size() / share);
             for (std::size_t i = 0; i < present.size(); ++i)
                 present[i] = quint32((i * 7919) % rows.size());
