@@ -166,3 +166,36 @@ TEST_F(LikeSql, LikeAnyGivesTheOrOfItsComparisons)
     EXPECT_EQ(scalar("SELECT like_any('明日', '*明日*')"), 1);
     EXPECT_THROW(scalar("SELECT like_any('a')"), StoreFailure);
 }
+
+// A statement run again with other patterns, and two calls of one statement
+// with patterns of their own, each match by their own patterns, however many
+// patterns the connection compiled before.
+TEST_F(LikeSql, PatternsKeptAcrossRunsAreThoseOfEachCall)
+{
+    Statement query = db->prepare(QStringLiteral(
+        "SELECT ?1 LIKE ?2, like_any(?1, ?2, ?3), like_any(?1, ?3, ?2, '*zz*'), ?1 LIKE ?3"));
+    const struct
+    {
+        const char* text;
+        const char* first;
+        const char* second;
+        const char* expected;
+    } runs[] = {
+        {"abc", "*b*", "*x*", "1110"}, {"abc", "*x*", "*b*", "0111"},
+        {"abc", "*x*", "*y*", "0000"}, {"今日は", "今日*", "*明日*", "1110"},
+        {"abc", "a*", "*c", "1111"},   {"xyz", "a*", "*c", "0000"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& run : runs) {
+            query.bind(1, QString::fromUtf8(run.text))
+                .bind(2, QString::fromUtf8(run.first))
+                .bind(3, QString::fromUtf8(run.second));
+            ASSERT_TRUE(query.step());
+            std::string got;
+            for (int column = 0; column < 4; ++column)
+                got += char('0' + query.int64(column));
+            EXPECT_EQ(got, run.expected) << run.text << " " << run.first << " " << run.second;
+            query.reset();
+        }
+    }
+}
