@@ -199,7 +199,7 @@ for archive in "$@"; do
 
         # The last store: its extractions without the index first.
         [ "$run" -lt "$runs" ] || extractions "without index"
-        timed "$cli" --home "$home" index || { note "hmr-cli index failed"; exit 1; }
+        timed_out=$work/index.out timed "$cli" --home "$home" index || { note "hmr-cli index failed"; exit 1; }
         with=$(bytes_of "$home")
         note "  run $run: index $(div "$us" 1000000 1) s, store $((with / 1000000)) MB"
         div "$us" "$import_us" 4 >>"$work/index-import"

@@ -18,19 +18,21 @@ bench_tools() {
     cli=${CLI:-$build/src/app/cli/hmr-cli}
 }
 
-# Runs a command with its standard output to $timed_out (default
-# /dev/null), leaving its wall microseconds in $us (bash's own clock: no
-# process started to read it) and, when GNU time is on the PATH, its peak
-# resident size in KB in $kb. Returns the command's status.
+# Runs a command with its standard output to the file $timed_out, which the
+# caller names in its own scratch folder, leaving its wall microseconds in
+# $us (bash's own clock: no process started to read it) and, when GNU time
+# is on the PATH, its peak resident size in KB in $kb. Returns the
+# command's status.
 gnu_time=$(type -P time || true)
 timed() {
+    : "${timed_out:?names no file for the output of the command timed}"
     local rss
     rss=$(mktemp)
     local start=${EPOCHREALTIME/[.,]/} status=0
     if [ -n "$gnu_time" ]; then
-        "$gnu_time" -f '%M' -o "$rss" "$@" >"${timed_out:-/dev/null}" || status=$?
+        "$gnu_time" -f '%M' -o "$rss" "$@" >"$timed_out" || status=$?
     else
-        "$@" >"${timed_out:-/dev/null}" || status=$?
+        "$@" >"$timed_out" || status=$?
     fi
     local end=${EPOCHREALTIME/[.,]/}
     us=$((end - start))
