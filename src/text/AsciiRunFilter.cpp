@@ -278,39 +278,24 @@ AsciiRunFilter::Found AsciiRunFilter::find(std::string_view text) const
     std::size_t at = 0;
 #if HMR_WIDE_FLAGS
     if (wideFlags.use()) {
-        // The text in runs of up to 64 chunks of 32 bytes, each chunk with
-        // the two bytes after it. The last bytes (one to 33 of them) are
-        // copied into zeros: a zero byte is never flagged, nor is a lead
-        // followed by one a form.
-        constexpr std::size_t Chunks = 64;
-        std::uint32_t flags[Chunks + 1];
-        while (at < size) {
-            const std::size_t whole = size - at >= 34 ? std::min(Chunks, (size - at - 2) / 32) : 0;
-            flagChunks(bytes + at, whole, m_wide, flags);
-            std::size_t chunks = whole;
-            if (whole < Chunks) {
-                unsigned char last[2 * 32 + 2] = {};
-                const std::size_t left = size - at - 32 * whole;
-                std::copy(bytes + at + 32 * whole, bytes + size, last);
-                const std::size_t tail = (left + 31) / 32;
-                flagChunks(last, tail, m_wide, flags + whole);
-                chunks = whole + tail;
-                if (left % 32 != 0)
-                    flags[chunks - 1] &= (std::uint32_t(1) << (left % 32)) - 1;
-            }
-            for (std::size_t i = 0; i < chunks; ++i) {
-                for (std::uint32_t bits = flags[i]; bits != 0; bits &= bits - 1) {
-                    const std::size_t unit = at + 32 * i + std::size_t(__builtin_ctz(bits));
-                    if (unit < scan.next || isPlainThreeBytes(bytes, size, unit))
-                        continue; // inside a character read already, or one that clears the run
-                    const Step step = read(bytes, size, unit, scan);
-                    if (step != Step::On)
-                        return step == Step::Yes ? Found::Yes : Found::Maybe;
-                }
-            }
-            at = std::min(size, at + 32 * chunks);
-        }
-        return Found::No;
+        // Runs of up to 64 chunks of 32 bytes; a zero byte is never
+        // flagged, nor is a lead followed by one a form.
+        Found found = Found::No;
+        wide::FirstFlagged<64>(
+            bytes, size, at,
+            [this](const unsigned char* run, std::size_t chunks, std::uint32_t* flags) {
+                flagChunks(run, chunks, m_wide, flags);
+            },
+            [&](std::size_t unit) {
+                if (unit < scan.next || isPlainThreeBytes(bytes, size, unit))
+                    return false; // inside a character read already, or one that clears the run
+                const Step step = read(bytes, size, unit, scan);
+                if (step == Step::On)
+                    return false;
+                found = step == Step::Yes ? Found::Yes : Found::Maybe;
+                return true;
+            });
+        return found;
     }
 #endif
     // One character after another: ASCII bytes that are no form of the

@@ -201,36 +201,16 @@ std::size_t FoldTriggerScan::find(std::string_view text, std::size_t from) const
     std::size_t at = from;
 #if HMR_WIDE_FLAGS
     if (wideFlags.use()) {
-        // The text in runs of up to 4 chunks of 32 bytes (a search stops at
-        // the first character found, and most end early), each chunk with
-        // the two bytes after it; the last bytes (one to 33 of them) copied
-        // into zeros. A flagged byte is told exactly by its character.
-        constexpr std::size_t Chunks = 4;
-        std::uint32_t flags[Chunks + 1];
-        while (at < size) {
-            const std::size_t whole = size - at >= 34 ? std::min(Chunks, (size - at - 2) / 32) : 0;
-            flagChunks(bytes + at, whole, m_wide, flags);
-            std::size_t chunks = whole;
-            if (whole < Chunks) {
-                unsigned char last[2 * 32 + 2] = {};
-                const std::size_t left = size - at - 32 * whole;
-                std::copy(bytes + at + 32 * whole, bytes + size, last);
-                const std::size_t tail = (left + 31) / 32;
-                flagChunks(last, tail, m_wide, flags + whole);
-                chunks = whole + tail;
-                if (left % 32 != 0)
-                    flags[chunks - 1] &= (std::uint32_t(1) << (left % 32)) - 1;
-            }
-            for (std::size_t i = 0; i < chunks; ++i) {
-                for (std::uint32_t bits = flags[i]; bits != 0; bits &= bits - 1) {
-                    const std::size_t unit = at + 32 * i + std::size_t(__builtin_ctz(bits));
-                    if (foundAt(bytes, size, unit))
-                        return unit;
-                }
-            }
-            at = std::min(size, at + 32 * chunks);
-        }
-        return std::string_view::npos;
+        // Runs of up to 4 chunks of 32 bytes: a search stops at the first
+        // character found, and most end early. A flagged byte is told
+        // exactly by its character.
+        const std::size_t found = wide::FirstFlagged<4>(
+            bytes, size, at,
+            [this](const unsigned char* run, std::size_t chunks, std::uint32_t* flags) {
+                flagChunks(run, chunks, m_wide, flags);
+            },
+            [&](std::size_t unit) { return foundAt(bytes, size, unit); });
+        return found < size ? found : std::string_view::npos;
     }
 #endif
     for (; at < size; ++at) {

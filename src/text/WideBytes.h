@@ -9,7 +9,10 @@
 #define HMR_WIDE_FLAGS 0
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 namespace hmr::wide {
 
@@ -35,6 +38,42 @@ __attribute__((target("avx2"))) inline __m256i twice(const unsigned char (&table
 {
     const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
     return _mm256_broadcastsi128_si256(half);
+}
+
+// Walks bytes[at, size) in runs of up to Chunks chunks of 32 bytes, each run
+// flagged by flag(run, chunks, flags), which reads the two bytes after each
+// chunk too: the last bytes (one to 33 of them) are copied into zeros first
+// and the flags past the text cleared. Offers each flagged place to stop in
+// order and returns the first it takes, or size.
+template <std::size_t Chunks, class Flag, class Stop>
+std::size_t FirstFlagged(const unsigned char* bytes, std::size_t size, std::size_t at,
+                         const Flag& flag, const Stop& stop)
+{
+    std::uint32_t flags[Chunks + 1];
+    while (at < size) {
+        const std::size_t whole = size - at >= 34 ? std::min(Chunks, (size - at - 2) / 32) : 0;
+        flag(bytes + at, whole, flags);
+        std::size_t chunks = whole;
+        if (whole < Chunks) {
+            unsigned char last[2 * 32 + 2] = {};
+            const std::size_t left = size - at - 32 * whole;
+            std::copy(bytes + at + 32 * whole, bytes + size, last);
+            const std::size_t tail = (left + 31) / 32;
+            flag(last, tail, flags + whole);
+            chunks = whole + tail;
+            if (left % 32 != 0)
+                flags[chunks - 1] &= (std::uint32_t(1) << (left % 32)) - 1;
+        }
+        for (std::size_t i = 0; i < chunks; ++i) {
+            for (std::uint32_t bits = flags[i]; bits != 0; bits &= bits - 1) {
+                const std::size_t unit = at + 32 * i + std::size_t(__builtin_ctz(bits));
+                if (stop(unit))
+                    return unit;
+            }
+        }
+        at = std::min(size, at + 32 * chunks);
+    }
+    return size;
 }
 #endif
 
