@@ -91,12 +91,42 @@ bool takeConditionToken(Tokens& tokens)
            tokens.takeWord(u"LIKE") && tokens.takeLiteral();
 }
 
+// What the readers of a condition share: its tokens, whether it failed to
+// read, and how deep in parentheses the reading is.
+class ConditionReader
+{
+protected:
+    explicit ConditionReader(const QString& condition) : m_tokens(condition) {}
+
+    // A condition nested deeper than this is not read at all (the store
+    // refuses far less deep ones).
+    static constexpr int MaxConditionDepth = 1000;
+
+    // After an opening parenthesis: what inner reads, then the closing one.
+    template <class Node, class Inner> Node parenthesized(const Inner& inner)
+    {
+        if (++m_depth > MaxConditionDepth) {
+            m_failed = true;
+            return {};
+        }
+        Node node = inner();
+        --m_depth;
+        if (!m_tokens.takeChar(u')'))
+            m_failed = true;
+        return node;
+    }
+
+    Tokens m_tokens;
+    bool m_failed = false;
+    int m_depth = 0;
+};
+
 // The condition read as a tree, each node as the FTS5 query that names
 // every message it may find, or nothing when that is every message.
-class TrigramQueryParser
+class TrigramQueryParser : ConditionReader
 {
 public:
-    explicit TrigramQueryParser(const QString& condition) : m_tokens(condition) {}
+    explicit TrigramQueryParser(const QString& condition) : ConditionReader(condition) {}
 
     // Nothing also when the condition does not read as a whole.
     std::optional<QString> parse()
@@ -109,9 +139,6 @@ private:
     // FTS5's parser has a small stack: a query nested deeper stands for
     // every message instead, which is always right.
     static constexpr int MaxQueryDepth = 24;
-    // And a condition nested deeper than this is not read at all (the store
-    // refuses far less deep ones).
-    static constexpr int MaxConditionDepth = 1000;
 
     struct Node
     {
@@ -159,17 +186,8 @@ private:
     }
     Node primary()
     {
-        if (m_tokens.takeChar(u'(')) {
-            if (++m_depth > MaxConditionDepth) {
-                m_failed = true;
-                return {};
-            }
-            Node node = orExpression();
-            --m_depth;
-            if (!m_tokens.takeChar(u')'))
-                m_failed = true;
-            return node;
-        }
+        if (m_tokens.takeChar(u'('))
+            return parenthesized<Node>([this] { return orExpression(); });
         const bool content = m_tokens.takeWord(u"CONTENT");
         if (!(content || m_tokens.takeWord(u"TITLE") || m_tokens.takeWord(u"USER")) ||
             !m_tokens.takeWord(u"LIKE") || !m_tokens.takeLiteral()) {
@@ -178,20 +196,16 @@ private:
         }
         return {content ? TrigramQuery(m_tokens.literalText()) : std::nullopt, 0};
     }
-
-    Tokens m_tokens;
-    bool m_failed = false;
-    int m_depth = 0;
 };
 
 // The condition read as a tree and written again, each OR's comparisons of
 // one field as one like_any call in the place of the first of them. OR and
 // AND give the same result in any order of their operands, Null included,
 // and like_any gives what an OR of its comparisons does.
-class GroupingParser
+class GroupingParser : ConditionReader
 {
 public:
-    explicit GroupingParser(const QString& condition) : m_tokens(condition) {}
+    explicit GroupingParser(const QString& condition) : ConditionReader(condition) {}
 
     std::optional<QString> parse()
     {
@@ -202,8 +216,6 @@ public:
     }
 
 private:
-    static constexpr int MaxConditionDepth = 1000;
-
     struct Node
     {
         QString sql;
@@ -284,17 +296,8 @@ private:
     }
     Node primary()
     {
-        if (m_tokens.takeChar(u'(')) {
-            if (++m_depth > MaxConditionDepth) {
-                m_failed = true;
-                return {};
-            }
-            Node node = orExpression();
-            --m_depth;
-            if (!m_tokens.takeChar(u')'))
-                m_failed = true;
-            return node;
-        }
+        if (m_tokens.takeChar(u'('))
+            return parenthesized<Node>([this] { return orExpression(); });
         Node node;
         for (const char16_t* field : {u"TITLE", u"CONTENT", u"USER"}) {
             const qsizetype start = m_tokens.skipSpace();
@@ -313,10 +316,7 @@ private:
         return node;
     }
 
-    Tokens m_tokens;
-    bool m_failed = false;
     bool m_grouped = false;
-    int m_depth = 0;
 };
 
 } // namespace
