@@ -254,10 +254,9 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
     // piece's count in each bucket, then where its first item there goes.
     static_assert(BucketsPerWorker * 8 <= 256, "a bucket's number fits a byte");
     const auto bucketOf = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    const std::size_t per = (count + workers - 1) / workers;
     std::vector<std::size_t> next(workers * buckets, 0);
-    RunInPieces(count, workers, [&](std::size_t first, std::size_t last) {
-        std::size_t* counts = &next[first / per * buckets];
+    RunNumberedPieces(count, workers, [&](std::size_t piece, std::size_t first, std::size_t last) {
+        std::size_t* counts = &next[piece * buckets];
         for (std::size_t i = first; i < last; ++i) {
             const auto bucket = std::size_t(
                 std::upper_bound(bounds.begin(), bounds.end(), items[i], keyLess) - bounds.begin());
@@ -276,8 +275,8 @@ void sortInBuckets(const SortItem* items, std::size_t count, SortItem* target, c
         }
     }
     starts[buckets] = count;
-    RunInPieces(count, workers, [&](std::size_t first, std::size_t last) {
-        std::size_t* places = &next[first / per * buckets];
+    RunNumberedPieces(count, workers, [&](std::size_t piece, std::size_t first, std::size_t last) {
+        std::size_t* places = &next[piece * buckets];
         for (std::size_t i = first; i < last; ++i)
             target[places[bucketOf[i]]++] = items[i];
     });

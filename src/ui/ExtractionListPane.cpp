@@ -247,26 +247,26 @@ void ExtractionListPane::fitColumns()
         choice.firstOfCategory.assign(std::size_t(rows.categoryCount()), none);
         choice.extremes.fill({none, none});
     }
-    const std::size_t perPiece = std::max<std::size_t>(1, (rows.size() + pieces - 1) / pieces);
-    RunInPieces(rows.size(), pieces, [&](std::size_t first, std::size_t last) {
-        Choice& choice = choices[first / perPiece];
-        ExtractionRows::DateText date;
-        for (std::size_t row = first; row < last; ++row) {
-            std::size_t& firstOfCategory =
-                choice.firstOfCategory[std::size_t(rows.categoryIndex(row))];
-            if (firstOfCategory == none)
-                firstOfCategory = row;
-            for (const ExtractionColumnInfo& info : ExtractionColumns) {
-                const int column = info.column;
-                if (info.text == ColumnText::Text) {
-                    choice.widest[std::size_t(column)].offer(
-                        EstimatedTextWidth(rows.utf8(row, column, date)), row);
-                } else if (info.text == ColumnText::FixedNumber && rows.value(row, column)) {
-                    offerExtremes(column, choice.extremes[std::size_t(column)], row);
+    RunNumberedPieces(
+        rows.size(), pieces, [&](std::size_t piece, std::size_t first, std::size_t last) {
+            Choice& choice = choices[piece];
+            ExtractionRows::DateText date;
+            for (std::size_t row = first; row < last; ++row) {
+                std::size_t& firstOfCategory =
+                    choice.firstOfCategory[std::size_t(rows.categoryIndex(row))];
+                if (firstOfCategory == none)
+                    firstOfCategory = row;
+                for (const ExtractionColumnInfo& info : ExtractionColumns) {
+                    const int column = info.column;
+                    if (info.text == ColumnText::Text) {
+                        choice.widest[std::size_t(column)].offer(
+                            EstimatedTextWidth(rows.utf8(row, column, date)), row);
+                    } else if (info.text == ColumnText::FixedNumber && rows.value(row, column)) {
+                        offerExtremes(column, choice.extremes[std::size_t(column)], row);
+                    }
                 }
             }
-        }
-    });
+        });
     std::array<std::vector<std::size_t>, ExtractionColumnCount> measured;
     for (const ExtractionColumnInfo& info : ExtractionColumns) {
         const int column = info.column;
