@@ -201,8 +201,8 @@ void RegisterLikeMatcher(sqlite3* db)
     // only: nothing of the program's schema calls it, and a store's own
     // triggers, views and definitions must not (Database::open).
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    // One cache for the connection's three functions, freed with the last
-    // of them (the first registration takes it over, even when it fails).
+    // One cache for the connection's three functions, owned by like_any's
+    // registration (even when it fails) and freed with the connection.
     auto* cache = new PatternCache;
     int rc = sqlite3_create_function_v2(db, "like_any", -1, flags, cache, likeAnyFunction, nullptr,
                                         nullptr, destroyCache);
