@@ -81,6 +81,22 @@ std::string_view contentOf(Statement& rows, int column)
     return {text, std::size_t(sqlite3_column_bytes(rows.handle(), column))};
 }
 
+// Calls take with the key (TrigramKey) of every three-character sequence
+// of a folded text, in the text's order, repeats included.
+template <typename Take> void forEachTrigramKey(std::string_view folded, const Take& take)
+{
+    char32_t a = 0;
+    char32_t b = 0;
+    int read = 0;
+    for (std::size_t at = 0; at < folded.size();) {
+        const char32_t c = utf8::Next(folded, at);
+        if (++read >= 3)
+            take(TrigramKey(a, b, c));
+        a = b;
+        b = c;
+    }
+}
+
 // The shard of a key, without branches (the keys of a message come in no
 // order): the shard bounds padded with keys above every key to one less
 // than a power of two.
@@ -165,21 +181,12 @@ public:
     {
         const std::string_view folded = FoldForLike(content, m_buffer);
         m_seen.start(folded.size());
-        char32_t a = 0;
-        char32_t b = 0;
-        int read = 0;
-        for (std::size_t at = 0; at < folded.size();) {
-            const char32_t c = utf8::Next(folded, at);
-            if (++read >= 3) {
-                const std::uint64_t key = TrigramKey(a, b, c);
-                if (m_seen.insert(key)) {
-                    m_pairs.push_back({key, offset});
-                    m_shardOfPair.push_back(std::uint8_t(m_shardOf(key)));
-                }
+        forEachTrigramKey(folded, [&](std::uint64_t key) {
+            if (m_seen.insert(key)) {
+                m_pairs.push_back({key, offset});
+                m_shardOfPair.push_back(std::uint8_t(m_shardOf(key)));
             }
-            a = b;
-            b = c;
-        }
+        });
     }
 
     // The pairs added since the last take, put in their shards (a
@@ -823,16 +830,7 @@ bool othersCanRead(Database& database)
 void TrigramKeysOf(std::string_view folded, std::vector<std::uint64_t>& keys)
 {
     keys.clear();
-    char32_t a = 0;
-    char32_t b = 0;
-    int read = 0;
-    for (std::size_t at = 0; at < folded.size();) {
-        const char32_t c = utf8::Next(folded, at);
-        if (++read >= 3)
-            keys.push_back(TrigramKey(a, b, c));
-        a = b;
-        b = c;
-    }
+    forEachTrigramKey(folded, [&keys](std::uint64_t key) { keys.push_back(key); });
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
