@@ -125,6 +125,15 @@ private:
     std::size_t m_size = 1;
 };
 
+// The two open-addressing tables of keys below: a power of two of slots,
+// at least least and twice count, and a key's first slot taken from the
+// high bits of its product with an odd constant (about 2^64 / phi).
+std::size_t tableSlots(std::size_t least, std::size_t count)
+{
+    return std::bit_ceil(std::max(least, count * 2));
+}
+constexpr std::uint64_t KeyMix = 0x9E3779B97F4A7C15ull;
+
 // The keys one message gave so far: most messages repeat many of their
 // sequences, and a pair each time would take the room and the merge's time
 // of several. Open addressing; a slot whose mark is not the message's is
@@ -135,9 +144,7 @@ public:
     // For a message of at most bytes bytes (and as many sequences).
     void start(std::size_t bytes)
     {
-        std::size_t size = 256;
-        while (size < bytes * 2)
-            size *= 2;
+        const std::size_t size = tableSlots(256, bytes);
         if (size > m_keys.size()) {
             m_keys.assign(size, 0);
             m_marks.assign(size, 0);
@@ -152,8 +159,7 @@ public:
     // Whether key is new in this message.
     bool insert(std::uint64_t key)
     {
-        for (std::size_t at = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask;;
-             at = (at + 1) & m_mask) {
+        for (std::size_t at = std::size_t((key * KeyMix) >> 40) & m_mask;; at = (at + 1) & m_mask) {
             if (m_marks[at] != m_mark) {
                 m_marks[at] = m_mark;
                 m_keys[at] = key;
@@ -231,9 +237,7 @@ class KeyTable
 public:
     explicit KeyTable(std::size_t expected)
     {
-        std::size_t size = 1024;
-        while (size < expected * 2)
-            size *= 2;
+        const std::size_t size = tableSlots(1024, expected);
         m_slots.assign(size, Slot{});
         m_mask = size - 1;
     }
@@ -297,7 +301,7 @@ private:
     };
     std::size_t slotOf(std::uint64_t key) const
     {
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+        return std::size_t((key * KeyMix) >> 32) & m_mask;
     }
     void grow()
     {
