@@ -19,6 +19,17 @@ using namespace hmr;
 
 namespace {
 
+// The blocks made, key by key and byte for byte, against those expected.
+void expectSameBlocks(const std::vector<TrigramBlock>& expected,
+                      const std::vector<TrigramBlock>& made)
+{
+    ASSERT_EQ(made.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(made[i].firstKey, expected[i].firstKey) << i;
+        EXPECT_EQ(made[i].lists, expected[i].lists) << i;
+    }
+}
+
 // The lists the index is made of, against the messages themselves: every
 // message that holds a sequence is named for it, and few others are.
 class TrigramBuildTest : public testing::Test
@@ -158,11 +169,7 @@ TEST_F(TrigramBuildTest, RoundsMakeTheSameChunkAsOne)
         EXPECT_EQ(rounds.first, one.first);
         EXPECT_EQ(rounds.last, one.last);
         EXPECT_EQ(rounds.lists, one.lists);
-        ASSERT_EQ(rounds.blocks.size(), one.blocks.size());
-        for (std::size_t i = 0; i < one.blocks.size(); ++i) {
-            EXPECT_EQ(rounds.blocks[i].firstKey, one.blocks[i].firstKey) << i;
-            EXPECT_EQ(rounds.blocks[i].lists, one.blocks[i].lists) << i;
-        }
+        expectSameBlocks(one.blocks, rounds.blocks);
     };
     TrigramBuildLimits whole;
     whole.workers = 3;
@@ -218,11 +225,7 @@ TEST_F(TrigramBuildTest, BlocksHandedOverAsMergedAndAFailureToTakeThemEndsTheBui
     EXPECT_EQ(handedOver.lists, whole.lists);
     EXPECT_EQ(taken.first, 1);
     EXPECT_EQ(taken.last, 3000);
-    ASSERT_EQ(taken.blocks.size(), whole.blocks.size());
-    for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
-        EXPECT_EQ(taken.blocks[i].firstKey, whole.blocks[i].firstKey) << i;
-        EXPECT_EQ(taken.blocks[i].lists, whole.blocks[i].lists) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectSameBlocks(whole.blocks, taken.blocks));
 
     Taken failing;
     failing.failAfter = 1;
