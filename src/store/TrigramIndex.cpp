@@ -382,7 +382,11 @@ TrigramIndexProgress IndexMoreMessages(Database& database, int maxMessages, qint
         indexStaleMessages(database, from, std::min<qint64>(budget, StaleMessagesPerStep));
 
     qint64 upTo = from;
-    const qint64 left = budget - staleDone;
+    // A step that indexed stale messages ends with them: once its writes
+    // outgrow the cache they go to the store's file, which this connection
+    // then holds for itself until it commits, so that the workers below,
+    // which read on connections of their own, could never get in.
+    const qint64 left = staleDone > 0 ? 0 : budget;
     const qint64 next = single(database, "SELECT min(rowid) FROM LOG WHERE rowid > ?1", from);
     if (left > 0 && next > from) {
         // Rowids set by hand may lie near the top of the range.

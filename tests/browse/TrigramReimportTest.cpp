@@ -117,6 +117,25 @@ TEST_F(TrigramReimport, ALargeShareReimportedIsIndexedAgainWhereItIs)
     expectSameWithAndWithoutTheIndex("complete again");
 }
 
+// A step that indexes stale messages again writes more pages than its
+// cache holds, which takes the store's file for itself until the step
+// commits: workers reading new messages on connections of their own in
+// the same step could never get in, and the step would fail as locked.
+TEST_F(TrigramReimport, StaleMessagesWrittenOutLeaveTheWorkersRoom)
+{
+    import(u8("甲"), 0, 20000, "甲乙丙");
+    while (!IndexMoreMessages(db(), 20000).complete()) {
+    }
+    import(u8("甲"), 0, 5000, "午未申");
+    import(u8("甲"), 20000, 20000, "丁戊己");
+    db().exec("PRAGMA cache_size = 10");
+    TrigramIndexProgress progress;
+    do {
+        ASSERT_NO_THROW(progress = IndexMoreMessages(db(), 40000));
+    } while (!progress.complete());
+    expectSameWithAndWithoutTheIndex("stale and new messages indexed");
+}
+
 // Once most of the indexed part is stale, the index starts again from
 // nothing: adding every new content beside the old would cost as much.
 TEST_F(TrigramReimport, MostOfTheStoreReimportedStartsTheIndexAgain)
